@@ -1,0 +1,55 @@
+#pragma once
+// Expression evaluation: a TEvaluator parses one expression text into a tree
+// and evaluates it against the process-wide variable table.
+//
+// Statement failures are thrown as MessageError; the floating-point overflow
+// and invalid-operation conditions are thrown as PlatformError with the texts
+// of platform/Errors.h (they end a script run, they are not statement
+// failures).
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TNode;
+
+class TEvaluator {
+public:
+    // No tree; resets the variable table to e and Pi.
+    TEvaluator();
+    // Parses `text`; throws MessageError on a parse error.
+    explicit TEvaluator(const std::string& text);
+    ~TEvaluator();
+    TEvaluator(const TEvaluator&) = delete;
+    TEvaluator& operator=(const TEvaluator&) = delete;
+
+    // With a text: loads the table from it first and replaces it with the
+    // table's text afterwards (a failed evaluation leaves it unchanged).
+    // 0 when there is no tree.
+    double Evaluate(std::string* variablesText = nullptr);
+
+    // Assigns a variable, or a signal sample when `name` is a sample
+    // reference such as "[s:3]". The name is trimmed first.
+    void SetVariable(const std::string& name, double value);
+    // Empties the table, reads every "name=value" line of `text`, then sets
+    // e and Pi.
+    void LoadVariables(const std::string& text);
+    // The table as text: "name=value\r\n" per variable, in table order.
+    std::string SaveVariables() const;
+
+private:
+    TNode* m_pRoot = nullptr;
+};
+
+// Parses and evaluates `text` against the table as it stands (no load, no
+// save).
+double EvaluateText(const std::string& text);
+
+// True for a non-empty name of letters A-Z, a-z only; false for a sample
+// reference; otherwise throws "Invalid variable name '%s'".
+bool IsVariableName(const std::string& name);
+// First character "[", last "]", and a ":" somewhere.
+bool IsSampleReference(const std::string& text);
+
+// The locale-aware strict conversion, falling back to the C library's
+// leading-number rule with "." as decimal point (0 when there is none).
+double ToNumber(std::string_view text);

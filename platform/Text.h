@@ -1,0 +1,15 @@
+#pragma once
+// Text helpers of the class library: trimming, case-insensitive comparison,
+// printf-style formatting of messages.
+#include <string>
+#include <string_view>
+
+// Removes leading and trailing characters with codes up to 32.
+std::string Trim(std::string_view text);
+
+// Compares two texts without regard to the case of the letters A-Z.
+bool SameText(std::string_view a, std::string_view b);
+
+// printf-style formatting for message texts ("%s", "%d", "%i"). Numbers in
+// floating point are formatted with the functions of Numbers.h instead.
+std::string Format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));

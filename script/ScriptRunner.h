@@ -1,0 +1,27 @@
+#pragma once
+// Runs a script: cuts it into statements (";" and line breaks outside
+// brackets), runs each expression statement or "!" command in order, and
+// stops at the first one that fails.
+#include <string>
+
+// The variables list of a window or of tondra-run: its lines as one text
+// (each line followed by CR LF), and replacing all lines from one text (split
+// at CR LF, CR or LF; a final line break adds no empty line).
+class ILineList {
+public:
+    virtual ~ILineList() = default;
+    virtual std::string Text() const = 0;
+    virtual void SetText(const std::string& text) = 0;
+};
+
+// Runs `script` (up to its first zero character, if any). Appends what the
+// statements print or report to `output`. Returns true when every statement
+// succeeded; otherwise `failOffset` is the byte offset in the script at which
+// the run failed. The variables list is read once at the start and written
+// back at the end (not after a bracket error).
+//
+// A PlatformError or std::bad_alloc ends the run: the variables list is still
+// written back and the output gathered so far stays in `output`; then the
+// error is rethrown for the caller to show.
+bool RunScript(const std::string& script, int& failOffset, ILineList& variables,
+               std::string& output);
