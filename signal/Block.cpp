@@ -1,0 +1,295 @@
+#include "signal/Block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Assert.h"
+#include "signal/Samples.h"
+
+namespace {
+// The sample that unchecked accesses outside a block read and write.
+double s_dOutside = 0.0;
+} // namespace
+
+Block::Block() = default;
+
+Block::Block(int n) {
+    SetSize(n);
+}
+
+Block::Block(const Block& b) {
+    if (b.m_iSize > 0) {
+        m_pData = AllocateUninitialized(static_cast<std::size_t>(b.m_iSize));
+        std::memcpy(m_pData, b.m_pData, sizeof(double) * static_cast<std::size_t>(b.m_iSize));
+        m_iSize = b.m_iSize;
+    }
+}
+
+Block::~Block() {
+    Release();
+}
+
+void Block::Release() {
+    FreeSamples(m_pData);
+    m_pData = nullptr;
+    m_iSize = 0;
+}
+
+void Block::SetSize(int n) {
+    TONDRA_ASSERT(n >= 0);
+    Release();
+    m_dStart = 0.0;
+    m_dInterval = 1.0;
+    m_eDomain = dmTime;
+    m_bDoCheckRange = true;
+    m_szUnit[0] = '\0';
+    m_pData = AllocateZeroed(static_cast<std::size_t>(n));
+    m_iSize = n;
+}
+
+double& Block::At(int i) {
+    if (i >= 0 && i < m_iSize)
+        return m_pData[i];
+    TONDRA_ASSERT(!m_bDoCheckRange);
+    s_dOutside = 0.0;
+    return s_dOutside;
+}
+
+double Block::At(int i) const {
+    return const_cast<Block*>(this)->At(i);
+}
+
+std::string Block::Unit() const {
+    return std::string(m_szUnit);
+}
+
+void Block::SetUnit(std::string_view unit) {
+    const std::size_t n = std::min(unit.size(), static_cast<std::size_t>(kUnitLength));
+    std::memcpy(m_szUnit, unit.data(), n);
+    m_szUnit[n] = '\0';
+}
+
+void Block::NormalizeRange(int& iKd, int& iKf) const {
+    if (iKf < 0)
+        iKf = m_eDomain == dmPower ? (m_iSize - 1) >> 1 : m_iSize - 1;
+    TONDRA_ASSERT(iKd >= 0 && iKd < m_iSize && iKf < m_iSize);
+}
+
+Block& Block::CopyFrom(const Block& src, int iKd, int iKf, int iKn) {
+    NormalizeRange(iKd, iKf);
+    // clang-format off
+    TONDRA_ASSERT(iKf-iKd+iKn<m_iSize && iKn>=0 && iKd<=iKf);
+    // clang-format on
+    TONDRA_ASSERT(iKf < src.m_iSize);
+    std::memmove(m_pData + iKn, src.m_pData + iKd,
+                 sizeof(double) * static_cast<std::size_t>(iKf - iKd + 1));
+    return *this;
+}
+
+Block& Block::Fill(double v, int iKd, int iKf) {
+    if (m_iSize == 0 && iKd == 0 && iKf < 0)
+        return *this;
+    NormalizeRange(iKd, iKf);
+    if (iKd <= iKf)
+        std::fill(m_pData + iKd, m_pData + iKf + 1, v);
+    return *this;
+}
+
+BlockExtremes Block::MinMax(int iKd, int iKf) const {
+    NormalizeRange(iKd, iKf);
+    TONDRA_ASSERT(iKd <= iKf);
+    BlockExtremes e{m_pData[iKd], m_pData[iKd], iKd, iKd};
+    for (int k = iKd + 1; k <= iKf; ++k) {
+        const double v = m_pData[k];
+        if (v < e.dMin) {
+            e.dMin = v;
+            e.iMin = k;
+        } else if (v > e.dMax) {
+            e.dMax = v;
+            e.iMax = k;
+        }
+    }
+    return e;
+}
+
+double Block::Mean(int iKd, int iKf) const {
+    NormalizeRange(iKd, iKf);
+    TONDRA_ASSERT(iKd <= iKf);
+    double s = 0.0;
+    for (int k = iKd; k <= iKf; ++k)
+        s += m_pData[k];
+    return s / (iKf - iKd + 1);
+}
+
+Block& Block::Add(const Block& bOper) {
+    // clang-format off
+    TONDRA_ASSERT(m_iSize==bOper.m_iSize);
+    // clang-format on
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] += bOper.m_pData[i];
+    return *this;
+}
+
+Block& Block::Subtract(const Block& bOper) {
+    // clang-format off
+    TONDRA_ASSERT(m_iSize==bOper.m_iSize);
+    // clang-format on
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] -= bOper.m_pData[i];
+    return *this;
+}
+
+Block& Block::Multiply(const Block& bOper) {
+    // clang-format off
+    TONDRA_ASSERT(m_iSize==bOper.m_iSize);
+    // clang-format on
+    if (m_eDomain == dmComp && bOper.m_eDomain == dmComp) {
+        const int h = m_iSize / 2;
+        double* re = m_pData;
+        double* im = m_pData + h;
+        const double* ore = bOper.m_pData;
+        const double* oim = bOper.m_pData + h;
+        for (int i = 0; i < h; ++i) {
+            const double a = re[i], b = im[i], c = ore[i], d = oim[i];
+            re[i] = a * c - b * d;
+            im[i] = a * d + b * c;
+        }
+    } else {
+        for (int i = 0; i < m_iSize; ++i)
+            m_pData[i] *= bOper.m_pData[i];
+    }
+    return *this;
+}
+
+Block& Block::Divide(const Block& bOper) {
+    // clang-format off
+    TONDRA_ASSERT(m_iSize==bOper.m_iSize);
+    // clang-format on
+    for (int i = 0; i < m_iSize; ++i) {
+        const double d = bOper.m_pData[i];
+        m_pData[i] = d != 0.0 ? m_pData[i] / d : 0.0;
+    }
+    return *this;
+}
+
+Block& Block::Biggest(const Block& bOper) {
+    // The callers fit the operand first; reading past it would be worse than
+    // stopping.
+    // clang-format off
+    TONDRA_ASSERT(m_iSize==bOper.m_iSize);
+    // clang-format on
+    for (int i = 0; i < m_iSize; ++i)
+        if (bOper.m_pData[i] > m_pData[i])
+            m_pData[i] = bOper.m_pData[i];
+    return *this;
+}
+
+Block& Block::AddValue(double v) {
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] += v;
+    return *this;
+}
+
+Block& Block::MultiplyValue(double v) {
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] *= v;
+    return *this;
+}
+
+Block& Block::Abs() {
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] = std::fabs(m_pData[i]);
+    return *this;
+}
+
+Block& Block::SignedSqrt() {
+    for (int i = 0; i < m_iSize; ++i) {
+        const double x = m_pData[i];
+        m_pData[i] = x >= 0 ? std::sqrt(x) : -std::sqrt(-x);
+    }
+    return *this;
+}
+
+Block& Block::Limit(double a, double b) {
+    const double hi = std::max(a, b);
+    const double lo = a < b ? a : b;
+    if (lo == hi)
+        return Fill(hi, 0, -1);
+    for (int i = 0; i < m_iSize; ++i) {
+        const double v = m_pData[i];
+        if (v > hi)
+            m_pData[i] = hi;
+        else if (!(v >= lo))
+            m_pData[i] = lo;
+    }
+    return *this;
+}
+
+Block& Block::ToDecibel() {
+    bool haveFloor = false;
+    double floor = 0.0;
+    for (int i = 0; i < m_iSize; ++i) {
+        const double v = m_pData[i];
+        if (v > 0) {
+            m_pData[i] = 10 * std::log10(v);
+            continue;
+        }
+        if (!haveFloor) {
+            // Searched over the block as it stands: samples before i are
+            // already converted.
+            double smallest = 1e38;
+            for (int k = 0; k < m_iSize; ++k)
+                if (m_pData[k] > 0 && m_pData[k] < smallest)
+                    smallest = m_pData[k];
+            if (smallest == 1e38)
+                return *this;
+            floor = std::log10(smallest);
+            haveFloor = true;
+        }
+        m_pData[i] = 10 * floor;
+    }
+    return *this;
+}
+
+Block& Block::FromDecibel() {
+    for (int i = 0; i < m_iSize; ++i)
+        m_pData[i] = std::pow(10.0, m_pData[i] / 10);
+    return *this;
+}
+
+Block& Block::Integral() {
+    double s = 0.0;
+    for (int i = 0; i < m_iSize; ++i) {
+        s += m_pData[i];
+        m_pData[i] = s;
+    }
+    return *this;
+}
+
+Block& Block::Derivative() {
+    if (m_iSize == 0)
+        return *this;
+    double previous = m_pData[0];
+    m_pData[0] = 0.0;
+    for (int i = 1; i < m_iSize; ++i) {
+        const double x = m_pData[i];
+        m_pData[i] = x - previous;
+        previous = x;
+    }
+    return *this;
+}
+
+Block& Block::Center() {
+    if (m_iSize == 0)
+        return *this;
+    return AddValue(-Mean(0, -1));
+}
+
+TBlock::TBlock(int size, double interval, std::string_view unit) {
+    m_Block.SetSize(size);
+    m_Block.Interval() = interval;
+    m_Block.SetUnit(unit);
+}
+
+TBlock::~TBlock() = default;
