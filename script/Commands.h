@@ -6,5 +6,4 @@
 // Runs one command statement (its first character is "!"). Appends its
 // messages, each ended by CR LF, to `output` and returns false when it
 // failed. `variables` is the run's variables text (no command uses it).
-bool RunCommandStatement(const std::string& statement, std::string& output,
-                         std::string& variables);
+bool RunCommandStatement(const std::string& statement, std::string& output, std::string& variables);

@@ -1,0 +1,77 @@
+#include "cli/Options.h"
+
+#include <string_view>
+
+const char* const kUsage =
+    "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
+    "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
+    "                  SCRIPT|-\n";
+
+namespace {
+
+bool SplitNamedFile(std::string_view text, NamedFile& out) {
+    size_t equals = text.find('=');
+    if (equals == std::string_view::npos || equals + 1 == text.size())
+        return false;
+    out.name = std::string(text.substr(0, equals));
+    out.file = std::string(text.substr(equals + 1));
+    return true;
+}
+
+} // namespace
+
+std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error) {
+    RunOptions options;
+    bool haveScript = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view option) -> const char* {
+            if (i + 1 >= argc) {
+                error = std::string(option) + " needs a value";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "--vars" || arg == "--save-vars" || arg == "--channel" || arg == "--import" ||
+            arg == "--export") {
+            const char* v = value(arg);
+            if (v == nullptr)
+                return std::nullopt;
+            std::string_view text = v;
+            if (arg == "--vars") {
+                options.varsFile = std::string(text);
+            } else if (arg == "--save-vars") {
+                options.saveVars = std::string(text);
+            } else if (arg == "--channel") {
+                if (text != "left" && text != "right") {
+                    error = "--channel takes left or right";
+                    return std::nullopt;
+                }
+                options.channel = text == "right" ? 1 : 0;
+            } else {
+                NamedFile named;
+                if (!SplitNamedFile(text, named)) {
+                    error = std::string(arg) + " takes NAME=FILE";
+                    return std::nullopt;
+                }
+                (arg == "--import" ? options.imports : options.exports).push_back(named);
+            }
+        } else if (arg == "--list-signals") {
+            options.listSignals = true;
+        } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
+            error = "unknown option " + std::string(arg);
+            return std::nullopt;
+        } else if (haveScript) {
+            error = "only one script may be given";
+            return std::nullopt;
+        } else {
+            options.script = std::string(arg);
+            haveScript = true;
+        }
+    }
+    if (!haveScript) {
+        error = "no script given";
+        return std::nullopt;
+    }
+    return options;
+}

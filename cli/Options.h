@@ -1,0 +1,25 @@
+#pragma once
+// The command line of tondra-run.
+#include <optional>
+#include <string>
+#include <vector>
+
+struct NamedFile {
+    std::string name; // signal name
+    std::string file;
+};
+
+struct RunOptions {
+    std::string script;                  // a path, or "-" for standard input
+    std::optional<std::string> varsFile; // --vars FILE
+    std::optional<std::string> saveVars; // --save-vars FILE|-
+    std::vector<NamedFile> imports;      // --import NAME=FILE, in order
+    std::vector<NamedFile> exports;      // --export NAME=FILE(.csv|.wav), in order
+    int channel = 0;                     // --channel left|right
+    bool listSignals = false;            // --list-signals
+};
+
+// Parses argv; on a usage error returns nullopt and sets `error`.
+std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error);
+
+extern const char* const kUsage;

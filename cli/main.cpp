@@ -1,0 +1,156 @@
+// tondra-run: runs one script through the same core as the desktop program.
+//
+// Exit status: 0 every statement succeeded; 1 a statement failed
+// ("SCRIPT:LINE:COLUMN: statement failed" on standard error); 2 a platform
+// error ended the run (its text on standard error; output and variables
+// are still written); 3 a file of an option could not be read or written;
+// 64 usage error.
+#include "cli/Files.h"
+#include "cli/Options.h"
+#include "cli/SignalOutput.h"
+#include "platform/Errors.h"
+#include "platform/UserInterface.h"
+#include "script/LineList.h"
+#include "script/ScriptRunner.h"
+#include "signal/DataManager.h"
+
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr int kExitStatementFailed = 1;
+constexpr int kExitPlatformError = 2;
+constexpr int kExitFile = 3;
+constexpr int kExitUsage = 64;
+
+// Boxes go to standard error; the channel question is answered by --channel.
+class ConsoleUserInterface : public IUserInterface {
+public:
+    explicit ConsoleUserInterface(int channel) : m_iChannel(channel) {}
+    void ShowMessage(const std::string& text, const std::string& title) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+    void ChooseChannel(const std::string&, int& channel) override { channel = m_iChannel; }
+    void ShowSignalWindow() override {}
+
+private:
+    int m_iChannel;
+};
+
+// Fills the list as the main window's Variables/Load does: every piece
+// between runs of CR and LF that contains "=".
+void LoadVariablesFile(const std::string& bytes, TLineList& list) {
+    list.Lines().clear();
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string piece = bytes.substr(pos, end - pos);
+        if (piece.find('=') != std::string::npos)
+            list.Lines().push_back(std::move(piece));
+        pos = bytes.find_first_not_of("\r\n", end);
+        if (pos == std::string::npos)
+            break;
+    }
+}
+
+// 1-based line and column of a byte offset; CR LF, LF and CR each end a line.
+void LineAndColumn(const std::string& script, int offset, int& line, int& column) {
+    line = 1;
+    int lineStart = 0;
+    for (int i = 0; i < offset && i < static_cast<int>(script.size()); ++i) {
+        char c = script[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < offset && script[i + 1] == '\n')
+                ++i;
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = offset - lineStart + 1;
+}
+
+int WriteExports(const RunOptions& options) {
+    int status = 0;
+    for (const NamedFile& exported : options.exports) {
+        Block* block = DataManager.FindBlock(exported.name);
+        if (block == nullptr) {
+            std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
+                         exported.name.c_str());
+            status = kExitFile;
+        } else if (!WriteAllBytes(exported.file, SamplesAsCsv(*block))) {
+            std::fprintf(stderr, "tondra-run: cannot write %s\n", exported.file.c_str());
+            status = kExitFile;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    std::optional<RunOptions> parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "tondra-run: %s\n%s", error.c_str(), kUsage);
+        return kExitUsage;
+    }
+    const RunOptions& options = *parsed;
+    ConsoleUserInterface ui(options.channel);
+    SetUserInterface(&ui);
+
+    std::optional<std::string> script = ReadAllBytes(options.script);
+    if (!script) {
+        std::fprintf(stderr, "tondra-run: cannot read %s\n", options.script.c_str());
+        return kExitFile;
+    }
+    TLineList variables;
+    if (options.varsFile) {
+        std::optional<std::string> bytes = ReadAllBytes(*options.varsFile);
+        if (!bytes) {
+            std::fprintf(stderr, "tondra-run: cannot read %s\n", options.varsFile->c_str());
+            return kExitFile;
+        }
+        LoadVariablesFile(*bytes, variables);
+    } else {
+        variables.SetText("Pi=3.14159265358979\r\ne=2.71828182845905\r\n");
+    }
+
+    std::string output;
+    int failOffset = 0;
+    int status = 0;
+    try {
+        if (!RunScript(*script, failOffset, variables, output))
+            status = kExitStatementFailed;
+    } catch (const PlatformError& e) {
+        error = e.what();
+        status = kExitPlatformError;
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+        status = kExitPlatformError;
+    }
+
+    WriteAllBytes("-", output);
+    if (options.saveVars && !WriteAllBytes(*options.saveVars, variables.Text())) {
+        std::fprintf(stderr, "tondra-run: cannot write %s\n", options.saveVars->c_str());
+        if (status == 0 || status == kExitStatementFailed)
+            status = kExitFile;
+    }
+    if (options.listSignals)
+        WriteAllBytes("-", ListSignals());
+
+    if (status == kExitStatementFailed) {
+        int line = 0;
+        int column = 0;
+        LineAndColumn(*script, failOffset, line, column);
+        std::fprintf(stderr, "%s:%d:%d: statement failed\n", options.script.c_str(), line, column);
+    } else if (status == kExitPlatformError) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    int exportStatus = WriteExports(options);
+    if (exportStatus != 0 && status != kExitPlatformError)
+        status = exportStatus;
+    return status;
+}

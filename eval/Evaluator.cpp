@@ -1,0 +1,102 @@
+// Parsing by priorities. There is no grammar: every node has a priority
+//
+//     + -  (binary)        10      ^                   30
+//     * /                  20      + -  (unary)        50
+//     sin cos ... abs      90      literal, variable,  100000
+//                                  sample reference
+//
+// plus 1000 for each enclosing parenthesis, and each new node n is placed by
+// comparing priorities along the tree's right edge:
+//  - the first node becomes the root;
+//  - if root < n: walk down the right children to the first node m with
+//    m >= n and put n in m's place with m as n's left child; when there is
+//    none, n becomes the right child of the last node of the walk;
+//  - otherwise n becomes the new root with the old root as its left child
+//    (a value outside all parentheses cannot: "Cannot parse").
+// So every binary operator is left-associative and unary minus binds tighter
+// than ^. The right edge always has strictly rising priorities, so the walk
+// is bounded by the number of distinct priorities, not by the text's length.
+#include "eval/Evaluator.h"
+
+#include "eval/NodeReader.h"
+#include "eval/VariableTable.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+namespace {
+
+void LinkAbove(TNode* m, TNode* n) {
+    if (!m->IsOperation() && !n->IsOperation())
+        throw MessageError(
+            Format("Error around '%s' and '%s'", m->m_szText.c_str(), n->m_szText.c_str()));
+    if (m->m_pParent != nullptr) {
+        m->m_pParent->m_pRight = n;
+        n->m_pParent = m->m_pParent;
+    }
+    n->m_pLeft = m;
+    m->m_pParent = n;
+}
+
+// Places n below root (whose priority is lower than n's); takes ownership of
+// n on success.
+void InsertNode(TNode* root, std::unique_ptr<TNode>& n) {
+    TNode* last = nullptr;
+    for (TNode* m = root; m != nullptr; m = m->m_pRight) {
+        if (m->m_iPriority >= n->m_iPriority) {
+            LinkAbove(m, n.get());
+            n.release();
+            return;
+        }
+        last = m;
+    }
+    last->m_pRight = n.get();
+    n->m_pParent = last;
+    n.release();
+}
+
+} // namespace
+
+TEvaluator::TEvaluator() {
+    LoadVariables(std::string());
+}
+
+TEvaluator::TEvaluator(const std::string& text) {
+    TNodeReader reader(&Variables(), Trim(text));
+    std::unique_ptr<TNode> root;
+    while (!reader.AtEnd()) {
+        std::unique_ptr<TNode> n = reader.ReadNode();
+        if (!n)
+            break;
+        if (!root) {
+            root = std::move(n);
+        } else if (root->m_iPriority < n->m_iPriority) {
+            InsertNode(root.get(), n);
+        } else {
+            if (n->m_iPriority == kPriorityValue)
+                throw MessageError(Format("Cannot parse %s", n->m_szText.c_str()));
+            n->m_pLeft = root.release();
+            n->m_pLeft->m_pParent = n.get();
+            root = std::move(n);
+        }
+    }
+    if (!root)
+        throw MessageError("Not an expression");
+    m_pRoot = root.release();
+}
+
+TEvaluator::~TEvaluator() {
+    delete m_pRoot;
+}
+
+double TEvaluator::Evaluate(std::string* variablesText) {
+    if (variablesText != nullptr)
+        LoadVariables(*variablesText);
+    double value = m_pRoot != nullptr ? RoundToDouble(m_pRoot->Value()) : 0.0;
+    if (variablesText != nullptr)
+        *variablesText = SaveVariables();
+    return value;
+}
+
+double EvaluateText(const std::string& text) {
+    return TEvaluator(text).Evaluate();
+}

@@ -1,0 +1,181 @@
+#include "eval/Nodes.h"
+
+#include "eval/Random.h"
+#include "platform/Errors.h"
+#include "platform/MathRules.h"
+#include "platform/Text.h"
+
+#include <cmath>
+#include <vector>
+
+TNode::~TNode() {
+    // Children are detached and destroyed one by one, so a subtree of any
+    // depth is released without recursion.
+    std::vector<TNode*> pending;
+    if (m_pLeft != nullptr)
+        pending.push_back(m_pLeft);
+    if (m_pRight != nullptr)
+        pending.push_back(m_pRight);
+    m_pLeft = m_pRight = nullptr;
+    while (!pending.empty()) {
+        TNode* node = pending.back();
+        pending.pop_back();
+        if (node->m_pLeft != nullptr)
+            pending.push_back(node->m_pLeft);
+        if (node->m_pRight != nullptr)
+            pending.push_back(node->m_pRight);
+        node->m_pLeft = node->m_pRight = nullptr;
+        delete node;
+    }
+}
+
+void TNode::CheckOperands() const {
+    Operands kind = Kind();
+    bool missing = (kind != Operands::None && m_pRight == nullptr) ||
+                   ((kind == Operands::LeftThenRight || kind == Operands::RightThenLeft) &&
+                    m_pLeft == nullptr);
+    if (missing)
+        throw MessageError(Format("Missing operand of '%s'", m_szText.c_str()));
+}
+
+long double TNode::Value() {
+    // Post-order walk with an explicit stack. `step` counts the children
+    // already visited; their values wait on `values`.
+    struct Frame {
+        TNode* node;
+        int step;
+    };
+    std::vector<Frame> frames;
+    std::vector<long double> values;
+    frames.push_back({this, 0});
+    while (!frames.empty()) {
+        size_t top = frames.size() - 1;
+        TNode* node = frames[top].node;
+        int step = frames[top].step++;
+        switch (node->Kind()) {
+        case Operands::None:
+            values.push_back(node->Leaf());
+            frames.pop_back();
+            break;
+        case Operands::Right:
+            if (step == 0) {
+                node->CheckOperands();
+                frames.push_back({node->m_pRight, 0});
+            } else {
+                long double right = values.back();
+                values.back() = Checked(node->Unary(right));
+                frames.pop_back();
+            }
+            break;
+        case Operands::LeftThenRight:
+            if (step == 0) {
+                node->CheckOperands();
+                frames.push_back({node->m_pLeft, 0});
+            } else if (step == 1) {
+                frames.push_back({node->m_pRight, 0});
+            } else {
+                long double right = values.back();
+                values.pop_back();
+                values.back() = Checked(node->Binary(values.back(), right));
+                frames.pop_back();
+            }
+            break;
+        case Operands::RightThenLeft:
+            if (step == 0) {
+                node->CheckOperands();
+                frames.push_back({node->m_pRight, 0});
+            } else if (step == 1) {
+                long double result = 0.0L;
+                if (node->ShortCut(values.back(), result)) {
+                    values.back() = result;
+                    frames.pop_back();
+                } else {
+                    frames.push_back({node->m_pLeft, 0});
+                }
+            } else {
+                long double left = values.back();
+                values.pop_back();
+                values.back() = Checked(node->Binary(left, values.back()));
+                frames.pop_back();
+            }
+            break;
+        }
+    }
+    return values.back();
+}
+
+double RoundToDouble(long double value) {
+    double rounded = static_cast<double>(value);
+    if (std::isinf(rounded))
+        throw PlatformError(kFloatOverflowText);
+    return rounded;
+}
+
+long double Checked(long double value) {
+    if (std::isinf(value))
+        throw PlatformError(kFloatOverflowText);
+    if (std::isnan(value))
+        throw PlatformError(kFloatInvalidText);
+    return value;
+}
+
+long double TNodeAdd::Binary(long double left, long double right) {
+    return RoundToDouble(left) + right;
+}
+
+long double TNodeSub::Binary(long double left, long double right) {
+    return RoundToDouble(left) - right;
+}
+
+long double TNodeMul::Binary(long double left, long double right) {
+    return RoundToDouble(left) * right;
+}
+
+bool TNodeDiv::ShortCut(long double right, long double& result) {
+    double divisor = RoundToDouble(right);
+    if (divisor == 0.0 || std::isnan(divisor)) {
+        result = 1e30L;
+        return true;
+    }
+    return false;
+}
+
+long double TNodeDiv::Binary(long double left, long double right) {
+    return left / static_cast<long double>(RoundToDouble(right));
+}
+
+long double TNodePow::Binary(long double left, long double right) {
+    double exponent = RoundToDouble(right);
+    return SafePow(RoundToDouble(left), exponent);
+}
+
+long double TNodeSin::Apply(double argument) {
+    return SafeSin(argument);
+}
+
+long double TNodeCos::Apply(double argument) {
+    return SafeCos(argument);
+}
+
+long double TNodeSqrt::Apply(double argument) {
+    return SafeSqrt(argument);
+}
+
+long double TNodeExp::Apply(double argument) {
+    return SafeExp(argument);
+}
+
+long double TNodeSign::Apply(double argument) {
+    if (argument > 0)
+        return 1.0L;
+    return argument == 0 ? 0.0L : -1.0L;
+}
+
+long double TNodeRnd::Apply(double argument) {
+    uint32_t k = NextRandom() % 32676u;
+    return static_cast<long double>(argument) * k / 32676.0L;
+}
+
+long double TNodeAbs::Apply(double argument) {
+    return std::fabs(argument);
+}

@@ -1,0 +1,219 @@
+#pragma once
+// The expression tree. Every node carries its binding priority (the kind's
+// priority plus 1000 per enclosing parenthesis) and its token text; a node
+// owns its two children.
+//
+// Values are computed in extended precision (long double). They are rounded
+// to double, with an overflow check, where the evaluation rules say so: the
+// left operand of +, - and *, the divisor, both operands of ^, every function
+// argument, and the final value. Evaluation and destruction walk the tree
+// with explicit stacks, so no depth of nesting can exhaust the call stack.
+#include <string>
+
+inline constexpr int kPriorityAdd = 10;
+inline constexpr int kPriorityMul = 20;
+inline constexpr int kPriorityPow = 30;
+inline constexpr int kPriorityUnary = 50;
+inline constexpr int kPriorityFunction = 90;
+inline constexpr int kPriorityValue = 100000;
+inline constexpr int kBracketLevel = 1000;
+
+class TNode {
+public:
+    TNode(int priority, std::string text) : m_iPriority(priority), m_szText(std::move(text)) {}
+    virtual ~TNode();
+    TNode(const TNode&) = delete;
+    TNode& operator=(const TNode&) = delete;
+
+    // The value of this subtree.
+    long double Value();
+    virtual bool IsOperation() const { return false; }
+
+    TNode* m_pParent = nullptr;
+    TNode* m_pLeft = nullptr;
+    TNode* m_pRight = nullptr;
+    int m_iPriority;
+    std::string m_szText;
+
+protected:
+    // How the iterative evaluation visits the children of a node.
+    enum class Operands {
+        None,          // a value: Leaf()
+        Right,         // a function or unary operator: Unary(right); a left child is ignored
+        LeftThenRight, // Binary(left, right)
+        RightThenLeft, // ShortCut(right) may give the result without the left operand
+    };
+    virtual Operands Kind() const = 0;
+    virtual long double Leaf() { return 0.0L; }
+    virtual long double Unary(long double) { return 0.0L; }
+    virtual long double Binary(long double, long double) { return 0.0L; }
+    virtual bool ShortCut(long double, long double&) { return false; }
+
+private:
+    void CheckOperands() const;
+};
+
+// Rounds an extended value to double; a result beyond the double range is
+// the platform's floating-point overflow.
+double RoundToDouble(long double value);
+// Checks the result of an extended operation: infinite is an overflow, not a
+// number is an invalid operation.
+long double Checked(long double value);
+
+class TNodeOperator : public TNode {
+public:
+    using TNode::TNode;
+    bool IsOperation() const override { return true; }
+};
+
+class TNodeValue : public TNode {
+public:
+    explicit TNodeValue(std::string text) : TNode(kPriorityValue, std::move(text)) {}
+
+protected:
+    Operands Kind() const override { return Operands::None; }
+};
+
+class TNodeFunc : public TNode {
+public:
+    explicit TNodeFunc(std::string name) : TNode(kPriorityFunction, std::move(name)) {}
+    bool IsOperation() const override { return true; }
+
+protected:
+    Operands Kind() const override { return Operands::Right; }
+    long double Unary(long double right) final { return Apply(RoundToDouble(right)); }
+    virtual long double Apply(double argument) = 0;
+};
+
+class TNodeAdd : public TNodeOperator {
+public:
+    TNodeAdd() : TNodeOperator(kPriorityAdd, "+") {}
+
+protected:
+    Operands Kind() const override { return Operands::LeftThenRight; }
+    long double Binary(long double left, long double right) override;
+};
+
+class TNodeSub : public TNodeOperator {
+public:
+    TNodeSub() : TNodeOperator(kPriorityAdd, "-") {}
+
+protected:
+    Operands Kind() const override { return Operands::LeftThenRight; }
+    long double Binary(long double left, long double right) override;
+};
+
+class TNodeMul : public TNodeOperator {
+public:
+    TNodeMul() : TNodeOperator(kPriorityMul, "*") {}
+
+protected:
+    Operands Kind() const override { return Operands::LeftThenRight; }
+    long double Binary(long double left, long double right) override;
+};
+
+// Division by 0 (or by not-a-number) gives 1e30 without evaluating the left
+// operand.
+class TNodeDiv : public TNodeOperator {
+public:
+    TNodeDiv() : TNodeOperator(kPriorityMul, "/") {}
+
+protected:
+    Operands Kind() const override { return Operands::RightThenLeft; }
+    bool ShortCut(long double right, long double& result) override;
+    long double Binary(long double left, long double right) override;
+};
+
+class TNodePow : public TNodeOperator {
+public:
+    TNodePow() : TNodeOperator(kPriorityPow, "^") {}
+
+protected:
+    Operands Kind() const override { return Operands::RightThenLeft; }
+    long double Binary(long double left, long double right) override;
+};
+
+class TNodePlus : public TNodeOperator {
+public:
+    TNodePlus() : TNodeOperator(kPriorityUnary, "+") {}
+
+protected:
+    Operands Kind() const override { return Operands::Right; }
+    long double Unary(long double right) override { return right; }
+};
+
+class TNodeMinus : public TNodeOperator {
+public:
+    TNodeMinus() : TNodeOperator(kPriorityUnary, "-") {}
+
+protected:
+    Operands Kind() const override { return Operands::Right; }
+    long double Unary(long double right) override { return -right; }
+};
+
+class TNodeConst : public TNodeValue {
+public:
+    TNodeConst(std::string text, double value) : TNodeValue(std::move(text)), m_dValue(value) {}
+
+protected:
+    long double Leaf() override { return m_dValue; }
+
+private:
+    double m_dValue;
+};
+
+class TNodeSin : public TNodeFunc {
+public:
+    TNodeSin() : TNodeFunc("sin") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeCos : public TNodeFunc {
+public:
+    TNodeCos() : TNodeFunc("cos") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeSqrt : public TNodeFunc {
+public:
+    TNodeSqrt() : TNodeFunc("sqrt") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeExp : public TNodeFunc {
+public:
+    TNodeExp() : TNodeFunc("exp") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeSign : public TNodeFunc {
+public:
+    TNodeSign() : TNodeFunc("sign") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeRnd : public TNodeFunc {
+public:
+    TNodeRnd() : TNodeFunc("rnd") {}
+
+protected:
+    long double Apply(double argument) override;
+};
+
+class TNodeAbs : public TNodeFunc {
+public:
+    TNodeAbs() : TNodeFunc("abs") {}
+
+protected:
+    long double Apply(double argument) override;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Single signal samples inside expressions: "[" name ":" index "]". The name
+// is everything between "[" and the first ":" as it stands; the index text
+// runs to the next "]" and is evaluated against the variable table as it
+// stands, truncated toward zero.
+#include "eval/Nodes.h"
+
+#include <cstdint>
+#include <string>
+
+struct SampleReference {
+    std::string signal;
+    int64_t index; // truncated toward zero; checked against the size on use
+};
+
+SampleReference ParseSampleReference(const std::string& text);
+
+// Writes one sample; throws when the signal does not exist or the index is
+// outside the signal.
+void SetSample(const std::string& text, double value);
+
+// Reads one sample. The index is evaluated when the node is built, that is
+// while the expression is parsed.
+class TNodeZaq : public TNodeValue {
+public:
+    explicit TNodeZaq(std::string text);
+
+protected:
+    long double Leaf() override;
+
+private:
+    std::string m_szSignal;
+    int64_t m_iIndex;
+};

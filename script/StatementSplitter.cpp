@@ -1,0 +1,82 @@
+#include "script/StatementSplitter.h"
+
+#include "platform/Errors.h"
+
+#include <cstring>
+
+namespace {
+constexpr const char* kOpen = "([{";
+constexpr const char* kClose = ")]}";
+
+bool IsSeparator(char c) {
+    return c == ';' || c == '\n' || c == '\r';
+}
+
+int KindOf(const char* brackets, char c) {
+    const char* p = c != '\0' ? std::strchr(brackets, c) : nullptr;
+    return p != nullptr ? static_cast<int>(p - brackets) : -1;
+}
+} // namespace
+
+void TBracketStack::Track(char c) {
+    int open = KindOf(kOpen, c);
+    if (open >= 0) {
+        m_Stack[m_iDepth] = static_cast<unsigned char>(open);
+        m_iDepth += 1;
+        if (m_iDepth >= kCapacity)
+            throw MessageError("Internal brackets stack overflow");
+        return;
+    }
+    int close = KindOf(kClose, c);
+    if (close >= 0) {
+        m_iDepth -= 1;
+        if (m_iDepth < 0)
+            throw MessageError("Internal brackets stack underflow");
+        if (m_Stack[m_iDepth] != close)
+            throw MessageError("Unexpected closing bracket");
+    }
+}
+
+TStatementSplitter::TStatementSplitter(const char* script) : m_pCurrent(script), m_pStart(script) {
+    SkipSeparators();
+}
+
+void TStatementSplitter::SkipSeparators() {
+    while (IsSeparator(*m_pCurrent))
+        ++m_pCurrent;
+}
+
+size_t TStatementSplitter::NextToken(int& failOffset, const char*& start) {
+    const char* p = m_pCurrent;
+    while (*p != '\0') {
+        failOffset = static_cast<int>(p - m_pStart);
+        if (*p == '#') {
+            while (*p != '\0' && *p != '\n' && *p != '\r')
+                ++p;
+            break;
+        }
+        m_Brackets.Track(*p);
+        if (m_Brackets.Depth() == 0 && IsSeparator(*p))
+            break;
+        ++p;
+    }
+    start = m_pCurrent;
+    size_t length = static_cast<size_t>(p - m_pCurrent);
+    m_pCurrent = p;
+    SkipSeparators();
+    return length;
+}
+
+bool TStatementSplitter::NextStatement(int& failOffset, TStatement& statement) {
+    for (;;) {
+        const char* start = nullptr;
+        size_t length = NextToken(failOffset, start);
+        if (length == 0)
+            return false;
+        if (*start == '#')
+            continue;
+        statement.text.assign(start, length);
+        statement.offset = static_cast<int>(start - m_pStart);
+        return true;
+    }
+}

@@ -1,0 +1,157 @@
+#include "EvalFixture.h"
+
+#include "platform/Errors.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+struct ValueCase {
+    const char* text;
+    double value;
+};
+
+TEST_F(EvalTest, PriorityParsingGivesTheRequiredShapes) {
+    const ValueCase cases[] = {
+        {"2+3*4", 14},
+        {"8-2-1", 5},
+        {"2^3^2", 64},
+        {"2*3^2", 18},
+        {"-2^2", 4},
+        {"2^-1", 0.5},
+        {"2*(3+4)", 14},
+        {"2--3", 5},
+        {"-sin(0)+1", 1},
+        {"  7  ", 7},
+        {"2(3)", 2},
+        {"2(-1)", 1},
+        {"2*(-1)", -2},
+        {"2 sin(0)", 0},
+        {"sin (1)", 0},
+        {"--1", -1},
+        {"1.5", 1.5},
+        {"(((1)))", 1},
+        {"1-(2-3)", 2},
+        {"2^(1+1)^3", 64},
+        {"+5", 5},
+        {"3/2/3", 0.5},
+        {"sqrt(16)+abs(-2)", 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvaluateText(c.text), c.value) << c.text;
+}
+
+TEST_F(EvalTest, MathErrorRulesReplaceResults) {
+    const ValueCase cases[] = {
+        {"1/0", 1e30},  {"-1/0", 1e30},   {"0/0", 1e30},     {"sqrt(-4)", 2}, {"(-8)^(1/3)", 0},
+        {"0^0", 0},     {"0^-1", 0},      {"2^0", 1},        {"(-2)^3", -8},  {"10^400.5", 0},
+        {"2^5000", 0},  {"exp(1000)", 0}, {"exp(-1000)", 0}, {"sign(-0)", 0}, {"sign(-3)", -1},
+        {"sign(2)", 1}, {"sin(2^53)", 0}, {"cos(2^60)", 0},  {"2^-2", 0.25},  {"exp(0)", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvaluateText(c.text), c.value) << c.text;
+}
+
+TEST_F(EvalTest, DivisionByZeroDoesNotEvaluateTheLeftOperand) {
+    EvaluateText("unseen/0");
+    EXPECT_EQ(Variables().count("unseen"), 0u);
+    EvaluateText("seen/1");
+    EXPECT_EQ(Variables().count("seen"), 1u);
+}
+
+TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Not an expression"},
+        {"   ", "Not an expression"},
+        {"()", "Not an expression"},
+        {"2 3", "Cannot parse 3"},
+        {"(2) 3", "Cannot parse 3"},
+        {"x1", "Cannot parse 1"},
+        {"1+2 3", "Error around '2' and '3'"},
+        {"1+(2)(3)", "Error around '2' and '3'"},
+        {"x(2)", "Unknown function x"},
+        {"Sin(1)", "Unknown function Sin"},
+        {"x_y", "Invalid variable name 'x_y'"},
+        {"1 # note", "Invalid variable name '#'"},
+        {"2+", "Missing operand of '+'"},
+        {"2+*3", "Missing operand of '*'"},
+        {"sin()", "Missing operand of 'sin'"},
+        {"-", "Missing operand of '-'"},
+        {"[nosig:0]", "The signal 'nosig' does not exist"},
+        {"[s:[t:0]]", "Invalid variable name '[t:0'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageOf(c.text), c.message) << c.text;
+}
+
+TEST_F(EvalTest, OverflowAndInvalidConversionArePlatformErrors) {
+    for (const char* text : {"10^400", "10^300*10^300", "exp(700)*exp(700)*exp(700)"}) {
+        try {
+            EvaluateText(text);
+            ADD_FAILURE() << text;
+        } catch (const PlatformError& e) {
+            EXPECT_STREQ(e.what(), "Floating point overflow") << text;
+        }
+    }
+    try {
+        EvaluateText("[s:2^63]");
+        ADD_FAILURE();
+    } catch (const PlatformError& e) {
+        EXPECT_STREQ(e.what(), "Invalid floating point operation");
+    }
+}
+
+TEST_F(EvalTest, ExtendedIntermediatesOnlyRoundWhereRequired) {
+    // The dividend is not rounded: 1e600 survives as long as the quotient
+    // fits, while a divisor beyond the double range is an overflow.
+    EXPECT_EQ(EvaluateText("2*(10^300*10^300/10^300)"), 2e300);
+    EXPECT_THROW(EvaluateText("1/(10^200*10^200)"), PlatformError);
+}
+
+TEST_F(EvalTest, RandomDrawsFollowTheGenerator) {
+    const double expected[] = {0, 21899.0 / 32676, 26444.0 / 32676, 2765.0 / 32676,
+                               25989.0 / 32676};
+    for (double e : expected)
+        EXPECT_DOUBLE_EQ(EvaluateText("rnd(1)"), e);
+    // rnd(0) still draws.
+    RandomState() = 1;
+    EXPECT_EQ(EvaluateText("rnd(0)"), 0.0);
+    EXPECT_DOUBLE_EQ(EvaluateText("rnd(1)"), 21899.0 / 32676);
+}
+
+TEST_F(EvalTest, LiteralsFollowTheDecimalSeparator) {
+    EXPECT_EQ(EvaluateText("1,5"), 1.0);
+    SetDecimalSeparator(',');
+    EXPECT_EQ(EvaluateText("1,5"), 1.5);
+    EXPECT_EQ(EvaluateText("1.5"), 1.5);
+}
+
+TEST_F(EvalTest, HugeStatementsNeitherCrashNorCrawl) {
+    std::string sum = "1";
+    for (int i = 0; i < 1000000; ++i)
+        sum += "+1";
+    EXPECT_EQ(EvaluateText(sum), 1000001.0);
+
+    std::string minus(1000000, '-');
+    EXPECT_EQ(EvaluateText(minus + "1"), -1.0);
+
+    std::string nested;
+    for (int i = 0; i < 998; ++i)
+        nested += "1+(";
+    nested += "1" + std::string(998, ')');
+    EXPECT_EQ(EvaluateText(nested), 999.0);
+
+    std::string product = "2";
+    for (int i = 0; i < 300000; ++i)
+        product += "*1^-1";
+    EXPECT_EQ(EvaluateText(product), 2.0);
+
+    EXPECT_EQ(EvaluateText(std::string(1000000, 'a')), 0.0);
+}
+
+} // namespace

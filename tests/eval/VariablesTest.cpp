@@ -1,0 +1,69 @@
+#include "EvalFixture.h"
+
+#include "eval/VariableTable.h"
+#include "platform/Errors.h"
+
+namespace {
+
+const char* const kResetText = "Pi=3.14159265358979\r\ne=2.71828182845905\r\n";
+
+TEST_F(EvalTest, ResetTextHoldsPiAndE) {
+    EXPECT_EQ(TEvaluator().SaveVariables(), kResetText);
+}
+
+TEST_F(EvalTest, EvaluateLoadsAndSavesTheText) {
+    std::string text = kResetText;
+    TEvaluator evaluator("x+1");
+    EXPECT_EQ(evaluator.Evaluate(&text), 1.0);
+    EXPECT_EQ(text, std::string(kResetText) + "x=0\r\n");
+}
+
+TEST_F(EvalTest, LoadReadsLinesAndRestoresConstants) {
+    TEvaluator evaluator;
+    evaluator.LoadVariables("b=2\n\r\nA=-1.5E-7\r\njunk\re=5\nPi=0\nc=0.30000000000000004");
+    EXPECT_EQ(evaluator.SaveVariables(),
+              "A=-1.5E-7\r\nPi=3.14159265358979\r\nb=2\r\nc=0.3\r\ne=2.71828182845905\r\n");
+    EXPECT_EQ(Variables().at("e"), 2.718281828459045);
+}
+
+TEST_F(EvalTest, LoadFallsBackToTheLeadingNumber) {
+    TEvaluator evaluator;
+    evaluator.LoadVariables("x=1,5\ny=2abc\nz=abc\n w =7");
+    EXPECT_EQ(Variables().at("x"), 1.0);
+    EXPECT_EQ(Variables().at("y"), 2.0);
+    EXPECT_EQ(Variables().at("z"), 0.0);
+    EXPECT_EQ(Variables().at("w"), 7.0);
+    SetDecimalSeparator(',');
+    evaluator.LoadVariables("x=1,5");
+    EXPECT_EQ(Variables().at("x"), 1.5);
+    EXPECT_EQ(evaluator.SaveVariables(), "Pi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n");
+}
+
+TEST_F(EvalTest, InvalidNamesInTheTextFailEveryLoad) {
+    TEvaluator evaluator;
+    try {
+        evaluator.LoadVariables("a=1\nx1=5\nb=2");
+        ADD_FAILURE();
+    } catch (const MessageError& e) {
+        EXPECT_STREQ(e.what(), "Invalid variable name 'x1'");
+    }
+    EXPECT_EQ(Variables().count("a"), 1u);
+    EXPECT_EQ(Variables().count("b"), 0u);
+}
+
+TEST_F(EvalTest, NamesSortByteWise) {
+    TEvaluator evaluator;
+    evaluator.SetVariable(" a ", 1);
+    evaluator.SetVariable("B", 2);
+    EXPECT_EQ(evaluator.SaveVariables(),
+              "B=2\r\nPi=3.14159265358979\r\na=1\r\ne=2.71828182845905\r\n");
+}
+
+TEST_F(EvalTest, FailedEvaluateLeavesTheTextUnchanged) {
+    std::string text = "a=1\r\n";
+    TEvaluator evaluator("2+");
+    EXPECT_THROW(evaluator.Evaluate(&text), MessageError);
+    EXPECT_EQ(text, "a=1\r\n");
+}
+
+} // namespace
