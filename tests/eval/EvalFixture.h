@@ -3,6 +3,8 @@
 // start, for every test.
 #include "eval/Evaluator.h"
 #include "eval/Random.h"
+#include "eval/VariableTable.h"
+#include "platform/Errors.h"
 #include "platform/Numbers.h"
 
 #include <gtest/gtest.h>
