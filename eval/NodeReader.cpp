@@ -5,12 +5,21 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
-#include <cstring>
-
 namespace {
 
 bool IsOperatorChar(char c) {
-    return c != '\0' && std::strchr("/*+-^()", c) != nullptr;
+    switch (c) {
+    case '/':
+    case '*':
+    case '+':
+    case '-':
+    case '^':
+    case '(':
+    case ')':
+        return true;
+    default:
+        return false;
+    }
 }
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';

@@ -45,8 +45,16 @@ long double TNode::Value() {
         TNode* node;
         int step;
     };
+    // The stacks of the last walk are reused; a walk that starts while
+    // another one runs simply gets fresh ones.
+    static std::vector<Frame> s_frames;
+    static std::vector<long double> s_values;
     std::vector<Frame> frames;
     std::vector<long double> values;
+    frames.swap(s_frames);
+    values.swap(s_values);
+    frames.clear();
+    values.clear();
     frames.push_back({this, 0});
     while (!frames.empty()) {
         size_t top = frames.size() - 1;
@@ -101,7 +109,10 @@ long double TNode::Value() {
             break;
         }
     }
-    return values.back();
+    long double result = values.back();
+    frames.swap(s_frames);
+    values.swap(s_values);
+    return result;
 }
 
 double RoundToDouble(long double value) {

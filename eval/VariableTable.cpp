@@ -6,6 +6,8 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr double kE = 2.718281828459045;
@@ -26,7 +28,7 @@ VariableTable& Variables() {
 }
 
 long double TNodeVar::Leaf() {
-    return m_pTable->try_emplace(m_sName, 0.0).first->second;
+    return m_pTable->try_emplace(m_sName).first->second.value;
 }
 
 bool IsSampleReference(const std::string& text) {
@@ -52,39 +54,104 @@ double ToNumber(std::string_view text) {
     return CAtof(text);
 }
 
+namespace {
+
+bool SameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Sets `variable` from the text of a variables line.
+void AssignFromText(TVariable& variable, std::string_view text) {
+    if (variable.hasText && variable.text == text) {
+        if (!variable.hasTextValue) {
+            variable.textValue = ToNumber(text);
+            variable.hasTextValue = true;
+        }
+        variable.value = variable.textValue;
+        return;
+    }
+    variable.value = ToNumber(text);
+    variable.hasText = variable.hasTextValue = false;
+}
+
+const std::string& TextOf(TVariable& variable) {
+    if (!variable.hasText || !SameBits(variable.textOf, variable.value)) {
+        bool exact = false;
+        variable.text = FloatToStr(variable.value, exact);
+        variable.textOf = variable.value;
+        variable.hasText = true;
+        variable.textValue = variable.value;
+        variable.hasTextValue = exact;
+    }
+    return variable.text;
+}
+
+} // namespace
+
 void TEvaluator::SetVariable(const std::string& name, double value) {
     std::string trimmed = Trim(name);
     if (IsVariableName(trimmed))
-        Variables().insert_or_assign(std::move(trimmed), value);
+        Variables()[std::move(trimmed)].value = value;
     else
         SetSample(trimmed, value);
 }
 
 void TEvaluator::LoadVariables(const std::string& text) {
-    Variables().clear();
-    size_t pos = 0;
-    while (pos < text.size()) {
-        while (pos < text.size() && IsLineBreak(text[pos]))
-            ++pos;
-        size_t end = pos;
-        while (end < text.size() && !IsLineBreak(text[end]))
-            ++end;
-        std::string_view line(text.data() + pos, end - pos);
-        size_t equals = line.find('=');
-        if (equals != std::string_view::npos)
-            SetVariable(std::string(line.substr(0, equals)), ToNumber(line.substr(equals + 1)));
-        pos = end;
+    // The table becomes exactly what the lines say. While the lines name the
+    // table's variables in the table's order (the text this table saved), the
+    // entries are updated in place; at the first other line the rest of the
+    // table is dropped and the remaining lines are set one by one.
+    VariableTable& table = Variables();
+    auto next = table.begin();
+    bool inOrder = true;
+    auto dropRest = [&] {
+        if (inOrder) {
+            table.erase(next, table.end());
+            inOrder = false;
+        }
+    };
+    try {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            while (pos < text.size() && IsLineBreak(text[pos]))
+                ++pos;
+            size_t end = pos;
+            while (end < text.size() && !IsLineBreak(text[end]))
+                ++end;
+            std::string_view line(text.data() + pos, end - pos);
+            pos = end;
+            size_t equals = line.find('=');
+            if (equals == std::string_view::npos)
+                continue;
+            std::string_view name = line.substr(0, equals);
+            std::string_view value = line.substr(equals + 1);
+            if (inOrder && next != table.end() && next->first == name) {
+                AssignFromText(next->second, value);
+                ++next;
+                continue;
+            }
+            dropRest();
+            SetVariable(std::string(name), ToNumber(value));
+        }
+        dropRest();
+    } catch (...) {
+        dropRest();
+        throw;
     }
     SetVariable("e", kE);
     SetVariable("Pi", kPi);
 }
 
 std::string TEvaluator::SaveVariables() const {
+    size_t length = 0;
+    for (auto& [name, variable] : Variables())
+        length += name.size() + TextOf(variable).size() + 3;
     std::string text;
-    for (const auto& [name, value] : Variables()) {
+    text.reserve(length);
+    for (auto& [name, variable] : Variables()) {
         text += name;
         text += '=';
-        text += FloatToStr(value);
+        text += TextOf(variable);
         text += "\r\n";
     }
     return text;

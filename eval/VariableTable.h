@@ -6,7 +6,20 @@
 #include <map>
 #include <string>
 
-using VariableTable = std::map<std::string, double, std::less<>>;
+// One variable. Besides its value it remembers the text it was last written
+// as and the value that text reads back as, so that the variables text of
+// one statement is loaded and saved again by the next one without
+// converting unchanged values.
+struct TVariable {
+    double value = 0.0;
+    std::string text;       // FloatToStr of `textOf`, when `hasText`
+    double textOf = 0.0;    // the value `text` was written for
+    double textValue = 0.0; // what `text` reads back as, when `hasTextValue`
+    bool hasText = false;
+    bool hasTextValue = false;
+};
+
+using VariableTable = std::map<std::string, TVariable, std::less<>>;
 
 // The one table of the process; empty at program start.
 VariableTable& Variables();

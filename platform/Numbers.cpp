@@ -3,6 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
+#include <cfloat>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -14,8 +15,12 @@ namespace {
 
 char g_separator = '.';
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Converts a number text in the canonical form (sign, digits, ".", digits,
 // exponent) that the callers have already validated. Out-of-range texts give
@@ -149,9 +154,13 @@ std::string GeneralText(bool negative, std::string digits, int decimalExponent, 
 
 } // namespace
 
-char DecimalSeparator() { return g_separator; }
+char DecimalSeparator() {
+    return g_separator;
+}
 
-void SetDecimalSeparator(char separator) { g_separator = separator; }
+void SetDecimalSeparator(char separator) {
+    g_separator = separator;
+}
 
 char UserLocaleDecimalSeparator() {
     locale_t locale = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
@@ -164,14 +173,33 @@ char UserLocaleDecimalSeparator() {
 }
 
 std::string FloatToStr(double value) {
+    bool exact = false;
+    return FloatToStr(value, exact);
+}
+
+std::string FloatToStr(double value, bool& exact) {
+    exact = false;
     if (std::isnan(value))
         return "NAN";
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
+    exact = true;
     if (value == 0.0)
         return "0";
+    // For a normal number the shortest text that reads back as the value is
+    // its 15-digit rounding whenever it has at most 15 digits (15-digit steps
+    // are wider than the number's precision); otherwise round to 15 digits.
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    size_t significant = 0;
+    for (const char* p = buffer; p < result.ptr && *p != 'e'; ++p)
+        significant += IsDigit(*p) ? 1 : 0;
+    if (significant > 15 || std::fabs(value) < DBL_MIN) {
+        exact = false;
+        result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
+    }
     std::string_view text(buffer, static_cast<size_t>(result.ptr - buffer));
     bool negative = text[0] == '-';
     if (negative)
@@ -197,7 +225,8 @@ std::string FormatG(double value) {
     if (std::isinf(value))
         return value < 0 ? "-INF" : "+INF";
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return std::string(buffer, result.ptr);
 }
 
@@ -207,7 +236,8 @@ std::string FormatG17(double value) {
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
     char buffer[40];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
     return std::string(buffer, result.ptr);
 }
 

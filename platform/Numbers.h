@@ -19,6 +19,8 @@ char UserLocaleDecimalSeparator();
 // fixed notation for magnitudes from 0.0001 to below 1E15, otherwise 'E'
 // notation ("1E20", "-1.5E-7"); trailing zeros dropped; zero is "0".
 std::string FloatToStr(double value);
+// The same; `exact` tells whether the text reads back as exactly `value`.
+std::string FloatToStr(double value, bool& exact);
 
 // The C conversion "%g" with "." as decimal point; infinities are "+INF" and
 // "-INF", not-a-number is "+NAN" or "-NAN".

@@ -18,6 +18,10 @@ IUserInterface* g_ui = &g_console;
 
 } // namespace
 
-IUserInterface& UserInterface() { return *g_ui; }
+IUserInterface& UserInterface() {
+    return *g_ui;
+}
 
-void SetUserInterface(IUserInterface* ui) { g_ui = ui != nullptr ? ui : &g_console; }
+void SetUserInterface(IUserInterface* ui) {
+    g_ui = ui != nullptr ? ui : &g_console;
+}

@@ -2,24 +2,24 @@
 
 #include "platform/Errors.h"
 
-#include <cstring>
-
 namespace {
-constexpr const char* kOpen = "([{";
-constexpr const char* kClose = ")]}";
-
 bool IsSeparator(char c) {
     return c == ';' || c == '\n' || c == '\r';
 }
 
-int KindOf(const char* brackets, char c) {
-    const char* p = c != '\0' ? std::strchr(brackets, c) : nullptr;
-    return p != nullptr ? static_cast<int>(p - brackets) : -1;
+// The kind of an opening bracket "([{" as 0, 1, 2; -1 for anything else.
+int OpenKind(char c) {
+    return c == '(' ? 0 : c == '[' ? 1 : c == '{' ? 2 : -1;
+}
+
+// The kind of a closing bracket ")]}" in the same order.
+int CloseKind(char c) {
+    return c == ')' ? 0 : c == ']' ? 1 : c == '}' ? 2 : -1;
 }
 } // namespace
 
 void TBracketStack::Track(char c) {
-    int open = KindOf(kOpen, c);
+    int open = OpenKind(c);
     if (open >= 0) {
         m_Stack[m_iDepth] = static_cast<unsigned char>(open);
         m_iDepth += 1;
@@ -27,7 +27,7 @@ void TBracketStack::Track(char c) {
             throw MessageError("Internal brackets stack overflow");
         return;
     }
-    int close = KindOf(kClose, c);
+    int close = CloseKind(c);
     if (close >= 0) {
         m_iDepth -= 1;
         if (m_iDepth < 0)

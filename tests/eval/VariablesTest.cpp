@@ -23,19 +23,19 @@ TEST_F(EvalTest, LoadReadsLinesAndRestoresConstants) {
     evaluator.LoadVariables("b=2\n\r\nA=-1.5E-7\r\njunk\re=5\nPi=0\nc=0.30000000000000004");
     EXPECT_EQ(evaluator.SaveVariables(),
               "A=-1.5E-7\r\nPi=3.14159265358979\r\nb=2\r\nc=0.3\r\ne=2.71828182845905\r\n");
-    EXPECT_EQ(Variables().at("e"), 2.718281828459045);
+    EXPECT_EQ(Variables().at("e").value, 2.718281828459045);
 }
 
 TEST_F(EvalTest, LoadFallsBackToTheLeadingNumber) {
     TEvaluator evaluator;
     evaluator.LoadVariables("x=1,5\ny=2abc\nz=abc\n w =7");
-    EXPECT_EQ(Variables().at("x"), 1.0);
-    EXPECT_EQ(Variables().at("y"), 2.0);
-    EXPECT_EQ(Variables().at("z"), 0.0);
-    EXPECT_EQ(Variables().at("w"), 7.0);
+    EXPECT_EQ(Variables().at("x").value, 1.0);
+    EXPECT_EQ(Variables().at("y").value, 2.0);
+    EXPECT_EQ(Variables().at("z").value, 0.0);
+    EXPECT_EQ(Variables().at("w").value, 7.0);
     SetDecimalSeparator(',');
     evaluator.LoadVariables("x=1,5");
-    EXPECT_EQ(Variables().at("x"), 1.5);
+    EXPECT_EQ(Variables().at("x").value, 1.5);
     EXPECT_EQ(evaluator.SaveVariables(), "Pi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n");
 }
 
