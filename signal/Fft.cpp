@@ -1,0 +1,237 @@
+// The forward and inverse transforms of Block and their table cache.
+//
+// The results are those of the textbook procedure: recurrence tables,
+// bit reversal, radix-2 decimation in time with special twiddles at 0, pi/4,
+// pi/2 and 3 pi/4, scaling by 1/sqrt(n), and (forward) the real
+// post-processing. The fast parts keep every operation on every value and
+// only reorder independent work: the bit reversal is fused with the loading
+// of the work arrays, the scaling is applied where the scaled values are
+// first read, and the post-processing writes straight into the block.
+#include "signal/Fft.h"
+
+#include <cmath>
+
+#include "platform/Assert.h"
+#include "platform/Text.h"
+#include "signal/Block.h"
+#include "signal/FftKernels.h"
+#include "signal/Samples.h"
+
+namespace {
+
+int s_iTableSize = 0;
+int s_iTableDirection = -1;
+// Per-stage twiddles: the stage with half-span b reads index b + j. The
+// upper half (from n / 2) is the recurrence table itself.
+double* StageCos = nullptr;
+double* StageSin = nullptr;
+// Forward only: cos and -sin of pi k / H for odd k, at (k - 1) / 2; the
+// post-processing computes these directly, so they are computed once here.
+double* PostCos = nullptr;
+double* PostSin = nullptr;
+long s_lBuilds = 0;
+
+CTablesKiller s_TablesKiller;
+
+// Builds the tables for a transform of N points in `direction` (0 forward,
+// 1 inverse) unless they are already there.
+void UseTables(int N, int direction) {
+    if (s_iTableSize == N && s_iTableDirection == direction)
+        return;
+    ReleaseTables();
+    const int n = direction == 0 ? N / 2 : N;
+    const int half = n / 2;
+    StageCos = AllocateUninitialized(static_cast<std::size_t>(n) + 1);
+    StageSin = AllocateUninitialized(static_cast<std::size_t>(n) + 1);
+    if (half > 0)
+        ComputeTwiddles(n, half, StageSin + half, StageCos + half);
+    for (int b = half / 2; b >= 1; b /= 2) {
+        const int t = n / (2 * b);
+        for (int j = 0; j < b; ++j) {
+            StageCos[b + j] = StageCos[half + t * j];
+            StageSin[b + j] = StageSin[half + t * j];
+        }
+    }
+    if (direction == 0) {
+        const int H = n;
+        PostCos = AllocateUninitialized(static_cast<std::size_t>(H / 2) + 1);
+        PostSin = AllocateUninitialized(static_cast<std::size_t>(H / 2) + 1);
+        for (int k = 1; k < H; k += 2) {
+            const double theta = (M_PI / H) * k;
+            PostCos[k / 2] = std::cos(theta);
+            PostSin[k / 2] = -std::sin(theta);
+        }
+    }
+    s_iTableSize = N;
+    s_iTableDirection = direction;
+    ++s_lBuilds;
+}
+
+// re[rev(i)], im[rev(i)] = source(i) for i < 2^M, rev reversing M bits.
+// Large sizes go tile by tile (32 x 32 indices) so that reads and writes
+// both stay within a few cache lines.
+template <class Source> void LoadBitReversed(int M, double* re, double* im, Source source) {
+    const int n = 1 << M;
+    constexpr int q = 5, Q = 1 << q;
+    if (M < 2 * q) {
+        int j = 0;
+        for (int i = 0; i < n; ++i) {
+            source(i, re[j], im[j]);
+            int k = n / 2;
+            while (k >= 1 && k <= j) {
+                j -= k;
+                k /= 2;
+            }
+            j += k;
+        }
+        return;
+    }
+    int rq[Q];
+    for (int a = 0; a < Q; ++a) {
+        int r = 0;
+        for (int bit = 0; bit < q; ++bit)
+            r |= ((a >> bit) & 1) << (q - 1 - bit);
+        rq[a] = r;
+    }
+    const int midBits = M - 2 * q;
+    const int mids = 1 << midBits;
+    int rm = 0;
+    for (int mid = 0; mid < mids; ++mid) {
+        for (int c = 0; c < Q; ++c) {
+            const int dst = (rq[c] << (M - q)) | (rm << q);
+            const int src = (mid << q) | c;
+            for (int a = 0; a < Q; ++a) {
+                const int d = dst | rq[a];
+                source((a << (M - q)) | src, re[d], im[d]);
+            }
+        }
+        int k = mids / 2;
+        while (k >= 1 && k <= rm) {
+            rm -= k;
+            k /= 2;
+        }
+        rm += k;
+    }
+}
+
+} // namespace
+
+int PowerOfTwoExponent(int N) {
+    int M = 0;
+    while (M < 30 && (1 << M) < N)
+        ++M;
+    TONDRA_ASSERT((1 << M) == N);
+    return M;
+}
+
+void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable) {
+    const double alpha = 2 * M_PI / n;
+    const double c1 = std::cos(alpha);
+    const double s1 = -std::sqrt(1 - c1 * c1);
+    double c = 1, s = 0;
+    for (int k = 0; k < count; ++k) {
+        cosTable[k] = c;
+        sinTable[k] = s;
+        const double nc = c * c1 - s * s1;
+        s = c * s1 + s * c1;
+        c = nc;
+    }
+}
+
+void ReleaseTables() {
+    if (s_iTableSize > 0) {
+        FreeSamples(StageCos);
+        FreeSamples(StageSin);
+        FreeSamples(PostCos);
+        FreeSamples(PostSin);
+        StageCos = StageSin = PostCos = PostSin = nullptr;
+        s_iTableSize = 0;
+    }
+}
+
+long FftTableBuilds() {
+    return s_lBuilds;
+}
+
+Block& Block::FFT() {
+    const int N = m_iSize;
+    const int H = N / 2;
+    const int M = PowerOfTwoExponent(H);
+    UseTables(N, 0);
+
+    double* x = m_pData;
+    double* work = AllocateUninitialized(2 * static_cast<std::size_t>(H));
+    double* dr = work;
+    double* di = work + H;
+    double S = 0;
+    for (int i = 0; i < H; ++i)
+        S += x[2 * i] - x[2 * i + 1];
+    LoadBitReversed(M, dr, di, [x](int i, double& r, double& im) {
+        r = x[2 * i];
+        im = x[2 * i + 1];
+    });
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin);
+
+    // Post-processing, reading the transform scaled by c = 1/sqrt(H).
+    const double c = 1.0 / std::sqrt(static_cast<double>(H));
+    const double h = 1 / std::sqrt(2.0);
+    const double* evenCos = StageCos + H / 2;
+    const double* evenSin = StageSin + H / 2;
+    x[0] = ((dr[0] * c + di[0] * c) * h) * 2;
+    for (int k = 1; k < H; ++k) {
+        const bool odd = (k & 1) != 0;
+        const double e = odd ? PostCos[k / 2] : evenCos[k / 2];
+        const double f = odd ? PostSin[k / 2] : evenSin[k / 2];
+        const double rk = dr[k] * c, rm = dr[H - k] * c;
+        const double ik = di[k] * c, im = di[H - k] * c;
+        const double m = ik + im;
+        const double d = rk - rm;
+        x[k] = h * (e * m + (rk + rm) + f * d);
+        x[H + k] = h * (f * m + (ik - im) - e * d);
+    }
+    x[H] = S / std::sqrt(static_cast<double>(2 * H)) * 2;
+    FreeSamples(work);
+
+    m_dInterval = 1 / (N * m_dInterval);
+    m_eDomain = dmComp;
+    if (SameText(Unit(), "sec") || SameText(Unit(), "s"))
+        SetUnit("Hz");
+    return *this;
+}
+
+Block& Block::InverseFFT() {
+    const int N = m_iSize;
+    const int H = N / 2;
+    const int M = PowerOfTwoExponent(N);
+    UseTables(N, 1);
+
+    double* y = m_pData;
+    double* work = AllocateUninitialized(2 * static_cast<std::size_t>(N));
+    double* dr = work;
+    double* di = work + N;
+    const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;
+    y[0] *= 0.5;
+    // Bins H .. N-1 are empty; the imaginary parts enter conjugated.
+    LoadBitReversed(M, dr, di, [y, H](int i, double& r, double& im) {
+        if (i < H) {
+            r = y[i];
+            im = -y[H + i];
+        } else {
+            r = 0.0;
+            im = -0.0;
+        }
+    });
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin);
+    const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
+    for (int i = 0; i < N; i += 2)
+        y[i] = dr[i] * c + e;
+    for (int i = 1; i < N; i += 2)
+        y[i] = dr[i] * c - e;
+    FreeSamples(work);
+
+    m_dInterval = 1 / (N * m_dInterval);
+    m_eDomain = dmTime;
+    if (SameText(Unit(), "Hz"))
+        SetUnit("sec");
+    return *this;
+}

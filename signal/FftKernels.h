@@ -1,0 +1,24 @@
+#pragma once
+// The inner loops of the radix-2 transform, in a plain and (where the
+// processor has it) an AVX2 build of the same source. Both perform exactly
+// the same floating-point operations per butterfly, so they give the same
+// bits; only the order of independent butterflies differs from the textbook
+// loop.
+//
+// Twiddles are laid out per stage: the stage with half-span b reads
+// stageCos[b + j], stageSin[b + j] for j = 0 .. b - 1.
+namespace fftkernels {
+
+struct Kernels {
+    // All stages 1 .. M of an in-place decimation-in-time transform of
+    // n = 2^M points whose input is already in bit-reversed order.
+    void (*runStages)(int M, double* re, double* im, const double* stageCos,
+                      const double* stageSin);
+};
+
+// The best build for this processor.
+const Kernels& Best();
+// The plain build, available everywhere.
+const Kernels& Plain();
+
+} // namespace fftkernels

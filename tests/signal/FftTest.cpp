@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "signal/Block.h"
+#include "signal/Fft.h"
+#include "signal/FftKernels.h"
+#include "tests/signal/FftOracle.h"
+#include "tests/signal/SignalTestUtil.h"
+
+namespace {
+
+using V = std::vector<double>;
+
+V RandomSamples(int n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1.0, 1.0);
+    V v(static_cast<std::size_t>(n));
+    for (double& x : v)
+        x = dist(rng);
+    return v;
+}
+
+// Bitwise equality, so that -0.0 and 0.0 or two NaNs are told apart right.
+::testing::AssertionResult SameBits(const V& expected, const V& actual) {
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::memcmp(&expected[i], &actual[i], sizeof(double)) != 0)
+            return ::testing::AssertionFailure()
+                   << "sample " << i << ": expected " << expected[i] << ", got " << actual[i];
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Fft, SmallTransforms) {
+    const double r2 = std::sqrt(2.0);
+    struct Case {
+        V input, expected;
+    } cases[] = {
+        {{1, 1, 1, 1}, {4, 0, 0, 0}},   {{1, 0, 0, 0}, {1, 1, 1, 0}},
+        {{0, 1, 0, 0}, {1, 0, -1, -1}}, {{1, 2, 3, 4}, {10, -2, -2, 2}},
+        {{3, 5}, {8 * r2, -2 * r2}},
+    };
+    for (const Case& c : cases) {
+        Block b;
+        Assign(b, c.input);
+        b.FFT();
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(c.expected[i], b.At(static_cast<int>(i)), 1e-12) << i;
+        EXPECT_EQ(dmComp, b.Domain());
+        b.InverseFFT();
+        for (std::size_t i = 0; i < c.input.size(); ++i)
+            EXPECT_NEAR(c.input[i], b.At(static_cast<int>(i)), 1e-12) << i;
+        EXPECT_EQ(dmTime, b.Domain());
+    }
+}
+
+TEST(Fft, IntervalAndUnitFollowTheDomain) {
+    Block b(1024);
+    b.Interval() = 1 / 44100.0;
+    b.SetUnit("sec");
+    b.FFT();
+    EXPECT_EQ(44100.0 / 1024, b.Interval());
+    EXPECT_EQ("Hz", b.Unit());
+    b.InverseFFT();
+    EXPECT_DOUBLE_EQ(1 / 44100.0, b.Interval());
+    EXPECT_EQ("sec", b.Unit());
+
+    struct Case {
+        const char* before;
+        const char* spectrum;
+        const char* after;
+    } cases[] = {{"s", "Hz", "sec"}, {"SEC", "Hz", "sec"}, {"ms", "ms", "ms"}, {"", "", ""}};
+    for (const Case& c : cases) {
+        Block u(8);
+        u.SetUnit(c.before);
+        u.FFT();
+        EXPECT_EQ(c.spectrum, u.Unit()) << c.before;
+        u.InverseFFT();
+        EXPECT_EQ(c.after, u.Unit()) << c.before;
+    }
+}
+
+TEST(Fft, TablesAreRebuiltOnlyForANewSizeOrDirection) {
+    Block b(8);
+    b.FFT();
+    const long builds = FftTableBuilds();
+    b.FFT();
+    EXPECT_EQ(builds, FftTableBuilds());
+    b.InverseFFT();
+    b.FFT();
+    EXPECT_EQ(builds + 2, FftTableBuilds());
+    Block c(16);
+    c.FFT();
+    EXPECT_EQ(builds + 3, FftTableBuilds());
+    ReleaseTables();
+    c.FFT();
+    EXPECT_EQ(builds + 4, FftTableBuilds());
+}
+
+TEST(Fft, BitIdenticalToTheReferenceProcedure) {
+    for (int M = 1; M <= 16; ++M) {
+        const int N = 1 << M;
+        V x = RandomSamples(N, static_cast<unsigned>(M));
+        Block b;
+        Assign(b, x);
+        b.FFT();
+        oracle::Forward(x);
+        ASSERT_TRUE(SameBits(x, Samples(b))) << "forward N = " << N;
+
+        V y = RandomSamples(N, 100u + static_cast<unsigned>(M));
+        Assign(b, y);
+        b.InverseFFT();
+        oracle::Inverse(y);
+        ASSERT_TRUE(SameBits(y, Samples(b))) << "inverse N = " << N;
+    }
+    Block one;
+    Assign(one, {3});
+    V y{3};
+    one.InverseFFT();
+    oracle::Inverse(y);
+    EXPECT_TRUE(SameBits(y, Samples(one)));
+}
+
+TEST(Fft, SpecialValuesKeepTheirBits) {
+    // Signed zeros and infinities go through the special twiddles exactly
+    // as through the reference.
+    V x(64, 0.0);
+    for (std::size_t i = 0; i < x.size(); i += 3)
+        x[i] = -0.0;
+    x[5] = 1e300;
+    x[17] = -1e-310;
+    Block b;
+    Assign(b, x);
+    b.FFT();
+    oracle::Forward(x);
+    EXPECT_TRUE(SameBits(x, Samples(b)));
+}
+
+TEST(Fft, MatchesALongDoubleDft) {
+    for (int N : {2, 4, 8, 64, 512, 2048}) {
+        const V x = RandomSamples(N, 7u + static_cast<unsigned>(N));
+        Block b;
+        Assign(b, x);
+        b.FFT();
+        // The split layout of (2 / sqrt(N)) X[k], computed in long double.
+        const int H = N / 2;
+        const long double scale = 2 / std::sqrt(static_cast<long double>(N));
+        std::vector<long double> expected(static_cast<std::size_t>(N));
+        for (int k = 0; k <= H; ++k) {
+            long double re = 0, im = 0;
+            for (int n = 0; n < N; ++n) {
+                const long double a = -2 * M_PIl * k * n / N;
+                re += x[static_cast<std::size_t>(n)] * std::cos(a);
+                im += x[static_cast<std::size_t>(n)] * std::sin(a);
+            }
+            if (k < H)
+                expected[static_cast<std::size_t>(k)] = re * scale;
+            if (k == H)
+                expected[static_cast<std::size_t>(H)] = re * scale;
+            else if (k > 0)
+                expected[static_cast<std::size_t>(H + k)] = im * scale;
+        }
+        long double worst = 0;
+        for (int i = 0; i < N; ++i)
+            worst = std::max(worst, std::fabs(expected[static_cast<std::size_t>(i)] - b.At(i)));
+        // The recurrence tables drift by about N^2 eps (1.7e-11 at N = 2048);
+        // a wrong twiddle or index is off by the order of the samples.
+        EXPECT_LT(static_cast<double>(worst), 1e-16 * N * N + 1e-14) << "N = " << N;
+    }
+}
+
+TEST(Fft, PlainAndBestKernelsAgree) {
+    const int M = 13, n = 1 << M;
+    const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
+    V re1 = RandomSamples(n, 3), im1 = RandomSamples(n, 4);
+    V re2 = re1, im2 = im1;
+    fftkernels::Plain().runStages(M, re1.data(), im1.data(), tc.data(), ts.data());
+    fftkernels::Best().runStages(M, re2.data(), im2.data(), tc.data(), ts.data());
+    EXPECT_TRUE(SameBits(re1, re2));
+    EXPECT_TRUE(SameBits(im1, im2));
+}
+
+TEST(FftDeath, SizesThatAreNotPowersOfTwoStop) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int n : {0, 1, 6, 12}) {
+        Block b(n);
+        EXPECT_DEATH(b.FFT(), "\\(1 << M\\) == N") << n;
+    }
+    for (int n : {0, 3, 12}) {
+        Block b(n);
+        EXPECT_DEATH(b.InverseFFT(), "\\(1 << M\\) == N") << n;
+    }
+}
+
+} // namespace
