@@ -1,0 +1,37 @@
+#pragma once
+// The RIFF WAVE format record and the header reader.
+//
+// WaveFormat has exactly the 18-byte little-endian layout of a wave file's
+// format chunk; it is also the record a sound back end is given to describe
+// 16-bit mono samples. ReadWaveHeader finds the "fmt " and "data" tags in
+// the first 8000 bytes of a file and reads the record and the data length;
+// it never allocates by what the file declares.
+#include <cstdint>
+#include <string>
+
+#pragma pack(push, 1)
+struct WaveFormat {
+    uint16_t FormatTag;     // 1 = integer PCM, 3 = IEEE float
+    uint16_t Channels;
+    uint32_t SampleRate;    // samples per second
+    uint32_t ByteRate;      // average bytes per second
+    uint16_t BlockAlign;    // bytes per frame
+    uint16_t BitsPerSample;
+    uint16_t ExtraSize;     // size of format extensions
+};
+#pragma pack(pop)
+static_assert(sizeof(WaveFormat) == 18, "WaveFormat must keep the file's 18-byte layout");
+
+inline constexpr uint16_t kWaveFormatPcm = 1;
+inline constexpr uint16_t kWaveFormatFloat = 3;
+
+// How far into a file the tags are searched for.
+inline constexpr int kWaveHeaderSearchBytes = 8000;
+
+// Reads the header of `fileName`: fills `format` from the 18 bytes behind
+// "fmt " and its size field, sets `dataOffset` to the first byte behind
+// "data" and its size field, and returns the declared data length in bytes
+// (signed, as stored). Returns 0 when the file cannot be opened, a tag does
+// not begin within the first 8000 bytes, or the record or the length lie
+// beyond the end of the file; `format` and `dataOffset` are then unspecified.
+int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset);
