@@ -14,7 +14,9 @@ inline uint32_t GetU32(const unsigned char* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-inline int16_t GetI16(const unsigned char* p) { return static_cast<int16_t>(GetU16(p)); }
+inline int16_t GetI16(const unsigned char* p) {
+    return static_cast<int16_t>(GetU16(p));
+}
 
 inline void PutU16(unsigned char* p, uint16_t v) {
     p[0] = static_cast<unsigned char>(v);

@@ -11,13 +11,13 @@
 
 #pragma pack(push, 1)
 struct WaveFormat {
-    uint16_t FormatTag;     // 1 = integer PCM, 3 = IEEE float
+    uint16_t FormatTag; // 1 = integer PCM, 3 = IEEE float
     uint16_t Channels;
-    uint32_t SampleRate;    // samples per second
-    uint32_t ByteRate;      // average bytes per second
-    uint16_t BlockAlign;    // bytes per frame
+    uint32_t SampleRate; // samples per second
+    uint32_t ByteRate;   // average bytes per second
+    uint16_t BlockAlign; // bytes per frame
     uint16_t BitsPerSample;
-    uint16_t ExtraSize;     // size of format extensions
+    uint16_t ExtraSize; // size of format extensions
 };
 #pragma pack(pop)
 static_assert(sizeof(WaveFormat) == 18, "WaveFormat must keep the file's 18-byte layout");

@@ -140,8 +140,8 @@ bool WaveSignal::Load(const std::string& fileName) {
         return false;
     // The count comes from what the file holds, never from the declared
     // length alone: a forged header must not make us allocate.
-    const long long frames = std::min<long long>(
-        length / frameBytes, FramesInFile(file.get(), dataOffset, frameBytes));
+    const long long frames =
+        std::min<long long>(length / frameBytes, FramesInFile(file.get(), dataOffset, frameBytes));
     if (frames <= 0 || fseeko(file.get(), dataOffset, SEEK_SET) != 0)
         return false;
     Allocate(static_cast<int>(frames));
@@ -179,7 +179,8 @@ bool WaveSignal::Save(const std::string& fileName) {
     PutU32(header + 40, dataBytes);
     bool ok = out.Write(header, sizeof header);
 
-    std::vector<unsigned char> buf(std::endian::native == std::endian::little ? 0 : kChunkFrames * 2);
+    std::vector<unsigned char> buf(std::endian::native == std::endian::little ? 0
+                                                                              : kChunkFrames * 2);
     for (int done = 0; ok && done < m_iCount;) {
         const int n = static_cast<int>(std::min<size_t>(kChunkFrames, m_iCount - done));
         if constexpr (std::endian::native == std::endian::little) {

@@ -1,0 +1,109 @@
+#include "wave/WaveTransfer.h"
+
+#include "platform/Numbers.h"
+#include "platform/Text.h"
+#include "platform/UserInterface.h"
+#include "signal/Block.h"
+#include "signal/DataManager.h"
+#include "wave/WaveSignal.h"
+
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char* const kErrorTitle = "Error";
+
+void Report(const std::string& text) {
+    UserInterface().ShowMessage(text, kErrorTitle);
+}
+
+// Loads `fileName` into `wave`; false, with the window's own message after
+// any of Load's, when nothing usable was read.
+bool ReadWave(const std::string& fileName, WaveSignal& wave) {
+    wave.Load(fileName);
+    if (wave.GetCount() == 0) {
+        Report("Can not load " + fileName);
+        return false;
+    }
+    const uint32_t rate = wave.Format().SampleRate;
+    if (rate == 0 || rate > INT_MAX) {
+        Report(Format("Can not load %s: the sample rate %u is not usable", fileName.c_str(),
+                      static_cast<unsigned>(rate)));
+        return false;
+    }
+    return true;
+}
+
+void CopyInto(const WaveSignal& wave, Block& block) {
+    block.SetSize(wave.GetCount());
+    block.SetUnit("sec");
+    block.Interval() = 1.0 / wave.GetSampleRate();
+    double* data = block.Data();
+    const int16_t* samples = wave.Samples();
+    for (int i = 0; i < wave.GetCount(); ++i)
+        data[i] = samples[i];
+}
+
+} // namespace
+
+int BlockSampleRate(const Block& block) {
+    const double interval = block.Interval();
+    if (!(interval > 0.0))
+        return 0;
+    const double rate = std::round(1.0 / interval);
+    if (!(rate >= 1.0 && rate <= INT_MAX))
+        return 0;
+    return static_cast<int>(rate);
+}
+
+bool ImportWaveFile(const std::string& fileName, Block& block) {
+    WaveSignal wave;
+    if (!ReadWave(fileName, wave))
+        return false;
+    CopyInto(wave, block);
+    return true;
+}
+
+bool LoadWaveFileAs(const std::string& fileName, const std::string& name) {
+    WaveSignal wave;
+    if (!ReadWave(fileName, wave))
+        return false;
+    auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
+    CopyInto(wave, signal->GetBlock());
+    DataManager.AddSignal(signal.release(), name);
+    return true;
+}
+
+bool LoadWaveFile(const std::string& fileName, std::string* newName) {
+    const std::string name = DataManager.MakeUniqueName("data");
+    if (!LoadWaveFileAs(fileName, name))
+        return false;
+    if (newName != nullptr)
+        *newName = name;
+    return true;
+}
+
+bool SaveWaveFile(const Block& block, const std::string& fileName) {
+    if (block.GetSize() == 0) {
+        Report("Can not save an empty signal to " + fileName);
+        return false;
+    }
+    const int rate = BlockSampleRate(block);
+    if (rate == 0) {
+        Report(Format("Can not save to %s: the interval %s gives no sample rate", fileName.c_str(),
+                      FormatG(block.Interval()).c_str()));
+        return false;
+    }
+    WaveSignal wave;
+    wave.Allocate(block.GetSize());
+    if (!wave.FromBlock(block, rate)) {
+        const BlockExtremes extremes = block.MinMax(0, -1);
+        if (!std::isfinite(extremes.dMax) || !std::isfinite(extremes.dMin)) {
+            Report("Can not save to " + fileName + ": the signal holds values that are not finite");
+            return false;
+        }
+    }
+    return wave.Save(fileName);
+}

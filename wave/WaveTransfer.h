@@ -1,0 +1,40 @@
+#pragma once
+// Moving signals between blocks and wave files: what the signal window's
+// Import, Load and Save buttons do, and what tondra-run's --import and
+// --export options do, without any window.
+//
+// Every function reports its failures through UserInterface().ShowMessage
+// (title "Error") and returns false; a failed call changes nothing: no block,
+// no registry entry and no existing file is touched. A stereo file asks
+// UserInterface().ChooseChannel through WaveSignal::Load.
+//
+// Sample rate and interval are reciprocals: a block read from a file gets
+// interval 1 / rate and unit "sec"; a file written from a block gets the
+// rate BlockSampleRate(block).
+#include <string>
+
+class Block;
+
+// 1 / interval rounded to the nearest integer; 0 when the interval is not
+// positive or that rate lies outside 1 .. 2147483647.
+int BlockSampleRate(const Block& block);
+
+// Reads `fileName` into `block`: SetSize(count) (all attributes reset), unit
+// "sec", interval 1 / rate, sample i = the file's 16-bit sample i (-32768 ..
+// 32767) as a double. The caller keeps the block's name.
+bool ImportWaveFile(const std::string& fileName, Block& block);
+
+// Reads `fileName` as ImportWaveFile does into a new signal registered in
+// DataManager under `name` with AddSignal: it replaces a signal of that name
+// and becomes current.
+bool LoadWaveFileAs(const std::string& fileName, const std::string& name);
+
+// LoadWaveFileAs under DataManager.MakeUniqueName("data") (data_1, data_2,
+// ...); the name used is stored in `*newName` when given.
+bool LoadWaveFile(const std::string& fileName, std::string* newName = nullptr);
+
+// Writes `block` as 16-bit mono PCM at BlockSampleRate(block), scaled so that
+// its largest magnitude becomes 32767 (an all-zero block gives silence). The
+// block is not changed. Refuses an empty block, an interval that gives no
+// rate, and a largest magnitude that is not finite.
+bool SaveWaveFile(const Block& block, const std::string& fileName);
