@@ -1,0 +1,47 @@
+#include "ui/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+class TQtDialogs : public IDialogs {
+public:
+    QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) override {
+        QFileDialog dialog(parent, spec.title, QString(), spec.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setDefaultSuffix(spec.defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+
+    QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec) override {
+        QFileDialog dialog(parent, spec.title, QString(), spec.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(spec.defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
+
+    void Message(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::information(parent, title, text);
+    }
+
+    void Error(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox::critical(parent, title, text);
+    }
+
+    bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    }
+};
+
+TQtDialogs g_qtDialogs;
+IDialogs* g_dialogs = &g_qtDialogs;
+
+} // namespace
+
+IDialogs& Dialogs() { return *g_dialogs; }
+
+void SetDialogs(IDialogs* dialogs) { g_dialogs = dialogs != nullptr ? dialogs : &g_qtDialogs; }

@@ -1,0 +1,34 @@
+#pragma once
+// The questions the windows put to the user outside their own forms: file
+// open and save dialogs and message boxes. The program installs the Qt
+// implementation; the window tests install one that answers from a script.
+#include <QString>
+
+class QWidget;
+
+// What a file dialog shows and requires.
+struct TFileDialogSpec {
+    QString title;
+    QString filter; // Qt form: "Tondra source (*.tnd)"
+    QString defaultSuffix;
+};
+
+class IDialogs {
+public:
+    virtual ~IDialogs() = default;
+    // The chosen existing file, or an empty text when the user cancelled.
+    virtual QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    // The chosen file to write (overwriting confirmed), or an empty text.
+    virtual QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    // A message box with one OK button and an information icon.
+    virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A message box with one OK button and an error icon.
+    virtual void Error(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A message box with a question icon and the buttons Yes and No; true on Yes.
+    virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
+};
+
+// The dialogs in use; never null.
+IDialogs& Dialogs();
+// Installs dialogs (null restores the Qt ones). The caller keeps ownership.
+void SetDialogs(IDialogs* dialogs);

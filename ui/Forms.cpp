@@ -1,0 +1,45 @@
+#include "ui/Forms.h"
+
+#include "platform/UserInterface.h"
+#include "ui/ChannelForm.h"
+#include "ui/DataPropForm.h"
+#include "ui/OptionsForm.h"
+#include "ui/QtUserInterface.h"
+#include "ui/SourceForm.h"
+#include "ui/ValEditForm.h"
+
+TSourceForm* SourceForm = nullptr;
+TDataPropForm* DataPropForm = nullptr;
+TOptionsForm* OptionsForm = nullptr;
+TValEditForm* ValEditForm = nullptr;
+TChannelForm* ChannelForm = nullptr;
+
+namespace {
+TQtUserInterface g_userInterface;
+} // namespace
+
+TForms::TForms() {
+    SourceForm = new TSourceForm;
+    DataPropForm = new TDataPropForm;
+    OptionsForm = new TOptionsForm;
+    ValEditForm = new TValEditForm;
+    ChannelForm = new TChannelForm;
+    // Closing the main window ends the program even while others are open.
+    DataPropForm->setAttribute(Qt::WA_QuitOnClose, false);
+    OptionsForm->setAttribute(Qt::WA_QuitOnClose, false);
+    SetUserInterface(&g_userInterface);
+}
+
+TForms::~TForms() {
+    SetUserInterface(nullptr);
+    delete ChannelForm;
+    ChannelForm = nullptr;
+    delete ValEditForm;
+    ValEditForm = nullptr;
+    delete OptionsForm;
+    OptionsForm = nullptr;
+    delete DataPropForm;
+    DataPropForm = nullptr;
+    delete SourceForm;
+    SourceForm = nullptr;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The program's five forms, one global instance each, created at start-up
+// in this order: SourceForm, DataPropForm, OptionsForm, ValEditForm,
+// ChannelForm. The pointers are null before and after a TForms lives.
+class TSourceForm;
+class TDataPropForm;
+class TOptionsForm;
+class TValEditForm;
+class TChannelForm;
+
+extern TSourceForm* SourceForm;
+extern TDataPropForm* DataPropForm;
+extern TOptionsForm* OptionsForm;
+extern TValEditForm* ValEditForm;
+extern TChannelForm* ChannelForm;
+
+// Creates the five forms in the start-up order, shows none of them, and
+// installs the Qt answers to the core's user-interface questions; the
+// destructor uninstalls them and destroys the forms in reverse order.
+class TForms {
+public:
+    TForms();
+    ~TForms();
+    TForms(const TForms&) = delete;
+    TForms& operator=(const TForms&) = delete;
+};

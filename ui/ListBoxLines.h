@@ -1,0 +1,25 @@
+#pragma once
+// A QListWidget as the script runner's variables list: one item per line,
+// the items' texts as UTF-8 bytes.
+#include "script/ScriptRunner.h"
+
+#include <string>
+#include <vector>
+
+class QListWidget;
+
+class TListBoxLines : public ILineList {
+public:
+    explicit TListBoxLines(QListWidget* listBox) : m_pListBox(listBox) {}
+
+    std::string Text() const override;
+    // Replaces the items only when the lines differ, so that a run that
+    // leaves the variables alone keeps the list's selection and scrolling.
+    void SetText(const std::string& text) override;
+
+    std::vector<std::string> Lines() const;
+    void SetLines(const std::vector<std::string>& lines);
+
+private:
+    QListWidget* m_pListBox;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// "Options": how times and frequencies are written as numbers. The settings
+// live only in the controls (nothing is saved); they start as format
+// "Fixed", precision 3, digits 6 in both groups. No display of the program
+// uses them yet; FormatTime and FormatFrequency are the place to ask.
+#include "platform/FloatFormat.h"
+
+#include <QWidget>
+
+#include <string>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TUpDown;
+
+class TOptionsForm : public QWidget {
+    Q_OBJECT
+public:
+    enum class TNumberGroup { ngTime, ngFrequency };
+
+    explicit TOptionsForm(QWidget* parent = nullptr);
+
+    // Reads the group's controls. With no item selected in the combo box,
+    // `format` keeps what the caller passed. Precision and digits are the
+    // edits' texts converted strictly: a PlatformError
+    // "'%s' is not a valid integer value" when one is not an integer.
+    void GetNumberFormat(TNumberGroup group, TFloatFormat& format, int& precision,
+                         int& digits) const;
+    std::string FormatTime(double value) const;
+    std::string FormatFrequency(double value) const;
+
+    QGroupBox* GroupBox1;
+    QComboBox* TimeComboBox;
+    QLineEdit* TimePrecEdit;
+    TUpDown* UpDown1;
+    QLineEdit* TimeDigEdit;
+    TUpDown* UpDown2;
+    QGroupBox* GroupBox2;
+    QComboBox* FreqComboBox;
+    QLineEdit* FreqPrecEdit;
+    TUpDown* UpDown3;
+    QLineEdit* FreqDigEdit;
+    TUpDown* UpDown4;
+    QPushButton* CloseButton;
+
+private slots:
+    void CloseButtonClick();
+
+private:
+    std::string FormatValue(TNumberGroup group, double value) const;
+};

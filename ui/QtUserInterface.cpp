@@ -1,0 +1,24 @@
+#include "ui/QtUserInterface.h"
+
+#include "ui/ChannelForm.h"
+#include "ui/DataPropForm.h"
+#include "ui/Dialogs.h"
+#include "ui/Forms.h"
+#include "ui/SourceForm.h"
+
+#include <QApplication>
+
+void TQtUserInterface::ShowMessage(const std::string& text, const std::string& title) {
+    Dialogs().Message(QApplication::activeWindow(), QString::fromStdString(title),
+                      QString::fromStdString(text));
+}
+
+void TQtUserInterface::ChooseChannel(const std::string& fileName, int& channel) {
+    if (ChannelForm != nullptr)
+        ChannelForm->ChooseChannel(QString::fromStdString(fileName), channel);
+}
+
+void TQtUserInterface::ShowSignalWindow() {
+    if (DataPropForm != nullptr)
+        DataPropForm->ShowWindow();
+}

@@ -1,0 +1,42 @@
+#include "ui/ScriptText.h"
+
+#include "script/LineList.h"
+
+#include <QString>
+
+std::string ScriptBytes(const QString& editorText) {
+    QString text = editorText;
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text.toStdString();
+}
+
+int EditorPosition(const std::string& bytes, int byteOffset) {
+    size_t offset = byteOffset < 0 ? 0 : static_cast<size_t>(byteOffset);
+    if (offset > bytes.size())
+        offset = bytes.size();
+    // Step back from continuation bytes to the first byte of the character.
+    while (offset > 0 && offset < bytes.size() &&
+           (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80)
+        --offset;
+    return static_cast<int>(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(offset)).size());
+}
+
+QString EditorTextFromFile(const std::string& bytes) {
+    TLineList lines;
+    lines.SetText(bytes);
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < lines.Lines().size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines.Lines()[i];
+    }
+    return QString::fromStdString(text);
+}
+
+std::string FileFromEditorText(const QString& editorText) {
+    TLineList lines;
+    lines.SetText(ScriptBytes(editorText));
+    return lines.Text();
+}

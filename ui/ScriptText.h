@@ -1,0 +1,27 @@
+#pragma once
+// Between the editors' text and the bytes that the core and the files see.
+//
+// The bytes are UTF-8: the editor text is encoded as UTF-8 for a run, and
+// files are read as UTF-8 (byte sequences that are not valid UTF-8 show as
+// replacement characters). Inside an editor a line break is one "\n"; in
+// files every line ends with CR LF, and reading accepts CR LF, LF or CR.
+#include <string>
+
+class QString;
+
+// The editor text (or a selection of it, with its paragraph separators) as
+// script bytes with "\n" line breaks.
+std::string ScriptBytes(const QString& editorText);
+
+// The editor position of the character that holds byte `byteOffset` of
+// `bytes`, the UTF-8 form of the editor text: an offset inside a multi-byte
+// character means that character; offsets beyond the end mean the end.
+int EditorPosition(const std::string& bytes, int byteOffset);
+
+// File bytes to editor text: the lines split at CR LF, CR or LF (a final
+// line break adds no empty line), joined by "\n".
+QString EditorTextFromFile(const std::string& bytes);
+// Editor text to file bytes: every line followed by CR LF. As in the file
+// form, a final line break of the text adds no empty line, and an empty text
+// has no line at all.
+std::string FileFromEditorText(const QString& editorText);

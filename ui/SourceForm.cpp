@@ -1,0 +1,277 @@
+#include "ui/SourceForm.h"
+
+#include "eval/Evaluator.h"
+#include "script/LineList.h"
+#include "script/ScriptRunner.h"
+#include "ui/DataPropForm.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Forms.h"
+#include "ui/OptionsForm.h"
+#include "ui/ScriptText.h"
+#include "ui/TextFiles.h"
+#include "ui/ValEditForm.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace {
+
+// The selection keeps its colours while the widget has no focus.
+void KeepSelectionVisible(QWidget* widget) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TSourceForm::TSourceForm(QWidget* parent)
+    : QMainWindow(parent), VarsListBox(new QListWidget), m_VarsLines(VarsListBox) {
+    setObjectName(QStringLiteral("SourceForm"));
+    setWindowTitle(QStringLiteral("Tondra"));
+    move(200, 108);
+    resize(520, 415);
+    CreateComponents();
+    CreateMenus();
+    SourceMemo->setFocus();
+    Clear2Click();
+}
+
+void TSourceForm::CreateComponents() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    SourceMemo = new QPlainTextEdit(central);
+    SourceMemo->setObjectName(QStringLiteral("SourceMemo"));
+    SourceMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SourceMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SourceMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    KeepSelectionVisible(SourceMemo);
+
+    Panel1 = new QWidget(central);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(239);
+
+    VarsGroupBox = new QGroupBox(QStringLiteral("Variables"), Panel1);
+    VarsGroupBox->setObjectName(QStringLiteral("VarsGroupBox"));
+    VarsListBox->setParent(VarsGroupBox);
+    VarsListBox->setObjectName(QStringLiteral("VarsListBox"));
+    auto* varsLayout = new QVBoxLayout(VarsGroupBox);
+    varsLayout->addWidget(VarsListBox);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Output"), Panel1);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setFixedHeight(224);
+    OutputMemo = new QPlainTextEdit(GroupBox1);
+    OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
+    OutputMemo->setReadOnly(true);
+    OutputMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    OutputMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    KeepSelectionVisible(OutputMemo);
+    auto* outputLayout = new QVBoxLayout(GroupBox1);
+    outputLayout->addWidget(OutputMemo);
+
+    auto* panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(VarsGroupBox, 1);
+    panelLayout->addWidget(GroupBox1);
+
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(SourceMemo, 1);
+    layout->addWidget(Panel1);
+
+    OutputPopupMenu = new QMenu(this);
+    OutputPopupMenu->setObjectName(QStringLiteral("OutputPopupMenu"));
+    Clear1 = OutputPopupMenu->addAction(QStringLiteral("Clear"), this, &TSourceForm::Clear1Click);
+    Save1 = OutputPopupMenu->addAction(QStringLiteral("Save"), this, &TSourceForm::Save1Click);
+
+    connect(VarsListBox, &QListWidget::itemDoubleClicked, this, &TSourceForm::VarsListBoxDblClick);
+    connect(OutputMemo, &QWidget::customContextMenuRequested, this,
+            &TSourceForm::OutputMemoContextMenu);
+}
+
+void TSourceForm::CreateMenus() {
+    QMenuBar* MainMenu1 = menuBar();
+    auto add = [this](QMenu* menu, const char* caption, QKeySequence shortcut, auto handler) {
+        QAction* action = menu->addAction(QString::fromLatin1(caption));
+        action->setShortcut(shortcut);
+        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
+            connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+
+    File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    Load1 = add(File1, "&Load", QKeySequence(Qt::CTRL | Qt::Key_O), &TSourceForm::Load1Click);
+    Save2 = add(File1, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TSourceForm::Save2Click);
+    Run1 = add(File1, "&Run", QKeySequence(Qt::Key_F5), &TSourceForm::Run1Click);
+    Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TSourceForm::Exit1Click);
+
+    Variables1 = MainMenu1->addMenu(QStringLiteral("&Variables"));
+    Clear2 = add(Variables1, "&Clear", QKeySequence(Qt::Key_F4), &TSourceForm::Clear2Click);
+    Load2 = add(Variables1, "&Load", QKeySequence(), &TSourceForm::Load2Click);
+    Save3 = add(Variables1, "&Save", QKeySequence(), &TSourceForm::Save3Click);
+
+    Signal1 = MainMenu1->addMenu(QStringLiteral("&Signal"));
+    View1 = add(Signal1, "&View", QKeySequence(Qt::CTRL | Qt::Key_F5), &TSourceForm::View1Click);
+    Clear3 = add(Signal1, "&Clear", QKeySequence(Qt::CTRL | Qt::Key_F4), nullptr);
+
+    Options1 = MainMenu1->addAction(QStringLiteral("&Options"));
+    connect(Options1, &QAction::triggered, this, &TSourceForm::Options1Click);
+}
+
+bool TSourceForm::RunSource(const std::string& text, int& failOffset) {
+    std::string output;
+    bool ok = false;
+    try {
+        ok = RunScript(text, failOffset, m_VarsLines, output);
+    } catch (...) {
+        if (!output.empty())
+            AppendOutput(output);
+        throw;
+    }
+    if (!output.empty())
+        AppendOutput(output);
+    return ok;
+}
+
+void TSourceForm::AppendOutput(const std::string& text) {
+    QTextCursor cursor = OutputMemo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    OutputMemo->setTextCursor(cursor);
+    OutputMemo->insertPlainText(QString::fromStdString(text));
+    OutputMemo->ensureCursorVisible();
+}
+
+void TSourceForm::Run1Click() {
+    RunHandler(this, [this] {
+        QTextCursor cursor = SourceMemo->textCursor();
+        bool selection = cursor.hasSelection();
+        std::string script =
+            ScriptBytes(selection ? cursor.selectedText() : SourceMemo->toPlainText());
+        if (script.empty())
+            return;
+        int failOffset = 0;
+        if (RunSource(script, failOffset) || selection)
+            return;
+        QTextCursor caret(SourceMemo->document());
+        caret.setPosition(EditorPosition(script, failOffset));
+        SourceMemo->setTextCursor(caret);
+        SourceMemo->setFocus();
+    });
+}
+
+void TSourceForm::VarsListBoxDblClick() {
+    RunHandler(this, [this] {
+        int index = VarsListBox->currentRow();
+        if (index < 0)
+            return;
+        QString line = VarsListBox->item(index)->text();
+        qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            return;
+        ValEditForm->NameLabel->setText(line.left(equals));
+        ValEditForm->ValueEdit->setText(line.mid(equals + 1));
+        if (ValEditForm->exec() != QDialog::Accepted)
+            return;
+        VarsListBox->item(index)->setText(ValEditForm->NameLabel->text() + QLatin1Char('=') +
+                                          ValEditForm->ValueEdit->text());
+        TEvaluator evaluator;
+        evaluator.LoadVariables(m_VarsLines.Text());
+        m_VarsLines.SetText(evaluator.SaveVariables());
+        VarsListBox->setCurrentRow(index);
+    });
+}
+
+void TSourceForm::Clear2Click() {
+    RunHandler(this, [this] {
+        TEvaluator evaluator;
+        m_VarsLines.SetText(evaluator.SaveVariables());
+    });
+}
+
+void TSourceForm::Load2Click() {
+    RunHandler(this, [this] {
+        QString fileName = Dialogs().OpenFileName(this, OpenDialog2);
+        if (fileName.isEmpty())
+            return;
+        TLineList file;
+        file.SetText(ReadFileBytes(fileName));
+        std::vector<std::string> lines;
+        for (const std::string& line : file.Lines())
+            if (line.find('=') != std::string::npos)
+                lines.push_back(line);
+        m_VarsLines.SetLines(lines);
+    });
+}
+
+void TSourceForm::Save3Click() {
+    RunHandler(this, [this] {
+        QString fileName = Dialogs().SaveFileName(this, SaveDialog2);
+        if (!fileName.isEmpty())
+            WriteFileBytes(fileName, m_VarsLines.Text());
+    });
+}
+
+void TSourceForm::Load1Click() {
+    RunHandler(this, [this] {
+        QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
+        if (!fileName.isEmpty())
+            SourceMemo->setPlainText(EditorTextFromFile(ReadFileBytes(fileName)));
+    });
+}
+
+void TSourceForm::Save2Click() {
+    RunHandler(this, [this] {
+        QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
+        if (!fileName.isEmpty())
+            WriteFileBytes(fileName, FileFromEditorText(SourceMemo->toPlainText()));
+    });
+}
+
+void TSourceForm::Clear1Click() { OutputMemo->clear(); }
+
+void TSourceForm::Save1Click() {
+    RunHandler(this, [this] {
+        QString fileName = Dialogs().SaveFileName(this, SaveDialog2);
+        if (!fileName.isEmpty())
+            WriteFileBytes(fileName, FileFromEditorText(OutputMemo->toPlainText()));
+    });
+}
+
+void TSourceForm::OutputMemoContextMenu(const QPoint& pos) {
+    OutputPopupMenu->popup(OutputMemo->mapToGlobal(pos));
+}
+
+void TSourceForm::View1Click() { DataPropForm->ShowWindow(); }
+
+void TSourceForm::Options1Click() {
+    OptionsForm->show();
+    OptionsForm->raise();
+    OptionsForm->activateWindow();
+}
+
+void TSourceForm::Exit1Click() { close(); }
+
+bool TSourceForm::FormCloseQuery() {
+    return Dialogs().AskYesNo(this, QStringLiteral("Tondra"),
+                              QStringLiteral("Really exit the program?"));
+}
+
+void TSourceForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,101 @@
+#pragma once
+// "Tondra", the main window: the script editor (SourceMemo), the variables
+// list (VarsListBox) and the output pane (OutputMemo). Running hands the
+// editor's text, or its selection, to the script runner; the output pane
+// grows at its end, the variables list is the run's variables text, and a
+// failed run of the whole text puts the caret at the failing place.
+// Closing the window asks first; closing it ends the program.
+//
+// The editor's text runs as UTF-8 bytes with "\n" line breaks (ScriptText.h);
+// the runner's failure offset counts those bytes and is mapped back to the
+// editor's characters.
+#include "ui/Dialogs.h"
+#include "ui/ListBoxLines.h"
+
+#include <QMainWindow>
+
+#include <string>
+
+class QAction;
+class QGroupBox;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+
+class TSourceForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TSourceForm(QWidget* parent = nullptr);
+
+    // Runs `text` with the variables list and appends what it printed to the
+    // output pane. Returns the runner's result; `failOffset` is the byte
+    // offset of the failure when it returns false. A platform error or
+    // exhausted memory that ends the run is rethrown after the output
+    // gathered so far was appended (the variables list is written back by
+    // the runner).
+    bool RunSource(const std::string& text, int& failOffset);
+    // Inserts `text` at the end of the output pane and scrolls to it.
+    void AppendOutput(const std::string& text);
+
+    QPlainTextEdit* SourceMemo;
+    QWidget* Panel1;
+    QGroupBox* VarsGroupBox;
+    QListWidget* VarsListBox;
+    QGroupBox* GroupBox1;
+    QPlainTextEdit* OutputMemo;
+    QMenu* OutputPopupMenu;
+    QAction* Clear1;
+    QAction* Save1;
+
+    QMenu* File1;
+    QAction* Load1;
+    QAction* Save2;
+    QAction* Run1;
+    QAction* Exit1;
+    QMenu* Variables1;
+    QAction* Clear2;
+    QAction* Load2;
+    QAction* Save3;
+    QMenu* Signal1;
+    QAction* View1;
+    QAction* Clear3;
+    QAction* Options1;
+
+    const TFileDialogSpec OpenDialog1{QStringLiteral("Open Tondra source"),
+                                      QStringLiteral("Tondra source (*.tnd)"),
+                                      QStringLiteral("tnd")};
+    const TFileDialogSpec SaveDialog1{QStringLiteral("Save Tondra source"),
+                                      QStringLiteral("Tondra source (*.tnd)"),
+                                      QStringLiteral("tnd")};
+    const TFileDialogSpec OpenDialog2{QStringLiteral("Open variables file"),
+                                      QStringLiteral("Text files (*.txt)"),
+                                      QStringLiteral("tnd")};
+    const TFileDialogSpec SaveDialog2{QStringLiteral("Save variables"),
+                                      QStringLiteral("Text file (*.txt)"),
+                                      QStringLiteral("txt")};
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void Load1Click();
+    void Save2Click();
+    void Run1Click();
+    void Exit1Click();
+    void Clear2Click();
+    void Load2Click();
+    void Save3Click();
+    void View1Click();
+    void Options1Click();
+    void Clear1Click();
+    void Save1Click();
+    void VarsListBoxDblClick();
+    void OutputMemoContextMenu(const QPoint& pos);
+
+private:
+    void CreateComponents();
+    void CreateMenus();
+    bool FormCloseQuery();
+
+    TListBoxLines m_VarsLines;
+};

@@ -1,0 +1,36 @@
+#include "ui/TextFiles.h"
+
+#include "platform/Errors.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const QString& fileName, const QString& reason) {
+    QString text = QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), fileName, reason);
+    throw PlatformError(text.toStdString());
+}
+
+} // namespace
+
+std::string ReadFileBytes(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail("Cannot open file", fileName, file.errorString());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Fail("Cannot read file", fileName, file.errorString());
+    return bytes.toStdString();
+}
+
+void WriteFileBytes(const QString& fileName, const std::string& bytes) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        Fail("Cannot create file", fileName, file.errorString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !file.commit())
+        Fail("Cannot write file", fileName, file.errorString());
+}

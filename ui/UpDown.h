@@ -1,0 +1,31 @@
+#pragma once
+// An up-down spinner attached to an edit: its arrows (and the Up and Down
+// keys in the edit) step a position within [min, max] and write it into the
+// edit. A step starts from the number in the edit when it holds one, so
+// typing and spinning agree.
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    TUpDown(QLineEdit* associate, int min, int max, int position, QWidget* parent = nullptr);
+
+    int Position() const { return m_iPosition; }
+    void SetPosition(int position);
+    void StepBy(int steps);
+
+    QToolButton* UpButton;
+    QToolButton* DownButton;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_pAssociate;
+    int m_iMin;
+    int m_iMax;
+    int m_iPosition;
+};
