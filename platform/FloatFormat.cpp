@@ -16,28 +16,8 @@ struct TDecimal {
     int exponent = 0;   // digits left of the decimal point
 };
 
-TDecimal ToDecimal(double value, int precision) {
-    TDecimal d;
-    d.negative = std::signbit(value);
-    value = std::fabs(value);
-    if (value == 0.0)
-        return d;
-    char buffer[64];
-    auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                      precision - 1);
-    std::string text(buffer, result.ptr);
-    size_t e = text.find('e');
-    for (size_t i = 0; i < e; ++i)
-        if (text[i] != '.')
-            d.digits += text[i];
-    d.exponent = std::stoi(text.substr(e + 1)) + 1;
-    while (!d.digits.empty() && d.digits.back() == '0')
-        d.digits.pop_back();
-    return d;
-}
-
-// Rounds `d` so that it keeps at most `decimals` digits after the point.
+// Rounds `d` half away from zero so that it keeps at most `decimals` digits
+// after the point.
 TDecimal RoundToDecimals(TDecimal d, int decimals) {
     int keep = d.exponent + decimals;
     if (keep >= static_cast<int>(d.digits.size()))
@@ -64,13 +44,37 @@ TDecimal RoundToDecimals(TDecimal d, int decimals) {
     return d;
 }
 
+// The value with 17 significant digits, which tell every double apart,
+// then rounded half away from zero to `precision` significant digits.
+TDecimal ToDecimal(double value, int precision) {
+    TDecimal d;
+    d.negative = std::signbit(value);
+    value = std::fabs(value);
+    if (value == 0.0)
+        return d;
+    char buffer[64];
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 16);
+    std::string text(buffer, result.ptr);
+    size_t e = text.find('e');
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            d.digits += text[i];
+    d.exponent = std::stoi(text.substr(e + 1)) + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return RoundToDecimals(d, precision - d.exponent);
+}
+
 char Digit(const TDecimal& d, int index) {
     return index >= 0 && index < static_cast<int>(d.digits.size())
                ? d.digits[static_cast<size_t>(index)]
                : '0';
 }
 
-std::string Sign(const TDecimal& d) { return d.negative && !d.digits.empty() ? "-" : ""; }
+std::string Sign(const TDecimal& d) {
+    return d.negative && !d.digits.empty() ? "-" : "";
+}
 
 std::string ExponentText(int exponent, int minDigits, bool plusSign) {
     std::string text = std::to_string(std::abs(exponent));
@@ -138,9 +142,8 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
         if (d.exponent > precision)
             return General(d, precision, 0);
         int decimals = std::clamp(digits, 0, 18);
-        char thousands = format == TFloatFormat::ffNumber
-                             ? (DecimalSeparator() == '.' ? ',' : '.')
-                             : 0;
+        char thousands =
+            format == TFloatFormat::ffNumber ? (DecimalSeparator() == '.' ? ',' : '.') : 0;
         return Fixed(RoundToDecimals(d, decimals), decimals, thousands);
     }
     }

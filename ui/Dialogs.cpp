@@ -42,6 +42,10 @@ IDialogs* g_dialogs = &g_qtDialogs;
 
 } // namespace
 
-IDialogs& Dialogs() { return *g_dialogs; }
+IDialogs& Dialogs() {
+    return *g_dialogs;
+}
 
-void SetDialogs(IDialogs* dialogs) { g_dialogs = dialogs != nullptr ? dialogs : &g_qtDialogs; }
+void SetDialogs(IDialogs* dialogs) {
+    g_dialogs = dialogs != nullptr ? dialogs : &g_qtDialogs;
+}

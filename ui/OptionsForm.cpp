@@ -17,13 +17,12 @@ namespace {
 
 // One group's controls: the format list, then Precision and Digits, each an
 // edit with its spinner.
-QGroupBox* MakeGroup(QWidget* parent, const QString& title, QComboBox*& combo,
-                     QLineEdit*& precEdit, TUpDown*& precUpDown, QLineEdit*& digEdit,
-                     TUpDown*& digUpDown) {
+QGroupBox* MakeGroup(QWidget* parent, const QString& title, QComboBox*& combo, QLineEdit*& precEdit,
+                     TUpDown*& precUpDown, QLineEdit*& digEdit, TUpDown*& digUpDown) {
     auto* group = new QGroupBox(title, parent);
     combo = new QComboBox(group);
-    combo->addItems({QStringLiteral("Fixed"), QStringLiteral("General"),
-                     QStringLiteral("Exponent"), QStringLiteral("Number")});
+    combo->addItems({QStringLiteral("Fixed"), QStringLiteral("General"), QStringLiteral("Exponent"),
+                     QStringLiteral("Number")});
     combo->setCurrentIndex(0);
     precEdit = new QLineEdit(group);
     precUpDown = new TUpDown(precEdit, 0, 12, 3, group);
@@ -49,8 +48,8 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Options"));
     resize(178, 318);
 
-    GroupBox1 = MakeGroup(this, QStringLiteral("Time format"), TimeComboBox, TimePrecEdit,
-                          UpDown1, TimeDigEdit, UpDown2);
+    GroupBox1 = MakeGroup(this, QStringLiteral("Time format"), TimeComboBox, TimePrecEdit, UpDown1,
+                          TimeDigEdit, UpDown2);
     GroupBox2 = MakeGroup(this, QStringLiteral("Frequency format"), FreqComboBox, FreqPrecEdit,
                           UpDown3, FreqDigEdit, UpDown4);
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
@@ -97,4 +96,6 @@ std::string TOptionsForm::FormatFrequency(double value) const {
     return FormatValue(TNumberGroup::ngFrequency, value);
 }
 
-void TOptionsForm::CloseButtonClick() { hide(); }
+void TOptionsForm::CloseButtonClick() {
+    hide();
+}

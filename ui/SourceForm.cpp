@@ -68,6 +68,7 @@ void TSourceForm::CreateComponents() {
     VarsListBox->setParent(VarsGroupBox);
     VarsListBox->setObjectName(QStringLiteral("VarsListBox"));
     auto* varsLayout = new QVBoxLayout(VarsGroupBox);
+    varsLayout->setContentsMargins(4, 4, 4, 4);
     varsLayout->addWidget(VarsListBox);
 
     GroupBox1 = new QGroupBox(QStringLiteral("Output"), Panel1);
@@ -80,6 +81,7 @@ void TSourceForm::CreateComponents() {
     OutputMemo->setContextMenuPolicy(Qt::CustomContextMenu);
     KeepSelectionVisible(OutputMemo);
     auto* outputLayout = new QVBoxLayout(GroupBox1);
+    outputLayout->setContentsMargins(4, 4, 4, 4);
     outputLayout->addWidget(OutputMemo);
 
     auto* panelLayout = new QVBoxLayout(Panel1);
@@ -240,7 +242,9 @@ void TSourceForm::Save2Click() {
     });
 }
 
-void TSourceForm::Clear1Click() { OutputMemo->clear(); }
+void TSourceForm::Clear1Click() {
+    OutputMemo->clear();
+}
 
 void TSourceForm::Save1Click() {
     RunHandler(this, [this] {
@@ -254,7 +258,9 @@ void TSourceForm::OutputMemoContextMenu(const QPoint& pos) {
     OutputPopupMenu->popup(OutputMemo->mapToGlobal(pos));
 }
 
-void TSourceForm::View1Click() { DataPropForm->ShowWindow(); }
+void TSourceForm::View1Click() {
+    DataPropForm->ShowWindow();
+}
 
 void TSourceForm::Options1Click() {
     OptionsForm->show();
@@ -262,7 +268,9 @@ void TSourceForm::Options1Click() {
     OptionsForm->activateWindow();
 }
 
-void TSourceForm::Exit1Click() { close(); }
+void TSourceForm::Exit1Click() {
+    close();
+}
 
 bool TSourceForm::FormCloseQuery() {
     return Dialogs().AskYesNo(this, QStringLiteral("Tondra"),

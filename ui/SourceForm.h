@@ -68,11 +68,9 @@ public:
                                       QStringLiteral("Tondra source (*.tnd)"),
                                       QStringLiteral("tnd")};
     const TFileDialogSpec OpenDialog2{QStringLiteral("Open variables file"),
-                                      QStringLiteral("Text files (*.txt)"),
-                                      QStringLiteral("tnd")};
+                                      QStringLiteral("Text files (*.txt)"), QStringLiteral("tnd")};
     const TFileDialogSpec SaveDialog2{QStringLiteral("Save variables"),
-                                      QStringLiteral("Text file (*.txt)"),
-                                      QStringLiteral("txt")};
+                                      QStringLiteral("Text file (*.txt)"), QStringLiteral("txt")};
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -13,6 +13,7 @@ TValEditForm::TValEditForm(QWidget* parent) : QDialog(parent) {
 
     NameLabel = new QLabel(this);
     NameLabel->setObjectName(QStringLiteral("NameLabel"));
+    NameLabel->setTextFormat(Qt::PlainText);
     ValueEdit = new QLineEdit(this);
     ValueEdit->setObjectName(QStringLiteral("ValueEdit"));
     OkButton = new QPushButton(QStringLiteral("&OK"), this);

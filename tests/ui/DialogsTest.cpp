@@ -1,0 +1,228 @@
+// The small forms on the offscreen platform: the channel question's default
+// button, the value box's focus, and the options dialog with its formats.
+#include "ScriptedDialogs.h"
+
+#include "platform/Errors.h"
+#include "platform/Numbers.h"
+#include "platform/UserInterface.h"
+#include "ui/ChannelForm.h"
+#include "ui/Forms.h"
+#include "ui/OptionsForm.h"
+#include "ui/UpDown.h"
+#include "ui/ValEditForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(TFloatFormat)
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void channelDefaultButtonAlternates();
+    void valueBoxFocusesValueEveryTime();
+    void optionsStartAsFixed3And6();
+    void spinnersChangeTheirEdits();
+    void invalidPrecisionIsReported();
+    void formatsFollowTheControls_data();
+    void formatsFollowTheControls();
+
+private:
+    // Runs `answer` once the modal box is on the screen.
+    void WhenShown(QWidget* box, std::function<void()> answer);
+
+    std::unique_ptr<TScriptedDialogs> m_pDialogs;
+    std::unique_ptr<TForms> m_pForms;
+};
+
+void DialogsTest::init() {
+    m_pDialogs = std::make_unique<TScriptedDialogs>();
+    m_pForms = std::make_unique<TForms>();
+}
+
+void DialogsTest::cleanup() {
+    m_pForms.reset();
+    m_pDialogs.reset();
+}
+
+void DialogsTest::WhenShown(QWidget* box, std::function<void()> answer) {
+    QTimer::singleShot(0, this, [box, answer] {
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        answer();
+    });
+}
+
+void DialogsTest::channelDefaultButtonAlternates() {
+    struct Step {
+        QPushButton* expectedDefault;
+        QPushButton* pressed; // null: closed with Escape
+        int channelAfter;
+    };
+    const Step steps[] = {
+        {ChannelForm->RightButton, ChannelForm->LeftButton, 0},
+        {ChannelForm->RightButton, ChannelForm->RightButton, 1},
+        {ChannelForm->LeftButton, nullptr, 1},
+        {ChannelForm->LeftButton, ChannelForm->LeftButton, 0},
+    };
+    int channel = 0; // the last choice at program start
+    for (const Step& step : steps) {
+        QString shownFile;
+        bool leftDefault = false;
+        bool rightDefault = false;
+        WhenShown(ChannelForm, [&] {
+            shownFile = ChannelForm->FileEdit->text();
+            leftDefault = ChannelForm->LeftButton->isDefault();
+            rightDefault = ChannelForm->RightButton->isDefault();
+            if (step.pressed != nullptr)
+                QTest::mouseClick(step.pressed, Qt::LeftButton);
+            else
+                QTest::keyClick(ChannelForm, Qt::Key_Escape);
+        });
+        // Through the core's interface, as the wave reader asks.
+        UserInterface().ChooseChannel("/tmp/stereo.wav", channel);
+        QCOMPARE(shownFile, QStringLiteral("/tmp/stereo.wav"));
+        QCOMPARE(leftDefault, step.expectedDefault == ChannelForm->LeftButton);
+        QCOMPARE(rightDefault, step.expectedDefault == ChannelForm->RightButton);
+        QCOMPARE(channel, step.channelAfter);
+    }
+    QCOMPARE(ChannelForm->windowTitle(), QStringLiteral("Channel to use"));
+}
+
+void DialogsTest::valueBoxFocusesValueEveryTime() {
+    ValEditForm->ValueEdit->setText(QStringLiteral("12.5"));
+    QWidget* focused = nullptr;
+    WhenShown(ValEditForm, [&] {
+        focused = QApplication::focusWidget();
+        // Leave with the focus on a button.
+        ValEditForm->CancelButton->setFocus();
+        QTest::keyClick(ValEditForm->CancelButton, Qt::Key_Space);
+    });
+    QCOMPARE(ValEditForm->exec(), int(QDialog::Rejected));
+    QCOMPARE(focused, ValEditForm->ValueEdit);
+
+    QString selected;
+    WhenShown(ValEditForm, [&] {
+        focused = QApplication::focusWidget();
+        selected = ValEditForm->ValueEdit->selectedText();
+        QTest::keyClick(ValEditForm->ValueEdit, Qt::Key_Return);
+    });
+    QCOMPARE(ValEditForm->exec(), int(QDialog::Accepted));
+    QCOMPARE(focused, ValEditForm->ValueEdit);
+    QCOMPARE(selected, QStringLiteral("12.5"));
+    QCOMPARE(ValEditForm->windowTitle(), QStringLiteral("Change value"));
+}
+
+void DialogsTest::optionsStartAsFixed3And6() {
+    for (auto group :
+         {TOptionsForm::TNumberGroup::ngTime, TOptionsForm::TNumberGroup::ngFrequency}) {
+        TFloatFormat format = TFloatFormat::ffGeneral;
+        int precision = -1;
+        int digits = -1;
+        OptionsForm->GetNumberFormat(group, format, precision, digits);
+        QCOMPARE(format, TFloatFormat::ffFixed);
+        QCOMPARE(precision, 3);
+        QCOMPARE(digits, 6);
+    }
+    QCOMPARE(OptionsForm->TimeComboBox->currentText(), QStringLiteral("Fixed"));
+    QCOMPARE(OptionsForm->FreqComboBox->count(), 4);
+}
+
+void DialogsTest::spinnersChangeTheirEdits() {
+    struct Case {
+        TUpDown* upDown;
+        QLineEdit* edit;
+        int max;
+    };
+    const Case cases[] = {{OptionsForm->UpDown1, OptionsForm->TimePrecEdit, 12},
+                          {OptionsForm->UpDown2, OptionsForm->TimeDigEdit, 15},
+                          {OptionsForm->UpDown3, OptionsForm->FreqPrecEdit, 12},
+                          {OptionsForm->UpDown4, OptionsForm->FreqDigEdit, 15}};
+    OptionsForm->show();
+    OptionsForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(OptionsForm));
+    for (const Case& c : cases) {
+        int start = c.edit->text().toInt();
+        QTest::mouseClick(c.upDown->UpButton, Qt::LeftButton);
+        QCOMPARE(c.edit->text(), QString::number(start + 1));
+        QTest::mouseClick(c.upDown->DownButton, Qt::LeftButton);
+        QTest::mouseClick(c.upDown->DownButton, Qt::LeftButton);
+        QCOMPARE(c.edit->text(), QString::number(start - 1));
+        // A typed number is where the next step starts; the range holds.
+        c.edit->setText(QString::number(c.max));
+        QTest::mouseClick(c.upDown->UpButton, Qt::LeftButton);
+        QCOMPARE(c.edit->text(), QString::number(c.max));
+        c.edit->setText(QStringLiteral("0"));
+        QTest::keyClick(c.edit, Qt::Key_Down);
+        QCOMPARE(c.edit->text(), QStringLiteral("0"));
+        QTest::keyClick(c.edit, Qt::Key_Up);
+        QCOMPARE(c.edit->text(), QStringLiteral("1"));
+    }
+    QTest::keyClick(OptionsForm, Qt::Key_Escape);
+    QVERIFY(!OptionsForm->isVisible());
+}
+
+void DialogsTest::invalidPrecisionIsReported() {
+    OptionsForm->FreqDigEdit->setText(QStringLiteral("six"));
+    QCOMPARE(OptionsForm->FormatTime(1.0), std::string("1.000000"));
+    try {
+        OptionsForm->FormatFrequency(1.0);
+        QFAIL("no error");
+    } catch (const PlatformError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("'six' is not a valid integer value"));
+    }
+}
+
+void DialogsTest::formatsFollowTheControls_data() {
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    // Fixed rounds to the precision first, then writes the decimals.
+    QTest::newRow("fixed") << 0 << 4 << 2 << 123.456 << "123.50";
+    QTest::newRow("fixed small") << 0 << 3 << 6 << 0.00123456 << "0.001230";
+    QTest::newRow("fixed negative") << 0 << 3 << 1 << -2.25 << "-2.3";
+    QTest::newRow("fixed rounds to zero") << 0 << 3 << 2 << -0.001 << "0.00";
+    QTest::newRow("fixed too wide") << 0 << 3 << 2 << 12345.0 << "1.23E4";
+    QTest::newRow("fixed carry") << 0 << 3 << 2 << 9.999 << "10.00";
+    QTest::newRow("general") << 1 << 6 << 2 << 1234.5 << "1234.5";
+    QTest::newRow("general big") << 1 << 3 << 0 << 1234.5 << "1.23E3";
+    QTest::newRow("general small") << 1 << 15 << 0 << 0.00001 << "1E-5";
+    QTest::newRow("general digits") << 1 << 3 << 2 << 1.5e-7 << "1.5E-07";
+    QTest::newRow("exponent") << 2 << 4 << 2 << 1234.5 << "1.235E+03";
+    QTest::newRow("half below") << 2 << 3 << 0 << 2.675 << "2.67E+0";
+    QTest::newRow("exponent negative") << 2 << 3 << 0 << -0.000123 << "-1.23E-4";
+    QTest::newRow("exponent zero") << 2 << 3 << 2 << 0.0 << "0.00E+00";
+    QTest::newRow("number") << 3 << 12 << 2 << 1234567.891 << "1,234,567.89";
+    QTest::newRow("number small") << 3 << 3 << 1 << 999.0 << "999.0";
+    QTest::newRow("infinity") << 0 << 3 << 6 << -HUGE_VAL << "-INF";
+}
+
+void DialogsTest::formatsFollowTheControls() {
+    QFETCH(int, item);
+    QFETCH(int, precision);
+    QFETCH(int, digits);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    OptionsForm->TimeComboBox->setCurrentIndex(item);
+    OptionsForm->TimePrecEdit->setText(QString::number(precision));
+    OptionsForm->TimeDigEdit->setText(QString::number(digits));
+    QCOMPARE(QString::fromStdString(OptionsForm->FormatTime(value)), text);
+    // The frequency group keeps its own settings.
+    QCOMPARE(QString::fromStdString(OptionsForm->FormatFrequency(2.5)), QStringLiteral("2.500000"));
+}
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"

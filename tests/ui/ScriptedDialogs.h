@@ -1,0 +1,41 @@
+#pragma once
+// Dialogs for the window tests: file dialogs answer from queues, message
+// boxes are recorded, and the Yes/No question gives a preset answer.
+#include "ui/Dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+class TScriptedDialogs : public IDialogs {
+public:
+    TScriptedDialogs() { SetDialogs(this); }
+    ~TScriptedDialogs() override { SetDialogs(nullptr); }
+
+    QQueue<QString> openAnswers;
+    QQueue<QString> saveAnswers;
+    QStringList openTitles;
+    QStringList saveTitles;
+    QStringList messages;
+    QStringList errors;
+    QStringList questions;
+    bool yesNoAnswer = false;
+
+    QString OpenFileName(QWidget*, const TFileDialogSpec& spec) override {
+        openTitles << spec.title;
+        return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
+    }
+    QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override {
+        saveTitles << spec.title;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    }
+    void Message(QWidget*, const QString& title, const QString& text) override {
+        messages << title + QLatin1String(": ") + text;
+    }
+    void Error(QWidget*, const QString& title, const QString& text) override {
+        errors << title + QLatin1String(": ") + text;
+    }
+    bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
+        questions << title + QLatin1String(": ") + text;
+        return yesNoAnswer;
+    }
+};

@@ -1,0 +1,390 @@
+// The main window driven through its real widgets on the offscreen platform:
+// runs by F5, the caret after failures, the output pane, the variables list
+// with its value dialog and files, script files, and the close query.
+#include "ScriptedDialogs.h"
+
+#include "ui/DataPropForm.h"
+#include "ui/Forms.h"
+#include "ui/SourceForm.h"
+#include "ui/ValEditForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QStringList Items(const QListWidget* list) {
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+QByteArray FileBytes(const QString& name) {
+    QFile file(name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteFile(const QString& name, const QByteArray& bytes) {
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+const QStringList kStartVariables{QStringLiteral("Pi=3.14159265358979"),
+                                  QStringLiteral("e=2.71828182845905")};
+
+} // namespace
+
+class SourceFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpShowsEditorAndStartVariables();
+    void f5RunsWholeTextOrSelection();
+    void failedRunPutsCaretAtFailure_data();
+    void failedRunPutsCaretAtFailure();
+    void failedRunOfSelectionMovesNothing();
+    void platformErrorShowsBoxKeepsOutputAndVariables();
+    void outputGrowsAtItsEnd();
+    void doubleClickEditsValue_data();
+    void doubleClickEditsValue();
+    void variablesClearLoadSave();
+    void failedVariablesFilesNameTheFile();
+    void scriptFileRoundTrip_data();
+    void scriptFileRoundTrip();
+    void outputClearAndSave();
+    void closeQueryAnsweredNoKeepsWindow();
+    void viewShowsSignalWindow();
+
+private:
+    void Show();
+    void Run(const QString& text);
+    QString Output() const { return SourceForm->OutputMemo->toPlainText(); }
+
+    std::unique_ptr<TScriptedDialogs> m_pDialogs;
+    std::unique_ptr<TForms> m_pForms;
+    QTemporaryDir m_Dir;
+};
+
+void SourceFormTest::init() {
+    m_pDialogs = std::make_unique<TScriptedDialogs>();
+    m_pForms = std::make_unique<TForms>();
+}
+
+void SourceFormTest::cleanup() {
+    m_pForms.reset();
+    m_pDialogs.reset();
+}
+
+void SourceFormTest::Show() {
+    SourceForm->show();
+    SourceForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(SourceForm));
+}
+
+void SourceFormTest::Run(const QString& text) {
+    SourceForm->SourceMemo->setPlainText(text);
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+}
+
+void SourceFormTest::startUpShowsEditorAndStartVariables() {
+    QVERIFY(SourceForm && DataPropForm && OptionsForm && ValEditForm && ChannelForm);
+    QVERIFY(!DataPropForm->isVisible());
+    Show();
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QCOMPARE(QApplication::focusWidget(), SourceForm->SourceMemo);
+    QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
+}
+
+void SourceFormTest::f5RunsWholeTextOrSelection() {
+    Show();
+    Run(QStringLiteral("a=1\n2+3"));
+    QCOMPARE(Output(), QStringLiteral("5\n"));
+    QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("a=1")));
+
+    SourceForm->Clear2->trigger();
+    SourceForm->OutputMemo->clear();
+    QTextCursor selection = SourceForm->SourceMemo->textCursor();
+    selection.setPosition(4);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
+    SourceForm->SourceMemo->setTextCursor(selection);
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    QCOMPARE(Output(), QStringLiteral("5\n"));
+    QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
+
+    // A selection over a line break runs both lines.
+    selection.setPosition(0);
+    selection.setPosition(7, QTextCursor::KeepAnchor);
+    SourceForm->SourceMemo->setTextCursor(selection);
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    QCOMPARE(Output(), QStringLiteral("5\n5\n"));
+    QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("a=1")));
+}
+
+void SourceFormTest::failedRunPutsCaretAtFailure_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("caret");
+    QTest::newRow("underflow") << "a=1\nb=)"
+                               << "Internal brackets stack underflow" << 6;
+    QTest::newRow("unmatched") << "a=1\nb=sqrt("
+                               << "Unmatching braces\n"
+                               << 10;
+    QTest::newRow("unknown function") << "a=1\nb=zz(1)"
+                                      << "Unknown function zz\n"
+                                      << 4;
+    // Two-byte characters before the failure: byte 10 is character 8.
+    QTest::newRow("latin letters")
+        << QString::fromUtf8("# \u00e9 \u00fc\nb=)") << "Internal brackets stack underflow" << 8;
+    // A four-byte character is two UTF-16 units in the editor.
+    QTest::newRow("astral") << QString::fromUtf8("# \U0001F600\nb=)")
+                            << "Internal brackets stack underflow" << 7;
+    QTest::newRow("statement after non-ASCII")
+        << QString::fromUtf8("# \u00e4\u00f6\nb=zz(1)") << "Unknown function zz\n"
+        << 5;
+}
+
+void SourceFormTest::failedRunPutsCaretAtFailure() {
+    QFETCH(QString, script);
+    QFETCH(QString, output);
+    QFETCH(int, caret);
+    Show();
+    Run(script);
+    if (!output.isEmpty())
+        QCOMPARE(Output(), output);
+    QTextCursor cursor = SourceForm->SourceMemo->textCursor();
+    QVERIFY(!cursor.hasSelection());
+    QCOMPARE(cursor.position(), caret);
+    QCOMPARE(QApplication::focusWidget(), SourceForm->SourceMemo);
+}
+
+void SourceFormTest::failedRunOfSelectionMovesNothing() {
+    Show();
+    SourceForm->SourceMemo->setPlainText(QStringLiteral("a=1\nb=zz(1)\nc=3"));
+    QTextCursor selection = SourceForm->SourceMemo->textCursor();
+    selection.setPosition(4);
+    selection.setPosition(15, QTextCursor::KeepAnchor);
+    SourceForm->SourceMemo->setTextCursor(selection);
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    QCOMPARE(Output(), QStringLiteral("Unknown function zz\n"));
+    QCOMPARE(SourceForm->SourceMemo->textCursor().anchor(), 4);
+    QCOMPARE(SourceForm->SourceMemo->textCursor().position(), 15);
+    QVERIFY(!Items(SourceForm->VarsListBox).contains(QStringLiteral("c=3")));
+}
+
+void SourceFormTest::platformErrorShowsBoxKeepsOutputAndVariables() {
+    Show();
+    Run(QStringLiteral("1\nx=2\ny=10^400\nz=3"));
+    QCOMPARE(m_pDialogs->errors, QStringList{QStringLiteral("Tondra: Floating point overflow")});
+    QCOMPARE(Output(), QStringLiteral("1\n"));
+    QStringList items = Items(SourceForm->VarsListBox);
+    QVERIFY(items.contains(QStringLiteral("x=2")));
+    QVERIFY(!items.contains(QStringLiteral("z=3")));
+    // The window goes on working.
+    Run(QStringLiteral("x+1"));
+    QCOMPARE(Output(), QStringLiteral("1\n3\n"));
+}
+
+void SourceFormTest::outputGrowsAtItsEnd() {
+    Show();
+    Run(QStringLiteral("1"));
+    // Wherever the user left the caret, new output goes to the end.
+    QTextCursor start = SourceForm->OutputMemo->textCursor();
+    start.movePosition(QTextCursor::Start);
+    SourceForm->OutputMemo->setTextCursor(start);
+    Run(QStringLiteral("2;3"));
+    QCOMPARE(Output(), QStringLiteral("1\n2\n3\n"));
+
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QStringLiteral("%1\n").arg(i);
+    Run(many);
+    QVERIFY(Output().endsWith(QStringLiteral("198\n199\n")));
+    QScrollBar* bar = SourceForm->OutputMemo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+void SourceFormTest::doubleClickEditsValue_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("number") << "7" << true << "x=7";
+    QTest::newRow("not a number") << "abc" << true << "x=0";
+    QTest::newRow("cancelled") << "7" << false << "x=5";
+}
+
+void SourceFormTest::doubleClickEditsValue() {
+    QFETCH(QString, typed);
+    QFETCH(bool, accept);
+    QFETCH(QString, line);
+    Show();
+    Run(QStringLiteral("x=5"));
+    QListWidget* list = SourceForm->VarsListBox;
+    QList<QListWidgetItem*> found = list->findItems(QStringLiteral("x=5"), Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    int row = list->row(found.first());
+
+    QString shownName;
+    QString shownValue;
+    QTimer::singleShot(0, this, [&] {
+        QVERIFY(QTest::qWaitForWindowExposed(ValEditForm));
+        shownName = ValEditForm->NameLabel->text();
+        shownValue = ValEditForm->ValueEdit->text();
+        // The whole value is selected, so typing replaces it.
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClick(QApplication::focusWidget(), accept ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QRect rect = list->visualItemRect(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+
+    QCOMPARE(shownName, QStringLiteral("x"));
+    QCOMPARE(shownValue, QStringLiteral("5"));
+    QCOMPARE(list->item(row)->text(), line);
+    QCOMPARE(list->currentRow(), row);
+    QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::variablesClearLoadSave() {
+    Show();
+    Run(QStringLiteral("a=1;b=2"));
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F4);
+    QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
+
+    QString loaded = m_Dir.filePath(QStringLiteral("in.txt"));
+    WriteFile(loaded, "a=1\r\njunk\r\n\r\nb=2\nc = 3\r");
+    m_pDialogs->openAnswers << loaded;
+    SourceForm->Load2->trigger();
+    QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open variables file")});
+    QCOMPARE(Items(SourceForm->VarsListBox),
+             (QStringList{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c = 3")}));
+    // The table is loaded by the next expression statement, which adds e and Pi.
+    Run(QStringLiteral("a+b+c"));
+    QCOMPARE(Output(), QStringLiteral("6\n"));
+    QStringList items = Items(SourceForm->VarsListBox);
+    QVERIFY(items.contains(kStartVariables[0]) && items.contains(kStartVariables[1]));
+
+    QString saved = m_Dir.filePath(QStringLiteral("out.txt"));
+    m_pDialogs->saveAnswers << saved;
+    SourceForm->Save3->trigger();
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save variables")});
+    QCOMPARE(FileBytes(saved), (items.join(QStringLiteral("\r\n")) + "\r\n").toUtf8());
+
+    // A cancelled dialog changes nothing.
+    SourceForm->Load2->trigger();
+    QCOMPARE(Items(SourceForm->VarsListBox), items);
+    QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::failedVariablesFilesNameTheFile() {
+    Show();
+    QString missing = m_Dir.filePath(QStringLiteral("missing.txt"));
+    m_pDialogs->openAnswers << missing;
+    SourceForm->Load2->trigger();
+    QCOMPARE(m_pDialogs->errors.size(), 1);
+    QVERIFY2(m_pDialogs->errors[0].contains(missing), qPrintable(m_pDialogs->errors[0]));
+    QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
+
+    QString unwritable = m_Dir.filePath(QStringLiteral("no-such-folder/vars.txt"));
+    m_pDialogs->saveAnswers << unwritable;
+    SourceForm->Save3->trigger();
+    QCOMPARE(m_pDialogs->errors.size(), 2);
+    QVERIFY2(m_pDialogs->errors[1].contains(unwritable), qPrintable(m_pDialogs->errors[1]));
+
+    // Saving over a folder fails without harming what is there.
+    QVERIFY(QDir(m_Dir.path()).mkdir(QStringLiteral("taken")));
+    QString folder = m_Dir.filePath(QStringLiteral("taken"));
+    m_pDialogs->saveAnswers << folder;
+    SourceForm->Save2->trigger();
+    QCOMPARE(m_pDialogs->errors.size(), 3);
+    QVERIFY(QFileInfo(folder).isDir());
+}
+
+void SourceFormTest::scriptFileRoundTrip_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("CR LF") << QByteArray("a=1\r\n2+3\r\n") << "a=1\n2+3"
+                           << QByteArray("a=1\r\n2+3\r\n");
+    QTest::newRow("LF and CR") << QByteArray("a=1\n\n2+3\r") << "a=1\n\n2+3"
+                               << QByteArray("a=1\r\n\r\n2+3\r\n");
+    QTest::newRow("no final break") << QByteArray("2+3") << "2+3" << QByteArray("2+3\r\n");
+    QTest::newRow("UTF-8") << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n")
+                           << QString::fromUtf8("# gr\u00fc\u00df\n1")
+                           << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n");
+    QTest::newRow("empty") << QByteArray() << "" << QByteArray();
+}
+
+void SourceFormTest::scriptFileRoundTrip() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, editor);
+    QFETCH(QByteArray, saved);
+    Show();
+    QString in = m_Dir.filePath(QStringLiteral("in.tnd"));
+    QString out = m_Dir.filePath(QStringLiteral("out.tnd"));
+    WriteFile(in, file);
+    WriteFile(out, "old contents");
+    m_pDialogs->openAnswers << in;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), editor);
+    m_pDialogs->saveAnswers << out;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FileBytes(out), saved);
+    QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open Tondra source")});
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save Tondra source")});
+    QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::outputClearAndSave() {
+    Show();
+    Run(QStringLiteral("2+3\n1/3"));
+    QString out = m_Dir.filePath(QStringLiteral("output.txt"));
+    m_pDialogs->saveAnswers << out;
+    SourceForm->Save1->trigger();
+    QCOMPARE(FileBytes(out), QByteArray("5\r\n0.333333\r\n"));
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save variables")});
+    SourceForm->Clear1->trigger();
+    QCOMPARE(Output(), QString());
+}
+
+void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
+    Show();
+    m_pDialogs->yesNoAnswer = false;
+    QVERIFY(!SourceForm->close());
+    QVERIFY(SourceForm->isVisible());
+    SourceForm->Exit1->trigger();
+    QVERIFY(SourceForm->isVisible());
+    QCOMPARE(m_pDialogs->questions,
+             QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
+    m_pDialogs->yesNoAnswer = true;
+    QVERIFY(SourceForm->close());
+}
+
+void SourceFormTest::viewShowsSignalWindow() {
+    Show();
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5, Qt::ControlModifier);
+    QVERIFY(DataPropForm->isVisible());
+    QCOMPARE(DataPropForm->windowTitle(), QStringLiteral("Signal properties"));
+}
+
+QTEST_MAIN(SourceFormTest)
+#include "SourceFormTest.moc"
