@@ -1,5 +1,5 @@
 #pragma once
-// The inner loops of the radix-2 transform, in a plain and (where the
+// The inner loops of the radix-2 transform and of the convolution, in a plain and (where the
 // processor has it) an AVX2 build of the same source. Both perform exactly
 // the same floating-point operations per butterfly, so they give the same
 // bits; only the order of independent butterflies differs from the textbook
@@ -14,6 +14,9 @@ struct Kernels {
     // n = 2^M points whose input is already in bit-reversed order.
     void (*runStages)(int M, double* re, double* im, const double* stageCos,
                       const double* stageSin);
+    // y[i] = sum over t = 0 .. taps - 1, ascending from 0.0, of w[t] x[i + t],
+    // for i = 0 .. count - 1.
+    void (*convolve)(const double* x, const double* w, int taps, double* y, int count);
 };
 
 // The best build for this processor.
