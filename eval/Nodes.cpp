@@ -10,21 +10,25 @@
 
 TNode::~TNode() {
     // Children are detached and destroyed one by one, so a subtree of any
-    // depth is released without recursion.
+    // depth is released without recursion. Leaves go at once; only inner
+    // nodes wait on the list.
     std::vector<TNode*> pending;
-    if (m_pLeft != nullptr)
-        pending.push_back(m_pLeft);
-    if (m_pRight != nullptr)
-        pending.push_back(m_pRight);
-    m_pLeft = m_pRight = nullptr;
+    auto release = [&pending](TNode*& child) {
+        if (child == nullptr)
+            return;
+        if (child->m_pLeft == nullptr && child->m_pRight == nullptr)
+            delete child;
+        else
+            pending.push_back(child);
+        child = nullptr;
+    };
+    release(m_pLeft);
+    release(m_pRight);
     while (!pending.empty()) {
         TNode* node = pending.back();
         pending.pop_back();
-        if (node->m_pLeft != nullptr)
-            pending.push_back(node->m_pLeft);
-        if (node->m_pRight != nullptr)
-            pending.push_back(node->m_pRight);
-        node->m_pLeft = node->m_pRight = nullptr;
+        release(node->m_pLeft);
+        release(node->m_pRight);
         delete node;
     }
 }

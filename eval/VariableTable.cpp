@@ -86,6 +86,13 @@ const std::string& TextOf(TVariable& variable) {
     return variable.text;
 }
 
+void SetConstant(VariableTable& table, std::string_view name, double value) {
+    auto it = table.find(name);
+    if (it == table.end())
+        it = table.emplace(std::string(name), TVariable{}).first;
+    it->second.value = value;
+}
+
 } // namespace
 
 void TEvaluator::SetVariable(const std::string& name, double value) {
@@ -138,8 +145,8 @@ void TEvaluator::LoadVariables(const std::string& text) {
         dropRest();
         throw;
     }
-    SetVariable("e", kE);
-    SetVariable("Pi", kPi);
+    SetConstant(table, "e", kE);
+    SetConstant(table, "Pi", kPi);
 }
 
 std::string TEvaluator::SaveVariables() const {

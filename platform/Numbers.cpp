@@ -118,38 +118,49 @@ size_t ScanNumber(std::string_view text, size_t pos, char separator, std::string
 }
 
 // Writes `digits` (no leading or trailing zeros) of a value 0.d1d2... x 10^E.
-std::string GeneralText(bool negative, std::string digits, int decimalExponent, char separator) {
-    std::string out = negative ? "-" : "";
+std::string GeneralText(bool negative, std::string_view digits, int decimalExponent,
+                        char separator) {
+    char out[48];
+    size_t n = 0;
+    auto put = [&](char c) { out[n++] = c; };
+    auto putDigits = [&](std::string_view d) {
+        for (char c : d)
+            put(c);
+    };
+    if (negative)
+        put('-');
     if (decimalExponent >= -3 && decimalExponent <= 15) {
         if (decimalExponent <= 0) {
-            out += '0';
-            out += separator;
-            out.append(static_cast<size_t>(-decimalExponent), '0');
-            out += digits;
+            put('0');
+            put(separator);
+            for (int i = decimalExponent; i < 0; ++i)
+                put('0');
+            putDigits(digits);
         } else {
             size_t whole = static_cast<size_t>(decimalExponent);
             if (digits.size() <= whole) {
-                out += digits;
-                out.append(whole - digits.size(), '0');
+                putDigits(digits);
+                for (size_t i = digits.size(); i < whole; ++i)
+                    put('0');
             } else {
-                out += digits.substr(0, whole);
-                out += separator;
-                out += digits.substr(whole);
+                putDigits(digits.substr(0, whole));
+                put(separator);
+                putDigits(digits.substr(whole));
             }
         }
-        return out;
+        return std::string(out, n);
     }
-    out += digits[0];
+    put(digits[0]);
     if (digits.size() > 1) {
-        out += separator;
-        out += digits.substr(1);
+        put(separator);
+        putDigits(digits.substr(1));
     }
-    out += 'E';
+    put('E');
     int exponent = decimalExponent - 1;
     if (exponent < 0)
-        out += '-';
-    out += std::to_string(std::abs(exponent));
-    return out;
+        put('-');
+    auto end = std::to_chars(out + n, out + sizeof out, std::abs(exponent)).ptr;
+    return std::string(out, static_cast<size_t>(end - out));
 }
 
 } // namespace
@@ -205,12 +216,14 @@ std::string FloatToStr(double value, bool& exact) {
     if (negative)
         text.remove_prefix(1);
     size_t e = text.find('e');
-    std::string digits;
+    char digitBuffer[24];
+    size_t count = 0;
     for (char c : text.substr(0, e))
         if (IsDigit(c))
-            digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+            digitBuffer[count++] = c;
+    while (count > 1 && digitBuffer[count - 1] == '0')
+        --count;
+    std::string_view digits(digitBuffer, count);
     int exponent = 0;
     std::string_view expText = text.substr(e + 1);
     if (!expText.empty() && expText[0] == '+')

@@ -8,16 +8,25 @@ bool RunExpressionStatement(const std::string& statement, std::string& output,
                             std::string& variables) {
     size_t equals = statement.find('=');
     try {
-        TEvaluator evaluator(equals == std::string::npos ? statement
-                                                         : statement.substr(equals + 1));
-        double value = evaluator.Evaluate(&variables);
         if (equals == std::string::npos) {
-            output += FormatG(value);
+            TEvaluator evaluator(statement);
+            output += FormatG(evaluator.Evaluate(&variables));
             output += "\r\n";
-        } else {
-            evaluator.SetVariable(statement.substr(0, equals), value);
-            variables = evaluator.SaveVariables();
+            return true;
         }
+        // The same as Evaluate(&variables), then the assignment and a second
+        // save: the text between the two saves only matters when the
+        // assignment fails, so only then is it written.
+        TEvaluator evaluator(statement.substr(equals + 1));
+        evaluator.LoadVariables(variables);
+        double value = evaluator.Evaluate();
+        try {
+            evaluator.SetVariable(statement.substr(0, equals), value);
+        } catch (const MessageError&) {
+            variables = evaluator.SaveVariables();
+            throw;
+        }
+        variables = evaluator.SaveVariables();
         return true;
     } catch (const MessageError& error) {
         output += error.what();
