@@ -14,10 +14,19 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// First offset at which the four bytes of `tag` begin within buf[0, n), or -1.
-long FindTag(const unsigned char* buf, size_t n, const char* tag) {
+// Bytes that hold numbers, not tags: a tag found across them is an accident
+// of the values (a sample rate or a length whose bytes spell "data").
+struct NumberBytes {
+    size_t begin = 0;
+    size_t end = 0;
+    bool Overlap(size_t p) const { return p + 4 > begin && p < end; }
+};
+
+// First offset at which the four bytes of `tag` begin within
+// buf[0, n) outside both number ranges, or -1.
+long FindTag(const unsigned char* buf, size_t n, const char* tag, NumberBytes a, NumberBytes b) {
     for (size_t p = 0; p + 4 <= n; ++p)
-        if (std::memcmp(buf + p, tag, 4) == 0)
+        if (std::memcmp(buf + p, tag, 4) == 0 && !a.Overlap(p) && !b.Overlap(p))
             return static_cast<long>(p);
     return -1;
 }
@@ -37,9 +46,18 @@ int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOff
         return 0;
     unsigned char buf[kWaveHeaderSearchBytes];
     const size_t n = std::fread(buf, 1, sizeof buf, file.get());
-    const long fmtPos = FindTag(buf, n, "fmt ");
-    const long dataPos = FindTag(buf, n, "data");
-    if (fmtPos < 0 || dataPos < 0)
+    // The tags are searched byte by byte, so that a "data" inside an earlier
+    // chunk wins, but never inside the RIFF length or the size and numbers
+    // of the format chunk: otherwise some lengths and rates that we write
+    // ourselves would not read back.
+    const NumberBytes riffLength =
+        n >= 8 && std::memcmp(buf, "RIFF", 4) == 0 ? NumberBytes{4, 8} : NumberBytes{};
+    const long fmtPos = FindTag(buf, n, "fmt ", riffLength, {});
+    if (fmtPos < 0)
+        return 0;
+    const size_t fmt = static_cast<size_t>(fmtPos);
+    const long dataPos = FindTag(buf, n, "data", riffLength, {fmt + 4, fmt + 24});
+    if (dataPos < 0)
         return 0;
 
     // A format chunk of 16 bytes has no ExtraSize field; the two bytes read

@@ -31,7 +31,9 @@ inline constexpr int kWaveHeaderSearchBytes = 8000;
 // Reads the header of `fileName`: fills `format` from the 18 bytes behind
 // "fmt " and its size field, sets `dataOffset` to the first byte behind
 // "data" and its size field, and returns the declared data length in bytes
-// (signed, as stored). Returns 0 when the file cannot be opened, a tag does
+// (signed, as stored). The first occurrence of each tag wins, except that
+// tag bytes inside the RIFF length or inside the size and numbers of the
+// format chunk are not tags. Returns 0 when the file cannot be opened, a tag does
 // not begin within the first 8000 bytes, or the record or the length lie
 // beyond the end of the file; `format` and `dataOffset` are then unspecified.
 int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset);

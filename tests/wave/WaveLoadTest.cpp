@@ -178,6 +178,17 @@ TEST_F(WaveTest, ChunksBeforeTheDataAreSkippedByTheTagSearch) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
+TEST_F(WaveTest, TagTextInTheRiffLengthIsNoTag) {
+    for (const char* length : {"data", "fmt "}) {
+        SCOPED_TRACE(length);
+        const std::string bytes = std::string("RIFF") + length + "WAVE" + FmtChunk(1, 1, 8000, 16) +
+                                  Chunk("data", Samples16({4, 5}));
+        WaveSignal wave;
+        ASSERT_TRUE(wave.Load(WriteFile("riff.wav", bytes)));
+        EXPECT_EQ(SamplesOf(wave), (Samples{4, 5}));
+    }
+}
+
 // Puts "data" at byte `offset` of the file, behind a padding chunk.
 std::string DataTagAt(size_t offset) {
     const std::string head = "RIFF" + Le32(0) + "WAVE" + FmtChunk(1, 1, 8000, 16);

@@ -51,6 +51,19 @@ TEST_F(WaveTest, LoadedSamplesAreSavedUnchanged) {
     EXPECT_EQ(ReadFileBytes(path), ReadFileBytes("/usr/share/sounds/alsa/Front_Center.wav"));
 }
 
+// A rate whose bytes spell "data" sits where the reader searches for tags.
+TEST_F(WaveTest, RatesThatSpellATagReadBack) {
+    WaveSignal wave;
+    wave.Allocate(2);
+    wave.SetFormat(0x61746164);
+    const std::string path = TempPath("rate.wav");
+    ASSERT_TRUE(wave.Save(path));
+    WaveSignal back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(back.GetSampleRate(), 0x61746164);
+    EXPECT_EQ(back.GetCount(), 2);
+}
+
 struct ScaleCase {
     const char* name;
     std::vector<double> block;

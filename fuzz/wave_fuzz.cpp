@@ -1,0 +1,63 @@
+// Feeds arbitrary bytes as a wave file to the header reader and to Load.
+// Whatever Load accepts must survive a save: the file written reads back to
+// the same samples and rate.
+#include "platform/Assert.h"
+#include "platform/UserInterface.h"
+#include "wave/WaveFormat.h"
+#include "wave/WaveSignal.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// Silent, and alternates the channel answers so both channels are read.
+class QuietInterface : public IUserInterface {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ChooseChannel(const std::string&, int& channel) override { channel = 1 - channel; }
+    void ShowSignalWindow() override {}
+};
+
+QuietInterface g_ui;
+
+// In memory where possible: every accepted input is also saved, and a save
+// waits for the disk.
+std::string TempName(const char* what) {
+    const std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return folder + "/tondra-wave-fuzz-" + std::to_string(getpid()) + "-" + what + ".wav";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SetUserInterface(&g_ui);
+    static const std::string input = TempName("in");
+    static const std::string output = TempName("out");
+    std::FILE* f = std::fopen(input.c_str(), "wb");
+    if (f == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+
+    WaveFormat format;
+    int offset = 0;
+    const int length = ReadWaveHeader(input, format, offset);
+    TONDRA_ASSERT(length == 0 || (offset >= 8 && offset <= kWaveHeaderSearchBytes + 4));
+
+    WaveSignal wave;
+    if (wave.Load(input)) {
+        TONDRA_ASSERT(wave.GetCount() > 0 && static_cast<size_t>(wave.GetCount()) <= size);
+        if (wave.Save(output)) {
+            WaveSignal back;
+            TONDRA_ASSERT(back.Load(output));
+            TONDRA_ASSERT(back.GetCount() == wave.GetCount());
+            TONDRA_ASSERT(back.GetSampleRate() == wave.GetSampleRate());
+            for (int i = 0; i < wave.GetCount(); ++i)
+                TONDRA_ASSERT(back.Sample(i) == wave.Sample(i));
+        }
+    }
+    return 0;
+}
