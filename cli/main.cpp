@@ -9,10 +9,12 @@
 #include "cli/Options.h"
 #include "cli/SignalOutput.h"
 #include "platform/Errors.h"
+#include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "signal/DataManager.h"
+#include "wave/WaveTransfer.h"
 
 #include <cstdio>
 #include <new>
@@ -72,6 +74,12 @@ void LineAndColumn(const std::string& script, int offset, int& line, int& column
     column = offset - lineStart + 1;
 }
 
+bool IsWaveFileName(const std::string& file) {
+    return file.size() >= 4 && SameText(std::string_view(file).substr(file.size() - 4), ".wav");
+}
+
+// Writes the --export files: wave files by their ".wav" ending, one sample
+// per line otherwise.
 int WriteExports(const RunOptions& options) {
     int status = 0;
     for (const NamedFile& exported : options.exports) {
@@ -80,6 +88,9 @@ int WriteExports(const RunOptions& options) {
             std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
                          exported.name.c_str());
             status = kExitFile;
+        } else if (IsWaveFileName(exported.file)) {
+            if (!SaveWaveFile(*block, exported.file))
+                status = kExitFile;
         } else if (!WriteAllBytes(exported.file, SamplesAsCsv(*block))) {
             std::fprintf(stderr, "tondra-run: cannot write %s\n", exported.file.c_str());
             status = kExitFile;
@@ -117,6 +128,10 @@ int main(int argc, char** argv) {
     } else {
         variables.SetText("Pi=3.14159265358979\r\ne=2.71828182845905\r\n");
     }
+
+    for (const NamedFile& imported : options.imports)
+        if (!LoadWaveFileAs(imported.file, imported.name))
+            return kExitFile;
 
     std::string output;
     int failOffset = 0;

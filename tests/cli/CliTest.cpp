@@ -106,10 +106,47 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run("a.tnd b.tnd").status, 64);
 }
 
-TEST_F(CliTest, ListsSignalsAfterTheOutput) {
-    Result r = Run("--list-signals -", "1");
-    EXPECT_EQ(r.status, 0);
+const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";
+
+TEST_F(CliTest, ImportsListsAndExportsSignals) {
+    fs::path csv = m_Dir / "w.csv", wav = m_Dir / "w.wav";
+    Result r = Run("--import w=" + kWaves +
+                       "s16_stereo.wav --channel right --list-signals --export w=" + csv.string() +
+                       " --export w=" + wav.string() + " --save-vars - -",
+                   "[w:0]");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(r.out.find('\t'), std::string::npos);
+    std::string listing = r.out.substr(r.out.rfind("\r\n") + 2);
+    EXPECT_EQ(listing.substr(0, 2), "w\t");
+    EXPECT_NE(listing.find("\tsec\ttime\n"), std::string::npos);
+    std::string samples = ReadFile(csv);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), samples.substr(0, samples.find('\n')));
+
+    // The wave written reads back as the same samples scaled to full range.
+    Result again = Run("--import v=" + wav.string() + " --list-signals -", "");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out.substr(0, 2), "v\t");
+
+    Result left = Run("--import w=" + kWaves + "s16_stereo.wav --channel left -", "[w:0]");
+    EXPECT_EQ(left.status, 0);
+    EXPECT_NE(left.out, r.out.substr(0, r.out.find("\r\n") + 2));
+}
+
+TEST_F(CliTest, SignalFileErrorsExitWithThree) {
+    Result r = Run("--import w=" + (m_Dir / "none.wav").string() + " -", "1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Can not load " + (m_Dir / "none.wav").string()), std::string::npos);
+
+    r = Run("--export nosuch=" + (m_Dir / "x.csv").string() + " -", "1");
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "1\r\n");
+    EXPECT_FALSE(fs::exists(m_Dir / "x.csv"));
+
+    r = Run("--import w=" + kWaves + "u8_mono.wav --export w=" + (m_Dir / "no/dir/x.wav").string() +
+                " -",
+            "");
+    EXPECT_EQ(r.status, 3);
 }
 
 } // namespace
