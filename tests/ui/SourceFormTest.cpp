@@ -66,6 +66,7 @@ private slots:
     void outputGrowsAtItsEnd();
     void doubleClickEditsValue_data();
     void doubleClickEditsValue();
+    void editedListThatFailsToLoadIsReported();
     void variablesClearLoadSave();
     void failedVariablesFilesNameTheFile();
     void scriptFileRoundTrip_data();
@@ -262,6 +263,25 @@ void SourceFormTest::doubleClickEditsValue() {
     QCOMPARE(list->item(row)->text(), line);
     QCOMPARE(list->currentRow(), row);
     QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::editedListThatFailsToLoadIsReported() {
+    Show();
+    QString loaded = m_Dir.filePath(QStringLiteral("bad.txt"));
+    WriteFile(loaded, "x1=5\r\n");
+    m_pDialogs->openAnswers << loaded;
+    SourceForm->Load2->trigger();
+    QListWidget* list = SourceForm->VarsListBox;
+    QTimer::singleShot(0, this, [] {
+        QVERIFY(QTest::qWaitForWindowExposed(ValEditForm));
+        QTest::keyClicks(ValEditForm->ValueEdit, QStringLiteral("7"));
+        QTest::keyClick(ValEditForm->ValueEdit, Qt::Key_Return);
+    });
+    QPoint item = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, item);
+    QCOMPARE(m_pDialogs->errors, QStringList{QStringLiteral("Tondra: Invalid variable name 'x1'")});
+    QCOMPARE(Items(list), QStringList{QStringLiteral("x1=7")});
 }
 
 void SourceFormTest::variablesClearLoadSave() {

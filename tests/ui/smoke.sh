@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Smoke test of the real program under Xvfb: start tondra, type a script,
-# run it with F5, take a screenshot (OUT/smoke.png), then save the output
-# pane through its context menu and check what it holds.
-#   smoke.sh TONDRA OUT
+# Smoke test of the real program under Xvfb. Each session starts tondra,
+# types a script, runs it with F5, takes a screenshot, then saves the output
+# pane (its context menu) and the variables list (Variables/Save) through
+# the real file dialogs and checks both files. The second session runs in a
+# German locale: the output keeps "%g"'s "." while the variables list writes
+# the user's ",".
+#   smoke.sh TONDRA OUT      (screenshots: OUT/smoke-C.png, OUT/smoke-de.png)
 set -euo pipefail
 TONDRA=$1
 OUT=$2
@@ -14,11 +17,8 @@ fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
-rm -f "$OUT/output.txt" "$OUT/smoke.png"
-
-"$TONDRA" >"$OUT/tondra.log" 2>&1 &
-PID=$!
-trap 'kill $PID 2>/dev/null || true' EXIT
+PID=
+trap '[ -n "$PID" ] && kill $PID 2>/dev/null || true' EXIT
 
 fail() {
     echo "smoke: $*" >&2
@@ -26,32 +26,93 @@ fail() {
     exit 1
 }
 
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Tondra$' | head -n1) ||
-    fail "the main window did not appear"
-xdotool windowfocus --sync "$WID"
-sleep 0.5
-xdotool type --delay 30 'a=6*7'
-xdotool key Return
-xdotool type --delay 30 'a/2+0.5'
-xdotool key F5
-sleep 1
-import -window "$WID" "$OUT/smoke.png"
+# wait_window TITLE [SECONDS]: the id of the visible window with exactly that
+# title.
+wait_window() {
+    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
+}
 
-# The output pane sits at the bottom of the right-hand panel.
-eval "$(xdotool getwindowgeometry --shell "$WID")"
-xdotool mousemove --window "$WID" $((WIDTH - 110)) $((HEIGHT - 90)) click 3
-sleep 0.5
-xdotool key Down Down Return
-DIALOG=$(timeout 20 xdotool search --sync --onlyvisible --name '^Save variables$' | head -n1) ||
+# open_dialog WINDOW KEYS...: sends the keys (after a right click into the
+# output pane for "menu") until the "Save variables" dialog is up; a loaded
+# machine may swallow keys sent before a menu has grabbed the keyboard.
+open_dialog() {
+    local wid=$1 attempt
+    shift
+    for attempt in 1 2 3 4; do
+        xdotool windowfocus --sync "$wid"
+        if [ "$1" = menu ]; then
+            eval "$(xdotool getwindowgeometry --shell "$wid")"
+            xdotool mousemove --window "$wid" $((WIDTH - 110)) $((HEIGHT - 90)) click 3
+            sleep $((attempt))
+            xdotool key Down Down Return
+        else
+            xdotool key "$1"
+            sleep $((attempt))
+            xdotool key "$2"
+        fi
+        DIALOG=$(wait_window "Save variables" 5) && [ -n "$DIALOG" ] && return 0
+        xdotool key Escape
+    done
     fail "the save dialog did not appear"
-xdotool windowfocus --sync "$DIALOG"
-sleep 0.5
-xdotool type --delay 10 "$OUT/output.txt"
-xdotool key Return
-for _ in $(seq 50); do
-    [ -s "$OUT/output.txt" ] && break
-    sleep 0.1
-done
-[ -s "$OUT/output.txt" ] || fail "the output pane was not saved"
-printf '21.5\r\n' | cmp - "$OUT/output.txt" || fail "unexpected output: $(od -c "$OUT/output.txt")"
-echo "smoke: ok, screenshot in $OUT/smoke.png"
+}
+
+# save_through_dialog FILE: answers the open "Save variables" dialog.
+save_through_dialog() {
+    local dialog=$DIALOG
+    xdotool windowfocus --sync "$dialog"
+    sleep 0.5
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$1 was not written"
+}
+
+# session NAME EXPECTED_OUTPUT EXPECTED_VARIABLE [env assignments...]
+session() {
+    local name=$1 output=$2 variable=$3
+    shift 3
+    rm -f "$OUT/output-$name.txt" "$OUT/vars-$name.txt" "$OUT/smoke-$name.png"
+    env "$@" "$TONDRA" >"$OUT/tondra-$name.log" 2>&1 &
+    PID=$!
+    local wid
+    wid=$(wait_window Tondra) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool type --delay 30 'a=6*7'
+    xdotool key Return
+    xdotool type --delay 30 'b=a/4'
+    xdotool key Return
+    xdotool type --delay 30 'a/2+0.5'
+    xdotool key F5
+    sleep 1
+    import -window "$wid" "$OUT/smoke-$name.png"
+
+    # The output pane sits at the bottom of the right-hand panel.
+    open_dialog "$wid" menu
+    save_through_dialog "$OUT/output-$name.txt"
+    printf '%s\r\n' "$output" | cmp -s - "$OUT/output-$name.txt" ||
+        fail "$name: output pane holds $(od -c "$OUT/output-$name.txt")"
+
+    open_dialog "$wid" alt+v s
+    save_through_dialog "$OUT/vars-$name.txt"
+    grep -qx "$variable"$'\r' "$OUT/vars-$name.txt" ||
+        fail "$name: no '$variable' in $(od -c "$OUT/vars-$name.txt")"
+
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    PID=
+}
+
+session C '21.5' 'b=10.5' LC_ALL=C
+
+# A German locale compiled for this test alone.
+LOCALES="$OUT/locale"
+mkdir -p "$LOCALES"
+localedef -i de_DE -f UTF-8 "$LOCALES/de_DE.UTF-8" >/dev/null 2>&1 ||
+    [ -d "$LOCALES/de_DE.UTF-8" ] || fail "cannot build the de_DE.UTF-8 locale"
+session de '21.5' 'b=10,5' LOCPATH="$LOCALES" LC_ALL=de_DE.UTF-8
+
+echo "smoke: ok, screenshots in $OUT"
