@@ -3,6 +3,7 @@
 #include "script/LineList.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 std::string ScriptBytes(const QString& editorText) {
     QString text = editorText;
@@ -22,9 +23,17 @@ int EditorPosition(const std::string& bytes, int byteOffset) {
     return static_cast<int>(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(offset)).size());
 }
 
+std::string Utf8FromFileBytes(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!decoder.hasError())
+        return bytes;
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
+}
+
 QString EditorTextFromFile(const std::string& bytes) {
     TLineList lines;
-    lines.SetText(bytes);
+    lines.SetText(Utf8FromFileBytes(bytes));
     std::string text;
     text.reserve(bytes.size());
     for (size_t i = 0; i < lines.Lines().size(); ++i) {

@@ -1,10 +1,11 @@
 #pragma once
 // Between the editors' text and the bytes that the core and the files see.
 //
-// The bytes are UTF-8: the editor text is encoded as UTF-8 for a run, and
-// files are read as UTF-8 (byte sequences that are not valid UTF-8 show as
-// replacement characters). Inside an editor a line break is one "\n"; in
-// files every line ends with CR LF, and reading accepts CR LF, LF or CR.
+// The bytes are UTF-8: the editor text is encoded as UTF-8 for a run and for
+// saving. Files are read as UTF-8; a file that is not valid UTF-8 is read as
+// Latin-1 instead, so that an older file loses no character (it is saved as
+// UTF-8). Inside an editor a line break is one "\n"; in files every line
+// ends with CR LF, and reading accepts CR LF, LF or CR.
 #include <string>
 
 class QString;
@@ -18,8 +19,12 @@ std::string ScriptBytes(const QString& editorText);
 // character means that character; offsets beyond the end mean the end.
 int EditorPosition(const std::string& bytes, int byteOffset);
 
-// File bytes to editor text: the lines split at CR LF, CR or LF (a final
-// line break adds no empty line), joined by "\n".
+// File bytes as UTF-8: unchanged when they are valid UTF-8, otherwise each
+// byte taken as a Latin-1 character.
+std::string Utf8FromFileBytes(const std::string& bytes);
+
+// File bytes to editor text (read as Utf8FromFileBytes says): the lines split at CR LF, CR or LF (a
+// final line break adds no empty line), joined by "\n".
 QString EditorTextFromFile(const std::string& bytes);
 // Editor text to file bytes: every line followed by CR LF. As in the file
 // form, a final line break of the text adds no empty line, and an empty text

@@ -209,7 +209,7 @@ void TSourceForm::Load2Click() {
         if (fileName.isEmpty())
             return;
         TLineList file;
-        file.SetText(ReadFileBytes(fileName));
+        file.SetText(Utf8FromFileBytes(ReadFileBytes(fileName)));
         std::vector<std::string> lines;
         for (const std::string& line : file.Lines())
             if (line.find('=') != std::string::npos)

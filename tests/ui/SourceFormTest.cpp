@@ -351,6 +351,9 @@ void SourceFormTest::scriptFileRoundTrip_data() {
     QTest::newRow("UTF-8") << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n")
                            << QString::fromUtf8("# gr\u00fc\u00df\n1")
                            << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n");
+    QTest::newRow("Latin-1") << QByteArray("# gr\xfc\xdf\r\n1\r\n")
+                             << QString::fromUtf8("# gr\u00fc\u00df\n1")
+                             << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n");
     QTest::newRow("empty") << QByteArray() << "" << QByteArray();
 }
 
@@ -391,7 +394,13 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     m_pDialogs->yesNoAnswer = false;
     QVERIFY(!SourceForm->close());
     QVERIFY(SourceForm->isVisible());
-    SourceForm->Exit1->trigger();
+    // Ctrl+X is Exit outside the editor; inside it, it cuts.
+    SourceForm->SourceMemo->setPlainText(QStringLiteral("cut me"));
+    SourceForm->SourceMemo->selectAll();
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), QString());
+    SourceForm->VarsListBox->setFocus();
+    QTest::keyClick(SourceForm->VarsListBox, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(SourceForm->isVisible());
     QCOMPARE(m_pDialogs->questions,
              QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
