@@ -1,11 +1,116 @@
 #include "script/Commands.h"
 
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "eval/Evaluator.h"
+#include "func/FuncManager.h"
+#include "platform/Errors.h"
 #include "platform/Text.h"
+#include "platform/UserInterface.h"
+#include "signal/DataManager.h"
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+    std::vector<std::string> params;
+    std::size_t start = 0;
+    int depth = 0;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        const char c = text[p];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && depth > 0) {
+            --depth;
+        } else if ((c == ';' || c == ')') && depth == 0) {
+            params.push_back(Trim(std::string_view(text).substr(start, p - start)));
+            if (c == ')')
+                return params;
+            start = p + 1;
+        }
+    }
+    throw MessageError(Format("Wrong function parameters '%s'", text.c_str()));
+}
+
+namespace {
+
+// The size of a new signal: the value truncated toward zero, kept as its low
+// 32 bits. A value beyond the 64-bit integer range cannot be converted at all.
+int32_t SignalSize(double value) {
+    const double truncated = std::trunc(value);
+    if (!(std::fabs(truncated) < 9223372036854775808.0))
+        throw PlatformError(kFloatInvalidText);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(truncated)));
+}
+
+void CreateSignal(const std::vector<std::string>& params) {
+    if (params.size() < 2)
+        throw MessageError("Signal size is not specified");
+    const int32_t size = SignalSize(EvaluateText(params[1]));
+    if (size <= 0)
+        throw MessageError("Illegal signal size");
+    const double interval = params.size() > 2 ? EvaluateText(params[2]) : 1.0;
+    const std::string unit = params.size() > 3 ? params[3] : "sec";
+    auto signal = std::make_unique<TBlock>(size, interval, unit);
+    DataManager.AddSignal(signal.release(), params[0]);
+}
+
+bool CallFunction(const std::string& name, bool hasParams, const std::string& paramText,
+                  std::string& output) {
+    TFuncBase* f = FuncManager.FindFunction(name);
+    if (f == nullptr) {
+        output += "Unknown signal function '" + name + "'.\r\n";
+        return false;
+    }
+    if (hasParams) {
+        const std::vector<std::string> params = SplitParameters(paramText);
+        for (std::size_t k = 0; k < params.size(); ++k)
+            f->SetParamAt(static_cast<int>(k), params[k]);
+    }
+    if (f->Execute())
+        return true;
+    output += f->GetMessage() + "\r\n";
+    return false;
+}
+
+} // namespace
 
 bool RunCommandStatement(const std::string& statement, std::string& output, std::string&) {
-    size_t open = statement.find('(');
-    std::string name =
-        Trim(statement.substr(1, open == std::string::npos ? std::string::npos : open - 1));
-    output += "Unknown signal function '" + name + "'.\r\n";
-    return false;
+    const std::size_t open = statement.find('(');
+    const bool hasParams = open != std::string::npos;
+    const std::string name =
+        Trim(std::string_view(statement).substr(1, hasParams ? open - 1 : std::string::npos));
+    const std::string paramText = hasParams ? statement.substr(open + 1) : std::string();
+    try {
+        if (SameText(name, "create")) {
+            if (!hasParams) {
+                output += "Parameters of Create() are missing.\r\n";
+                return false;
+            }
+            CreateSignal(SplitParameters(paramText));
+            return true;
+        }
+        if (SameText(name, "remove")) {
+            if (!hasParams) {
+                output += "Signal name for Remove() is missing.\r\n";
+                return false;
+            }
+            DataManager.RemoveSignal(SplitParameters(paramText)[0]);
+            return true;
+        }
+        if (SameText(name, "show")) {
+            if (!hasParams) {
+                output += "Signal name for Show() is missing.\r\n";
+                return false;
+            }
+            DataManager.SetCurrent(SplitParameters(paramText)[0]);
+            UserInterface().ShowSignalWindow();
+            return true;
+        }
+        return CallFunction(name, hasParams, paramText, output);
+    } catch (const MessageError& e) {
+        output += e.what();
+        output += "\r\n";
+        return false;
+    }
 }

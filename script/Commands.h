@@ -2,8 +2,17 @@
 // The "!" statements: create, remove and show a signal, or call a library
 // function by name with positional parameters.
 #include <string>
+#include <vector>
 
 // Runs one command statement (its first character is "!"). Appends its
 // messages, each ended by CR LF, to `output` and returns false when it
 // failed. `variables` is the run's variables text (no command uses it).
+// Floating-point platform errors of the evaluator are not caught.
 bool RunCommandStatement(const std::string& statement, std::string& output, std::string& variables);
+
+// Splits the text after a command's "(" into trimmed parameters at ";". The
+// list ends at the ")" that closes the command's "("; parentheses inside a
+// parameter are counted, so "(1+2)/4" stays one parameter. Throws
+// MessageError "Wrong function parameters '<text>'" when no such ")" exists.
+// The list always holds at least one (possibly empty) entry.
+std::vector<std::string> SplitParameters(const std::string& text);

@@ -1,0 +1,60 @@
+#include "func/FuncManager.h"
+
+#include "func/Arithmetic.h"
+#include "func/RangeFunctions.h"
+#include "func/Spectral.h"
+#include "func/Transforms.h"
+
+TFuncManager FuncManager;
+
+TFuncManager::TFuncManager() {
+    RegisterAll();
+}
+
+void TFuncManager::RegisterAll() {
+    // In catalogue order; each goes to the front, so the list ends up
+    // reversed.
+    auto add = [this](std::unique_ptr<TFuncBase> f) { m_Functions.push_front(std::move(f)); };
+    add(std::make_unique<TFuncFFT>());
+    add(std::make_unique<TFuncTFF>());
+    add(std::make_unique<TFuncAddB>());
+    add(std::make_unique<TFuncSubB>());
+    add(std::make_unique<TFuncMubB>());
+    add(std::make_unique<TFuncDibB>());
+    add(std::make_unique<TFuncAddV>());
+    add(std::make_unique<TFuncMulV>());
+    add(std::make_unique<TFuncSqrt>());
+    add(std::make_unique<TFuncLinc>());
+    add(std::make_unique<TFuncPowX10>());
+    add(std::make_unique<TFuncLogX10>());
+    add(std::make_unique<TFuncEnv>());
+    add(std::make_unique<TFuncHerm>());
+    add(std::make_unique<TFuncFill>());
+    add(std::make_unique<TFuncCopy>());
+    add(std::make_unique<TFuncCenter>());
+    add(std::make_unique<TFuncHist>());
+    add(std::make_unique<TFuncLimit>());
+    add(std::make_unique<TFuncAbs>());
+    add(std::make_unique<TFuncIntegral>());
+    add(std::make_unique<TFuncDeriv>());
+    add(std::make_unique<TFuncHamming>());
+    add(std::make_unique<TFuncSxx>());
+    add(std::make_unique<TFuncSpDesn>());
+    add(std::make_unique<TFuncModPhase>());
+    add(std::make_unique<TFuncDeModPhase>());
+    add(std::make_unique<TFuncConv>());
+}
+
+TFuncBase* TFuncManager::FindFunction(const std::string& name) const {
+    for (const auto& f : m_Functions)
+        if (f->GetName() == name)
+            return f.get();
+    return nullptr;
+}
+
+std::string TFuncManager::GetFunctionNames() const {
+    std::string names;
+    for (const auto& f : m_Functions)
+        names += f->GetName() + '\n';
+    return names;
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The registry of the library functions: every function object of the
+// program, found by its exact script name.
+//
+// The registry owns the functions; each is one shared object, so parameter
+// values set by a script call or the signal window stay for the next use.
+#include <list>
+#include <memory>
+#include <string>
+
+#include "func/FuncBase.h"
+
+class TFuncManager {
+public:
+    // Creates the 28 functions with their default parameters.
+    TFuncManager();
+    TFuncManager(const TFuncManager&) = delete;
+    TFuncManager& operator=(const TFuncManager&) = delete;
+
+    // Exact, case-sensitive; null when no function has that name.
+    TFuncBase* FindFunction(const std::string& name) const;
+    // Every name followed by "\n", in list order: the reverse of the order
+    // of registration, so "Convolution" comes first and "FFT" last.
+    std::string GetFunctionNames() const;
+
+private:
+    void RegisterAll();
+
+    std::list<std::unique_ptr<TFuncBase>> m_Functions;
+};
+
+// The program's one function registry.
+extern TFuncManager FuncManager;

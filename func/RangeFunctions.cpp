@@ -1,0 +1,113 @@
+#include "func/RangeFunctions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "signal/Block.h"
+
+TFuncFill::TFuncFill()
+    : TFuncBase("Fill", "Fills signal or a part of it with the value specified") {
+    AddParam("target", "data_1", 0);
+    AddParam("value", 0.0, 1);
+    AddParam("first", int32_t{0}, 2);
+    AddParam("last", int32_t{-1}, 3);
+}
+
+bool TFuncFill::Execute() {
+    Block* target = ResolveSignal("target");
+    if (target == nullptr)
+        return false;
+    int first = 0;
+    int last = 0;
+    GetRange(first, last, target->GetSize());
+    const double value = GetParam("value")->GetDbl();
+    if (target->GetSize() > 0 && first <= ResolvedLast(*target, last))
+        target->Fill(value, first, last);
+    return true;
+}
+
+TFuncCopy::TFuncCopy() : TFuncTwoBlocks("Copy", "Copies a part of source into target") {
+    AddParam("target", "data_2", 0);
+    AddParam("source", "data_1", 1);
+    AddParam("first", int32_t{0}, 2);
+    AddParam("last", int32_t{-1}, 3);
+    AddParam("dest", int32_t{0}, 4);
+}
+
+bool TFuncCopy::Execute() {
+    Block* target = ResolveSignal("target");
+    if (target == nullptr)
+        return false;
+    const Block* source = ResolveSignal("source");
+    if (source == nullptr)
+        return false;
+    const int t = target->GetSize();
+    const int s = source->GetSize();
+    int first = 0;
+    int last = 0;
+    GetRange(first, last, s);
+    const int dest = GetParam("dest")->GetInt();
+    // A negative last stands for the target's last index.
+    const long long resolved = last < 0 ? ResolvedLast(*target, last) : last;
+    const bool fits =
+        last != 0 && dest >= 0 && first <= resolved && resolved < s && resolved - first + dest < t;
+    if (!fits) {
+        m_sMessage = "Can not copy data [" + std::to_string(first) + ", " + std::to_string(last) +
+                     ", " + std::to_string(dest) + "] " + std::to_string(t) + " " +
+                     std::to_string(s);
+        return false;
+    }
+    // The source range may lie beyond the target's own indices (a part of a
+    // long signal into a short one), so the samples are moved directly; the
+    // move also handles a copy within one signal.
+    std::memmove(target->Data() + dest, source->Data() + first,
+                 sizeof(double) * static_cast<std::size_t>(resolved - first + 1));
+    return true;
+}
+
+TFuncHist::TFuncHist() : TFuncTwoBlocks("Histogram", "Builds histogram of source samples") {
+    AddParam("target", "data_2", 0);
+    AddParam("source", "data_1", 1);
+    AddParam("first", int32_t{0}, 2);
+    AddParam("last", int32_t{-1}, 3);
+    AddParam("min", 0.0, 4);
+    AddParam("max", 0.0, 5);
+}
+
+bool TFuncHist::Execute() {
+    Block* target = ResolveSignal("target");
+    if (target == nullptr)
+        return false;
+    const Block* source = ResolveSignal("source");
+    if (source == nullptr)
+        return false;
+    const int n = target->GetSize();
+    if (n == 0) {
+        m_sMessage = "Histogram target size is zero.";
+        return false;
+    }
+    int first = 0;
+    int last = 0;
+    GetRange(first, last, source->GetSize());
+    const bool empty = source->GetSize() == 0 || first > ResolvedLast(*source, last);
+    double lo = GetParam("min")->GetDbl();
+    double hi = GetParam("max")->GetDbl();
+    if (lo == hi) {
+        if (!empty) {
+            const BlockExtremes extremes = source->MinMax(first, last);
+            lo = extremes.dMin;
+            hi = extremes.dMax;
+        }
+        if (empty || lo == hi) {
+            m_sMessage = "All the values are equal. Scale must be specified.";
+            return false;
+        }
+    }
+    // lo differs from hi here, so a one-sample target gets a bin of non-zero
+    // width from lo to hi.
+    target->Start() = lo;
+    target->Interval() = (hi - lo) / std::max(n - 1, 1);
+    if (!empty)
+        source->Histogram(*target, first, last);
+    return true;
+}
