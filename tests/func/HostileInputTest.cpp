@@ -1,0 +1,126 @@
+// Every library function with hostile parameters: empty, tiny, odd and
+// non-power-of-two signals, spectra, missing and shared signals, negative,
+// huge and zero numbers. Each call must succeed or fail with a message;
+// reaching a programming-error check would stop this test program.
+#include "FuncTestUtil.h"
+
+#include <random>
+
+#include "platform/Errors.h"
+
+namespace {
+
+const char* const kSignals[] = {"e0", "o1", "t2", "t3", "n12", "p8", "pw", "cx", "missing", ""};
+const char* const kInts[] = {"-2147483648", "-5", "-1", "0", "1", "2", "7", "11", "2147483647"};
+const char* const kDoubles[] = {"0", "-1", "1", "0.5", "-1e300", "1e300", "3", "-0"};
+
+class HostileInputTest : public FuncTest {
+protected:
+    static void MakeSignals() {
+        Make("e0", {});
+        Make("o1", {2.5});
+        Make("t2", {-1, 3});
+        Make("t3", {0, -2, 0});
+        Make("n12", {0, 1, 0, 0, -3, 4, 0, 0, 0, 9, 0, 0});
+        Make("p8", {1, -2, 3, 0, 0, 5, -6, 7});
+        Make("pw", {4, 1, 0, 9, 0, 0, 0, 0}, dmPower);
+        Make("cx", {1, 2, 0, -1, 3, 0, 0.5, 2}, dmComp);
+    }
+
+    // Runs one call; true when it succeeded, false when it reported a
+    // failure.
+    bool Call(const std::string& script) {
+        MakeSignals();
+        std::string output;
+        int offset = 0;
+        bool ok = false;
+        try {
+            ok = RunScript(script, offset, m_Vars, output);
+        } catch (const PlatformError& e) {
+            output = e.what();
+        }
+        if (!ok) {
+            EXPECT_FALSE(output.empty()) << script;
+        }
+        for (const auto& [name, signal] : DataManager.Signals())
+            EXPECT_GE(signal->GetBlock().GetSize(), 0) << script;
+        return ok;
+    }
+
+    // One argument text for parameter `p`, drawn from the hostile values.
+    template <class Rng> static std::string Argument(const TParameter& p, Rng& rng) {
+        auto pick = [&rng](const auto& values) {
+            std::uniform_int_distribution<std::size_t> d(0, std::size(values) - 1);
+            return std::string(values[d(rng)]);
+        };
+        switch (p.Type()) {
+        case ptInt:
+            return pick(kInts);
+        case ptDbl:
+            return pick(kDoubles);
+        default:
+            return pick(kSignals);
+        }
+    }
+};
+
+std::vector<std::string> FunctionNames() {
+    std::vector<std::string> names;
+    const std::string all = FuncManager.GetFunctionNames();
+    std::size_t start = 0;
+    for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
+        names.push_back(all.substr(start, end - start));
+    return names;
+}
+
+// Positional parameters of a function, in script order.
+std::vector<const TParameter*> ByPosition(const TFuncBase& f) {
+    std::vector<const TParameter*> params(static_cast<std::size_t>(f.GetParamCount()));
+    for (const auto& [name, p] : f.Params())
+        params[static_cast<std::size_t>(p->Index())] = p.get();
+    return params;
+}
+
+TEST_F(HostileInputTest, EverySignalInEveryRoleWithDefaultNumbers) {
+    const std::vector<std::string> names = FunctionNames();
+    ASSERT_EQ(names.size(), 28u);
+    for (const std::string& name : names) {
+        TFuncManager defaults;
+        const std::vector<const TParameter*> params = ByPosition(*defaults.FindFunction(name));
+        // The same signal in every text role, then each signal against p8.
+        for (const char* signal : kSignals) {
+            for (int variant = 0; variant < 2; ++variant) {
+                std::string script = "!" + name + "(";
+                for (std::size_t k = 0; k < params.size(); ++k) {
+                    if (k > 0)
+                        script += "; ";
+                    if (params[k]->Type() != ptStr)
+                        script += params[k]->AsText();
+                    else
+                        script += variant == 0 || k == 0 ? signal : "p8";
+                }
+                Call(script + ")");
+            }
+        }
+    }
+}
+
+TEST_F(HostileInputTest, RandomCallsOfEveryFunction) {
+    std::mt19937 rng(20261220);
+    int succeeded = 0;
+    int failed = 0;
+    for (const std::string& name : FunctionNames()) {
+        const std::vector<const TParameter*> params = ByPosition(*FuncManager.FindFunction(name));
+        for (int round = 0; round < 400; ++round) {
+            std::string script = "!" + name + "(";
+            for (std::size_t k = 0; k < params.size(); ++k)
+                script += (k > 0 ? "; " : "") + Argument(*params[k], rng);
+            (Call(script + ")") ? succeeded : failed) += 1;
+        }
+    }
+    // Both outcomes occur: the values reach the functions' own checks.
+    EXPECT_GT(succeeded, 0);
+    EXPECT_GT(failed, 0);
+}
+
+} // namespace
