@@ -2,6 +2,7 @@
 
 #include "signal/Block.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -9,14 +10,10 @@ namespace {
 // A scaled sample as 16 bits, truncated toward zero. Only a peak too small
 // for its reciprocal can push a value past full scale or make it not a
 // number (0 times an infinite scale); those are clamped or become 0.
+// Branch-free, so that the loop below vectorises.
 int16_t ToSample(double scaled) {
-    if (std::isnan(scaled))
-        return 0;
-    if (scaled >= 32767.0)
-        return 32767;
-    if (scaled <= -32767.0)
-        return -32767;
-    return static_cast<int16_t>(scaled);
+    const double number = scaled == scaled ? scaled : 0.0;
+    return static_cast<int16_t>(std::clamp(number, -32767.0, 32767.0));
 }
 
 } // namespace
@@ -37,8 +34,11 @@ bool WaveSignal::FromBlock(const Block& block, int sampleRate) {
     const double* values = block.Data();
     // Sample i takes block value i mod n: the block repeats when the wave
     // object is longer.
-    for (int i = 0; i < m_iCount;)
-        for (int k = 0; k < n && i < m_iCount; ++k, ++i)
-            m_pSamples[i] = ToSample(values[k] * scale);
+    for (int first = 0; first < m_iCount; first += n) {
+        const int length = std::min(n, m_iCount - first);
+        int16_t* out = m_pSamples.get() + first;
+        for (int k = 0; k < length; ++k)
+            out[k] = ToSample(values[k] * scale);
+    }
     return true;
 }

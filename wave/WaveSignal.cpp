@@ -144,8 +144,9 @@ bool WaveSignal::Load(const std::string& fileName) {
         std::min<long long>(length / frameBytes, FramesInFile(file.get(), dataOffset, frameBytes));
     if (frames <= 0 || fseeko(file.get(), dataOffset, SEEK_SET) != 0)
         return false;
-    Allocate(static_cast<int>(frames));
-    m_iCount = ReadSamples(file.get(), fmt, channel, m_pSamples.get(), m_iCount);
+    // Not zeroed: the count becomes the number of frames really read.
+    m_pSamples.reset(new int16_t[static_cast<size_t>(frames)]);
+    m_iCount = ReadSamples(file.get(), fmt, channel, m_pSamples.get(), static_cast<int>(frames));
     return m_iCount > 0;
 }
 
