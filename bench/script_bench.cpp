@@ -1,7 +1,7 @@
 // Statement throughput of the script runner: straight-line scripts of
 // 100000 statements run through RunScript, and the same scripts run by
-// tondra-run as whole processes (start-up included). The counters report
-// statements per second.
+// tondra-run and by GNU Octave (when installed) as whole processes, with
+// each program's start-up measured alone so that it can be subtracted.
 #include "eval/Evaluator.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
@@ -45,19 +45,47 @@ void BM_RunScript(benchmark::State& state) {
 }
 BENCHMARK(BM_RunScript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_TondraRunProcess(benchmark::State& state) {
-    std::string path = "/tmp/tondra-bench-" + std::to_string(state.range(0)) + ".tnd";
-    std::ofstream(path, std::ios::binary) << Repeat(kStatementsOf[state.range(0)]);
-    std::string command = std::string(TONDRA_BIN_DIR) + "/tondra-run " + path + " >/dev/null";
+// Runs `command` on a script of `statements` copies of statement `which`
+// (statements end in ";" so that Octave prints nothing) per iteration.
+void RunProcess(benchmark::State& state, const std::string& program, int statements) {
+    std::string path = "/tmp/tondra-bench-" + std::to_string(state.range(0)) + "-" +
+                       std::to_string(statements) + ".m";
+    {
+        std::ofstream script(path, std::ios::binary);
+        script << "a=0;\n";
+        for (int i = 0; i < statements; ++i)
+            script << kStatementsOf[state.range(0)] << ";\n";
+    }
+    std::string command = program + " " + path + " >/dev/null 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0)
-            state.SkipWithError("tondra-run failed");
+            state.SkipWithError(("cannot run " + program).c_str());
     std::remove(path.c_str());
     state.SetLabel(kStatementsOf[state.range(0)]);
-    state.counters["statements/s"] = benchmark::Counter(
-        static_cast<double>(kStatements) * state.iterations(), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TondraRunProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// tondra-run on the whole script, and on an empty one for its start-up.
+void BM_TondraRunProcess(benchmark::State& state) {
+    RunProcess(state, std::string(TONDRA_BIN_DIR) + "/tondra-run", kStatements);
+}
+BENCHMARK(BM_TondraRunProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TondraRunStartup(benchmark::State& state) {
+    RunProcess(state, std::string(TONDRA_BIN_DIR) + "/tondra-run", 0);
+}
+BENCHMARK(BM_TondraRunStartup)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reference: GNU Octave on the same statements, when it is installed
+// (the per-statement cost is the difference to its start-up).
+void BM_OctaveProcess(benchmark::State& state) {
+    RunProcess(state, "octave-cli --norc --no-gui -q", kStatements);
+}
+BENCHMARK(BM_OctaveProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OctaveStartup(benchmark::State& state) {
+    RunProcess(state, "octave-cli --norc --no-gui -q", 0);
+}
+BENCHMARK(BM_OctaveStartup)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
