@@ -131,6 +131,16 @@ TEST_F(RunnerTest, ThePlatformErrorEndsTheRunButKeepsOutputAndVariables) {
     EXPECT_EQ(m_Vars.Text().find("c="), std::string::npos);
 }
 
+TEST_F(RunnerTest, RepeatedStatementsSeeTheirOwnState) {
+    EXPECT_EQ(Run("x=x+1\nx=x+1\nx=x+1\nx").output, "3\r\n");
+    EXPECT_EQ(Run("1,5").output, "1\r\n");
+    SetDecimalSeparator(',');
+    EXPECT_EQ(Run("1,5").output, "1.5\r\n");
+    SetDecimalSeparator('.');
+    EXPECT_EQ(Run("q=zz(1)").output, "Unknown function zz\r\n");
+    EXPECT_EQ(Run("q=zz(1)").output, "Unknown function zz\r\n");
+}
+
 TEST_F(RunnerTest, TheScriptEndsAtAZeroCharacter) {
     EXPECT_EQ(Run(std::string("1\n2\0\n3", 5)).output, "1\r\n2\r\n");
 }
