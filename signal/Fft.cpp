@@ -95,14 +95,21 @@ template <class Source> void LoadBitReversed(int M, double* re, double* im, Sour
     }
     const int midBits = M - 2 * q;
     const int mids = 1 << midBits;
+    // Each tile is read row by row into a buffer and written column by
+    // column, so that both sides run through memory in order.
+    double tileRe[Q][Q], tileIm[Q][Q];
     int rm = 0;
     for (int mid = 0; mid < mids; ++mid) {
+        for (int a = 0; a < Q; ++a) {
+            const int src = (a << (M - q)) | (mid << q);
+            for (int c = 0; c < Q; ++c)
+                source(src | c, tileRe[c][a], tileIm[c][a]);
+        }
         for (int c = 0; c < Q; ++c) {
             const int dst = (rq[c] << (M - q)) | (rm << q);
-            const int src = (mid << q) | c;
             for (int a = 0; a < Q; ++a) {
-                const int d = dst | rq[a];
-                source((a << (M - q)) | src, re[d], im[d]);
+                re[dst | rq[a]] = tileRe[c][a];
+                im[dst | rq[a]] = tileIm[c][a];
             }
         }
         int k = mids / 2;
@@ -164,31 +171,19 @@ Block& Block::FFT() {
     double* dr = work;
     double* di = work + H;
     double S = 0;
-    for (int i = 0; i < H; ++i)
-        S += x[2 * i] - x[2 * i + 1];
     LoadBitReversed(M, dr, di, [x](int i, double& r, double& im) {
         r = x[2 * i];
         im = x[2 * i + 1];
     });
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin);
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, x, &S);
 
     // Post-processing, reading the transform scaled by c = 1/sqrt(H).
     const double c = 1.0 / std::sqrt(static_cast<double>(H));
     const double h = 1 / std::sqrt(2.0);
-    const double* evenCos = StageCos + H / 2;
-    const double* evenSin = StageSin + H / 2;
     x[0] = ((dr[0] * c + di[0] * c) * h) * 2;
-    for (int k = 1; k < H; ++k) {
-        const bool odd = (k & 1) != 0;
-        const double e = odd ? PostCos[k / 2] : evenCos[k / 2];
-        const double f = odd ? PostSin[k / 2] : evenSin[k / 2];
-        const double rk = dr[k] * c, rm = dr[H - k] * c;
-        const double ik = di[k] * c, im = di[H - k] * c;
-        const double m = ik + im;
-        const double d = rk - rm;
-        x[k] = h * (e * m + (rk + rm) + f * d);
-        x[H + k] = h * (f * m + (ik - im) - e * d);
-    }
+    if (H >= 2)
+        fftkernels::Best().postProcess(H, dr, di, c, h, StageCos + H / 2, StageSin + H / 2, PostCos,
+                                       PostSin, x);
     x[H] = S / std::sqrt(static_cast<double>(2 * H)) * 2;
     FreeSamples(work);
 
@@ -221,7 +216,7 @@ Block& Block::InverseFFT() {
             im = -0.0;
         }
     });
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin);
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, nullptr, nullptr);
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
     for (int i = 0; i < N; i += 2)
         y[i] = dr[i] * c + e;

@@ -11,9 +11,16 @@ namespace fftkernels {
 
 struct Kernels {
     // All stages 1 .. M of an in-place decimation-in-time transform of
-    // n = 2^M points whose input is already in bit-reversed order.
-    void (*runStages)(int M, double* re, double* im, const double* stageCos,
-                      const double* stageSin);
+    // n = 2^M points whose input is already in bit-reversed order. With a
+    // non-null sum, also adds x[2i] - x[2i+1] for i = 0 .. n - 1 in order to
+    // *sum (the forward transform's alternating sum, done alongside).
+    void (*runStages)(int M, double* re, double* im, const double* stageCos, const double* stageSin,
+                      const double* x, double* sum);
+    // The forward transform's real post-processing of bins 1 .. H - 1 of an
+    // H-point transform (H >= 2) still to be scaled by c; see the source.
+    void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
+                        const double* evenCos, const double* evenSin, const double* oddCos,
+                        const double* oddSin, double* out);
     // y[i] = sum over t = 0 .. taps - 1, ascending from 0.0, of w[t] x[i + t],
     // for i = 0 .. count - 1.
     void (*convolve)(const double* x, const double* w, int taps, double* y, int count);

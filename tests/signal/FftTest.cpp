@@ -174,14 +174,34 @@ TEST(Fft, MatchesALongDoubleDft) {
 }
 
 TEST(Fft, PlainAndBestKernelsAgree) {
-    const int M = 13, n = 1 << M;
-    const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
-    V re1 = RandomSamples(n, 3), im1 = RandomSamples(n, 4);
-    V re2 = re1, im2 = im1;
-    fftkernels::Plain().runStages(M, re1.data(), im1.data(), tc.data(), ts.data());
-    fftkernels::Best().runStages(M, re2.data(), im2.data(), tc.data(), ts.data());
-    EXPECT_TRUE(SameBits(re1, re2));
-    EXPECT_TRUE(SameBits(im1, im2));
+    const fftkernels::Kernels& plain = fftkernels::Plain();
+    const fftkernels::Kernels& best = fftkernels::Best();
+    for (int M : {2, 9, 16}) {
+        const int n = 1 << M;
+        const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
+        const V x = RandomSamples(2 * n, 5);
+        V re1 = RandomSamples(n, 3), im1 = RandomSamples(n, 4);
+        V re2 = re1, im2 = im1;
+        double sum1 = 0, sum2 = 0;
+        plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), x.data(), &sum1);
+        best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), x.data(), &sum2);
+        EXPECT_TRUE(SameBits(re1, re2)) << M;
+        EXPECT_TRUE(SameBits(im1, im2)) << M;
+        EXPECT_TRUE(SameBits({sum1}, {sum2})) << M;
+
+        V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
+        plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(), tc.data() + 1,
+                          ts.data() + 1, out1.data());
+        best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(), tc.data() + 1,
+                         ts.data() + 1, out2.data());
+        EXPECT_TRUE(SameBits(out1, out2)) << M;
+
+        const int taps = M * 7;
+        V y1(static_cast<std::size_t>(n)), y2(y1.size());
+        plain.convolve(x.data(), tc.data(), taps, y1.data(), n);
+        best.convolve(x.data(), tc.data(), taps, y2.data(), n);
+        EXPECT_TRUE(SameBits(y1, y2)) << M;
+    }
 }
 
 TEST(FftDeath, SizesThatAreNotPowersOfTwoStop) {

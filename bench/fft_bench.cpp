@@ -1,0 +1,254 @@
+// Forward and inverse transform of Block against FFTW's r2c / c2r (planned
+// with FFTW_ESTIMATE and FFTW_MEASURE), numpy's rfft / irfft and a memcpy of
+// the same bytes. Our transforms work in place, so every iteration first
+// restores the input with a memcpy, which is included in their times.
+//
+// After the timings: bit identity with the reference procedure for sizes
+// 2^17 .. 2^22, the error against numpy's rfft, and the peak extra memory of
+// one forward transform of 2^22 samples.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#ifdef TONDRA_HAVE_FFTW
+#include <fftw3.h>
+#endif
+
+#include "bench/BenchReport.h"
+#include "signal/Block.h"
+#include "signal/Fft.h"
+// The reference procedure of the unit tests, for sizes too large for them.
+#include "tests/signal/FftOracle.cpp"
+
+namespace {
+
+std::vector<double> Input(int n, unsigned seed = 1) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> dist(-1, 1);
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (double& v : x)
+        v = dist(rng);
+    return x;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> src = Input(n);
+    std::vector<double> dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), sizeof(double) * src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FFT(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> x = Input(n);
+    Block b(n);
+    for (auto _ : state) {
+        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+        b.FFT();
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_InverseFFT(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Block b(n);
+    std::memcpy(b.Data(), Input(n).data(), sizeof(double) * static_cast<std::size_t>(n));
+    b.FFT();
+    const std::vector<double> spectrum(b.Data(), b.Data() + n);
+    for (auto _ : state) {
+        std::memcpy(b.Data(), spectrum.data(), sizeof(double) * spectrum.size());
+        b.InverseFFT();
+        benchmark::ClobberMemory();
+    }
+}
+
+#ifdef TONDRA_HAVE_FFTW
+void BM_FftwR2C(benchmark::State& state, unsigned flags) {
+    const int n = static_cast<int>(state.range(0));
+    double* in = fftw_alloc_real(static_cast<std::size_t>(n));
+    fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in, out, flags);
+    const std::vector<double> x = Input(n);
+    std::memcpy(in, x.data(), sizeof(double) * x.size());
+    for (auto _ : state) {
+        fftw_execute(plan);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+}
+
+// c2r overwrites its input, so the input is restored like ours.
+void BM_FftwC2R(benchmark::State& state, unsigned flags) {
+    const int n = static_cast<int>(state.range(0));
+    const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
+    fftw_complex* in = fftw_alloc_complex(bins);
+    double* out = fftw_alloc_real(static_cast<std::size_t>(n));
+    fftw_plan plan = fftw_plan_dft_c2r_1d(n, in, out, flags);
+    const std::vector<double> x = Input(2 * static_cast<int>(bins));
+    for (auto _ : state) {
+        std::memcpy(in, x.data(), sizeof(fftw_complex) * bins);
+        fftw_execute(plan);
+        benchmark::ClobberMemory();
+    }
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(out);
+}
+
+BENCHMARK_CAPTURE(BM_FftwR2C, estimate, FFTW_ESTIMATE)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Apply(benchreport::Medians);
+BENCHMARK_CAPTURE(BM_FftwR2C, measure, FFTW_MEASURE)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Apply(benchreport::Medians);
+BENCHMARK_CAPTURE(BM_FftwC2R, estimate, FFTW_ESTIMATE)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Apply(benchreport::Medians);
+BENCHMARK_CAPTURE(BM_FftwC2R, measure, FFTW_MEASURE)
+    ->Arg(1 << 10)
+    ->Arg(1 << 16)
+    ->Arg(1 << 20)
+    ->Apply(benchreport::Medians);
+#endif
+
+BENCHMARK(BM_FFT)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
+BENCHMARK(BM_InverseFFT)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
+BENCHMARK(BM_Memcpy)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
+
+void CheckBitIdentity() {
+    for (int M = 17; M <= 22; ++M) {
+        const int n = 1 << M;
+        std::vector<double> x = Input(n, 40u + static_cast<unsigned>(M));
+        Block b(n);
+        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+        b.FFT();
+        oracle::Forward(x);
+        const bool forward = std::memcmp(b.Data(), x.data(), sizeof(double) * x.size()) == 0;
+        std::vector<double> y = Input(n, 80u + static_cast<unsigned>(M));
+        std::memcpy(b.Data(), y.data(), sizeof(double) * y.size());
+        b.InverseFFT();
+        oracle::Inverse(y);
+        const bool inverse = std::memcmp(b.Data(), y.data(), sizeof(double) * y.size()) == 0;
+        std::printf("bit identity 2^%d: forward %s, inverse %s\n", M,
+                    forward ? "same" : "DIFFERENT", inverse ? "same" : "DIFFERENT");
+    }
+}
+
+void CheckAgainstNumpy() {
+    for (int M : {10, 16, 20, 22}) {
+        const int n = 1 << M;
+        const std::vector<double> x = Input(n, 3);
+        Block b(n);
+        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+        b.FFT();
+        const char* inPath = "/tmp/tondra_fft_in.bin";
+        const char* outPath = "/tmp/tondra_fft_out.bin";
+        FILE* f = std::fopen(inPath, "wb");
+        std::fwrite(x.data(), sizeof(double), x.size(), f);
+        std::fclose(f);
+        f = std::fopen(outPath, "wb");
+        std::fwrite(b.Data(), sizeof(double), x.size(), f);
+        std::fclose(f);
+        const std::string cmd = std::string("/usr/bin/python3 " TONDRA_SOURCE_DIR
+                                            "/bench/numpy_reference.py check-fft ") +
+                                inPath + " " + outPath;
+        std::fflush(stdout);
+        if (std::system(cmd.c_str()) != 0)
+            std::printf("numpy check failed to run\n");
+        std::remove(inPath);
+        std::remove(outPath);
+    }
+}
+
+// The rise of the peak resident size during the first forward transform of
+// 2^22 samples (tables included), against 8N bytes.
+// The peak resident size so far, in bytes (VmHWM of /proc/self/status).
+long PeakResident() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// Resets the peak resident size to the current one.
+bool ResetPeakResident() {
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+void PeakMemory() {
+    const int n = 1 << 22;
+    ReleaseTables();
+    Block b(n);
+    {
+        const std::vector<double> x = Input(n);
+        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+    }
+    if (!ResetPeakResident()) {
+        std::printf("peak memory: cannot reset the peak resident size\n");
+        return;
+    }
+    const long before = PeakResident();
+    b.FFT();
+    const long after = PeakResident();
+    const double extra = static_cast<double>(after - before);
+    std::printf("peak extra memory of the first FFT of 2^22 samples (tables included): "
+                "%.1f MB = %.2f x 8N bytes\n",
+                extra / 1e6, extra / (8.0 * n));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using benchreport::PrintRatio;
+    const auto ours = benchreport::RunAll(argc, argv);
+    const auto numpy = benchreport::NumpyTimes("fft");
+    std::printf("\nRatios of medians (lower is faster for ours):\n");
+    for (const char* size : {"1024", "65536", "1048576"}) {
+        const std::string s = size;
+        PrintRatio(("FFT / FFTW r2c MEASURE  N=" + s).c_str(), ours, "BM_FFT/" + s + "", ours,
+                   "BM_FftwR2C/measure/" + s + "");
+        PrintRatio(("FFT / FFTW r2c ESTIMATE N=" + s).c_str(), ours, "BM_FFT/" + s + "", ours,
+                   "BM_FftwR2C/estimate/" + s + "");
+        PrintRatio(("FFT / numpy rfft        N=" + s).c_str(), ours, "BM_FFT/" + s + "", numpy,
+                   "rfft/" + s);
+        PrintRatio(("FFT / memcpy 8N         N=" + s).c_str(), ours, "BM_FFT/" + s + "", ours,
+                   "BM_Memcpy/" + s + "");
+        PrintRatio(("InverseFFT / FFTW c2r MEASURE  N=" + s).c_str(), ours,
+                   "BM_InverseFFT/" + s + "", ours, "BM_FftwC2R/measure/" + s + "");
+        PrintRatio(("InverseFFT / FFTW c2r ESTIMATE N=" + s).c_str(), ours,
+                   "BM_InverseFFT/" + s + "", ours, "BM_FftwC2R/estimate/" + s + "");
+        PrintRatio(("InverseFFT / numpy irfft       N=" + s).c_str(), ours,
+                   "BM_InverseFFT/" + s + "", numpy, "irfft/" + s);
+    }
+    std::printf("\n");
+    CheckBitIdentity();
+    CheckAgainstNumpy();
+    PeakMemory();
+    return 0;
+}

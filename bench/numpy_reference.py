@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Reference timings and results from numpy for the signal benchmarks.
+
+    numpy_reference.py fft                 median times of rfft / irfft
+    numpy_reference.py convolve            median times of convolve 'same'
+    numpy_reference.py histogram           median time of histogram, 100 bins
+    numpy_reference.py check-fft IN OUT    largest error of OUT against rfft(IN)
+
+IN and OUT are raw little-endian doubles: a real signal and its transform in
+the split layout (real parts of bins 0 .. H-1, the Nyquist bin, imaginary
+parts of bins 1 .. H-1), scaled by 2 / sqrt(N). Times are printed as
+"name size seconds", one per line.
+"""
+import sys
+import timeit
+
+import numpy as np
+
+
+def median_time(fn, repeat=7):
+    number = 1
+    while timeit.timeit(fn, number=number) < 0.05:
+        number *= 2
+    times = timeit.repeat(fn, number=number, repeat=repeat)
+    return float(np.median(times)) / number
+
+
+def fft_times():
+    rng = np.random.default_rng(1)
+    for n in (1 << 10, 1 << 16, 1 << 20):
+        x = rng.uniform(-1, 1, n)
+        spectrum = np.fft.rfft(x)
+        print("rfft", n, median_time(lambda: np.fft.rfft(x)))
+        print("irfft", n, median_time(lambda: np.fft.irfft(spectrum, n)))
+
+
+def convolve_times():
+    rng = np.random.default_rng(2)
+    x = rng.uniform(-1, 1, 1000000)
+    for k in (101, 1001):
+        kernel = rng.uniform(-1, 1, k)
+        print("convolve", k, median_time(lambda: np.convolve(x, kernel, "same"), repeat=5))
+
+
+def histogram_times():
+    rng = np.random.default_rng(3)
+    x = rng.uniform(-1, 1, 10000000)
+    print("histogram", x.size, median_time(lambda: np.histogram(x, bins=100), repeat=5))
+
+
+def check_fft(in_path, out_path):
+    x = np.fromfile(in_path, dtype="<f8")
+    got = np.fromfile(out_path, dtype="<f8")
+    n = x.size
+    h = n // 2
+    spectrum = np.fft.rfft(x) * (2 / np.sqrt(n))
+    expected = np.concatenate(
+        [spectrum.real[:h], [spectrum.real[h]], spectrum.imag[1:h]])
+    error = np.max(np.abs(expected - got))
+    print("fft-error", n, error, error / np.max(np.abs(expected)))
+
+
+def main():
+    command = sys.argv[1]
+    if command == "fft":
+        fft_times()
+    elif command == "convolve":
+        convolve_times()
+    elif command == "histogram":
+        histogram_times()
+    elif command == "check-fft":
+        check_fft(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit("unknown command " + command)
+
+
+if __name__ == "__main__":
+    main()
