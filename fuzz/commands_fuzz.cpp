@@ -1,0 +1,106 @@
+// Runs arbitrary bytes as a script against a fixed set of signals (empty,
+// tiny, odd, non-power-of-two, a power spectrum, a complex spectrum) with
+// every function at its default parameters. Statements may fail with a
+// message or end the run with a platform error; nothing may reach a
+// programming-error check. Scripts that create signals are skipped: their
+// sizes only measure how much memory the machine will give.
+#include "eval/Evaluator.h"
+#include "func/FuncManager.h"
+#include "platform/Assert.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "platform/UserInterface.h"
+#include "script/LineList.h"
+#include "script/ScriptRunner.h"
+#include "signal/DataManager.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+class QuietInterface : public IUserInterface {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ChooseChannel(const std::string&, int&) override {}
+    void ShowSignalWindow() override {}
+};
+
+QuietInterface g_ui;
+
+void AddSignal(const std::string& name, const std::vector<double>& samples, TDomain domain) {
+    auto signal = std::make_unique<TBlock>(static_cast<int>(samples.size()), 1.0, "sec");
+    Block& b = signal->GetBlock();
+    for (int i = 0; i < b.GetSize(); ++i)
+        b.At(i) = samples[static_cast<std::size_t>(i)];
+    b.Domain() = domain;
+    DataManager.AddSignal(signal.release(), name);
+}
+
+void ResetSignals() {
+    while (!DataManager.Signals().empty())
+        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
+    AddSignal("e", {}, dmTime);
+    AddSignal("a", {2.5}, dmTime);
+    AddSignal("b", {-1, 3}, dmTime);
+    AddSignal("c", {0, -2, 0}, dmTime);
+    AddSignal("d", {0, 1, 0, 0, -3, 4, 0, 0, 0, 9, 0, 0}, dmTime);
+    AddSignal("p", {4, 1, 0, 9, 0, 0, 0, 0}, dmPower);
+    AddSignal("x", {1, 2, 0, -1, 3, 0, 0.5, 2}, dmComp);
+    AddSignal("data_1", {1, -2, 3, 0, 0, 5, -6, 7, 1, 1, 0, 2, 0, 0, 3, 4}, dmTime);
+    AddSignal("data_2", {1, 0, 1}, dmTime);
+}
+
+// Every parameter of the shared functions back to its default, so that each
+// input runs from the same state.
+void ResetParameters() {
+    static const TFuncManager defaults;
+    static const std::string names = defaults.GetFunctionNames();
+    std::size_t start = 0;
+    for (std::size_t end; (end = names.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string name = names.substr(start, end - start);
+        TFuncBase* f = FuncManager.FindFunction(name);
+        for (const auto& [param, value] : defaults.FindFunction(name)->Params()) {
+            TParameter* p = f->GetParam(param);
+            if (value->Type() == ptInt)
+                p->SetInt(value->GetInt());
+            else if (value->Type() == ptDbl)
+                p->SetDbl(value->GetDbl());
+            else
+                p->SetStr(value->GetStr());
+        }
+    }
+}
+
+bool CreatesSignals(const std::string& script) {
+    for (std::size_t i = 0; i + 6 <= script.size(); ++i)
+        if (SameText(std::string_view(script).substr(i, 6), "create"))
+            return true;
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string script(reinterpret_cast<const char*>(data), size);
+    if (size > 4096 || CreatesSignals(script))
+        return 0;
+    SetUserInterface(&g_ui);
+    ResetSignals();
+    ResetParameters();
+    TEvaluator reset;
+    TLineList variables;
+    variables.SetText(reset.SaveVariables());
+    std::string output;
+    int offset = 0;
+    try {
+        const bool ok = RunScript(script, offset, variables, output);
+        TONDRA_ASSERT(ok || !output.empty()); // a failure says why
+    } catch (const PlatformError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}
