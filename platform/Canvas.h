@@ -15,6 +15,17 @@ struct CanvasColor {
     friend bool operator==(CanvasColor, CanvasColor) = default;
 };
 
+// A rectangle: left and top inclusive, right and bottom exclusive.
+struct CanvasRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    friend bool operator==(const CanvasRect&, const CanvasRect&) = default;
+};
+
 inline constexpr CanvasColor kWhite{255, 255, 255};
 inline constexpr CanvasColor kSilver{192, 192, 192};
 inline constexpr CanvasColor kGray{128, 128, 128};

@@ -20,6 +20,9 @@
 #include <string>
 #include <string_view>
 
+class ICanvas;
+struct CanvasRect;
+
 enum TDomain : unsigned char { dmTime = 0, dmComp = 1, dmPower = 2 };
 
 // Result of Block::MinMax: the extremes and their (earliest) indices.
@@ -146,6 +149,17 @@ public:
     Block& PowerSpectrum();
     // FFT(), optional HammingWindow(), PowerSpectrum(), optional ToDecibel().
     Block& SpectralDensity(bool hamming, bool decibel);
+
+    // Draws the default range as a line plot into `rect` (labels included):
+    // white background, silver frame, a dotted gray grid of gridX by gridY
+    // cells, a gray zero line when low < 0 < high, the curve in black (one
+    // min-to-max stroke per pixel column when there are at least as many
+    // samples as columns, small circles on the points when they lie more than
+    // 3 pixels apart) and the values of the upper and lower edge as text.
+    // Requires a size > 0 and at least two samples in the default range
+    // (PlotSampleCount() >= 2), low < high and grids of at least 1.
+    void Draw(ICanvas& canvas, const CanvasRect& rect, double low, double high, int gridX,
+              int gridY) const;
 
 private:
     void Release();

@@ -1,0 +1,17 @@
+#pragma once
+// Drawing pieces of the signal plot besides the curve (Block::Draw draws the
+// whole plot): the empty plot for signals too short to draw, and the XOR
+// marker cross.
+#include "platform/Canvas.h"
+
+// White background, silver frame of the plot area and the dotted gray grid
+// of gridX by gridY cells, exactly as Block::Draw draws them; leaves the
+// brush white and the pen solid black. Returns the margin above and below
+// the plot area. Grids of at least 1.
+int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY);
+
+// The marker: a vertical and a horizontal stroke of 20 pixels through
+// (x, y) in yellow, drawn with the XOR pen mode, so that drawing it again at
+// the same place restores the picture and the centre pixel keeps its
+// colour. The pen mode is restored; the pen colour stays yellow.
+void DrawCross(ICanvas& canvas, int x, int y);

@@ -1,0 +1,120 @@
+#include "signal/PlotGeometry.h"
+
+#include <cmath>
+
+#include "platform/Assert.h"
+#include "signal/Block.h"
+
+int PlotSampleCount(const Block& b) {
+    return b.Domain() == dmPower ? b.GetSize() / 2 : b.GetSize();
+}
+
+int PlotMargin(const ICanvas& canvas) {
+    return canvas.TextHeight("0") + 4;
+}
+
+int TruncatePixel(double v) {
+    constexpr double kLimit = 16777216.0;
+    if (std::isnan(v))
+        return 0;
+    if (v >= kLimit)
+        return static_cast<int>(kLimit);
+    if (v <= -kLimit)
+        return -static_cast<int>(kLimit);
+    return static_cast<int>(v);
+}
+
+void SampleExtremes(const double* p, int count, double& dMin, double& dMax) {
+    TONDRA_ASSERT(count >= 1);
+    constexpr int kLanes = 4;
+    double lo[kLanes], hi[kLanes];
+    for (int j = 0; j < kLanes; ++j)
+        lo[j] = hi[j] = p[0];
+    int k = 0;
+    for (; k + kLanes <= count; k += kLanes) {
+        for (int j = 0; j < kLanes; ++j) {
+            const double v = p[k + j];
+            lo[j] = v < lo[j] ? v : lo[j];
+            hi[j] = v > hi[j] ? v : hi[j];
+        }
+    }
+    for (; k < count; ++k) {
+        lo[0] = p[k] < lo[0] ? p[k] : lo[0];
+        hi[0] = p[k] > hi[0] ? p[k] : hi[0];
+    }
+    dMin = lo[0];
+    dMax = hi[0];
+    for (int j = 1; j < kLanes; ++j) {
+        dMin = lo[j] < dMin ? lo[j] : dMin;
+        dMax = hi[j] > dMax ? hi[j] : dMax;
+    }
+}
+
+namespace {
+
+// Extremes of samples 0 .. n-1 that are finite; false when none is.
+bool FiniteExtremes(const Block& b, int n, double& dMax, double& dMin) {
+    bool found = false;
+    for (int k = 0; k < n; ++k) {
+        const double v = b.Data()[k];
+        if (!std::isfinite(v))
+            continue;
+        dMax = found ? std::fmax(dMax, v) : v;
+        dMin = found ? std::fmin(dMin, v) : v;
+        found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+PlotRange AutoRange(const Block& b) {
+    TONDRA_ASSERT(PlotSampleCount(b) >= 1);
+    const int n = PlotSampleCount(b);
+    double dMax, dMin;
+    SampleExtremes(b.Data(), n, dMin, dMax);
+    if (!std::isfinite(dMax) || !std::isfinite(dMin)) {
+        // An infinity would make the scale 0 and a not-a-number has no
+        // place: take the finite samples alone.
+        if (!FiniteExtremes(b, n, dMax, dMin))
+            return {-1.0, 1.0};
+    }
+    const double peak = std::fmax(std::fabs(dMax), std::fabs(dMin));
+    if (peak == 0.0)
+        return {-1.0, 1.0};
+    return {dMin <= 0.0 ? -peak : 0.0, dMax >= 0.0 ? peak : 0.0};
+}
+
+int ClampIndex(int index, int n) {
+    if (index >= n)
+        index = n - 1;
+    if (index < 0)
+        index = 0;
+    return index;
+}
+
+PlotPoint MarkerPosition(const Block& b, int index, const CanvasRect& rect, int margin,
+                         PlotRange range) {
+    const int n = PlotSampleCount(b);
+    TONDRA_ASSERT(n >= 2);
+    const int i = ClampIndex(index, n);
+    const int x = TruncatePixel(i * (static_cast<double>(rect.Width()) / (n - 1)) + rect.left);
+    if (range.low == range.high)
+        return {x, (rect.top + rect.bottom) / 2};
+    const int p = rect.Height() - 2 * margin;
+    const int y = TruncatePixel((range.high - b.Data()[i]) * p / (range.high - range.low) +
+                                rect.top + margin);
+    return {x, y};
+}
+
+int SampleIndexAt(int x, int width, int n) {
+    TONDRA_ASSERT(n >= 1 && width >= 1);
+    return ClampIndex(TruncatePixel(x * (static_cast<double>(n) / width)), n);
+}
+
+double ValueAt(int y, int height, int margin, PlotRange range) {
+    int p = height - 2 * margin;
+    if (p < 1)
+        p = 1;
+    return range.high - (y - margin) * (range.high - range.low) / p;
+}

@@ -1,0 +1,242 @@
+// The signal plot without a window: Block::Draw on a recording canvas, the
+// automatic range, the marker position and the sample and value under the
+// mouse.
+#include "signal/Block.h"
+#include "signal/PlotDraw.h"
+#include "signal/PlotGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/signal/RecordingCanvas.h"
+#include "tests/signal/SignalTestUtil.h"
+
+namespace {
+
+// Text 10 pixels tall: margin 14; a 200-pixel rect has a 172-pixel plot area.
+constexpr int kMargin = 14;
+const CanvasRect kRect{0, 0, 300, 200};
+
+RecordingCanvas DrawBlock(const Block& b, double low, double high, CanvasRect rect = kRect) {
+    RecordingCanvas canvas;
+    b.Draw(canvas, rect, low, high, 10, 10);
+    return canvas;
+}
+
+TEST(BlockDraw, FourSamplesArePointsWithCirclesZeroLineAndLabels) {
+    Block b;
+    Assign(b, {0, 1, 0, -1});
+    const RecordingCanvas c = DrawBlock(b, -1, 1);
+
+    // ys = 172 / 2 = 86: y(1) = 14, y(0) = 100, y(-1) = 186.
+    const std::vector<CanvasRect> curve{
+        {0, 100, 100, 14}, {100, 14, 200, 100}, {200, 100, 300, 186}};
+    std::vector<CanvasRect> drawn;
+    for (const CanvasOp& op : c.Lines(kBlack))
+        drawn.push_back(op.rect);
+    EXPECT_EQ(curve, drawn);
+
+    const std::vector<CanvasOp> circles = c.Only(CanvasOp::kEllipse);
+    ASSERT_EQ(4u, circles.size());
+    const int xs[] = {0, 100, 200, 300}, ys[] = {100, 14, 100, 186};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ((CanvasRect{xs[k] - 2, ys[k] - 2, xs[k] + 2, ys[k] + 2}), circles[k].rect);
+        EXPECT_EQ(kWhite, circles[k].brush);
+        EXPECT_EQ(kBlack, circles[k].pen);
+    }
+
+    const std::vector<CanvasOp> zero = c.Lines(kGray);
+    ASSERT_EQ(1u, zero.size());
+    EXPECT_EQ((CanvasRect{0, kMargin + 172 / 2, 300, kMargin + 172 / 2}), zero[0].rect);
+
+    const std::vector<CanvasOp> texts = c.Only(CanvasOp::kText);
+    ASSERT_EQ(2u, texts.size());
+    EXPECT_EQ("1", texts[0].text);
+    EXPECT_EQ((CanvasRect{5, 2, 5, 2}), texts[0].rect);
+    EXPECT_EQ("-1", texts[1].text);
+    EXPECT_EQ((CanvasRect{5, 200 - kMargin + 2, 5, 200 - kMargin + 2}), texts[1].rect);
+}
+
+TEST(BlockDraw, BackgroundFrameGridAndMarginStrips) {
+    Block b;
+    Assign(b, {0, 1, 0, -1});
+    const RecordingCanvas c = DrawBlock(b, -1, 1);
+
+    const std::vector<CanvasOp> fills = c.Only(CanvasOp::kFill);
+    ASSERT_EQ(3u, fills.size());
+    EXPECT_EQ(kRect, fills[0].rect);
+    EXPECT_EQ((CanvasRect{0, 0, 300, kMargin}), fills[1].rect);
+    EXPECT_EQ((CanvasRect{0, 200 - kMargin + 1, 300, 200}), fills[2].rect);
+    for (const CanvasOp& f : fills)
+        EXPECT_EQ(kWhite, f.brush);
+    // The strips come after the curve, so that they erase what strayed out.
+    EXPECT_EQ(CanvasOp::kFill, c.ops[c.ops.size() - 3].kind);
+
+    const std::vector<CanvasOp> frames = c.Only(CanvasOp::kFrame);
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_EQ((CanvasRect{0, kMargin, 300, 200 - kMargin}), frames[0].rect);
+    EXPECT_EQ(kSilver, frames[0].brush);
+
+    const std::vector<CanvasOp> grid = c.Lines(kGray, PenStyle::psDot);
+    ASSERT_EQ(18u, grid.size());
+    // Rows at truncate(172 / 10 * i) + 14, columns at truncate(300 / 10 * j).
+    for (int i = 1; i <= 9; ++i) {
+        const int y = static_cast<int>(17.2 * i) + kMargin;
+        EXPECT_EQ((CanvasRect{0, y, 300, y}), grid[i - 1].rect) << "row " << i;
+        EXPECT_EQ((CanvasRect{30 * i, kMargin, 30 * i, 200 - kMargin}), grid[8 + i].rect);
+    }
+}
+
+TEST(BlockDraw, ZeroLineOnlyWhenZeroIsStrictlyInside) {
+    struct Case {
+        double low, high;
+        int y; // -1: no zero line
+    } cases[] = {
+        {0, 5, -1}, {-5, 0, -1}, {1, 5, -1}, {-5, 5, kMargin + 86}, {-1, 3, kMargin + 129}};
+    Block b;
+    Assign(b, {1, 2});
+    for (const Case& k : cases) {
+        const std::vector<CanvasOp> zero = DrawBlock(b, k.low, k.high).Lines(kGray);
+        if (k.y < 0) {
+            EXPECT_TRUE(zero.empty()) << k.low << " .. " << k.high;
+        } else {
+            ASSERT_EQ(1u, zero.size()) << k.low << " .. " << k.high;
+            EXPECT_EQ(k.y, zero[0].rect.top);
+        }
+    }
+}
+
+// More samples than columns (and as many): one stroke per column, each at
+// least a pixel long, touching its neighbours through the shared boundary
+// sample, reaching the extremes wherever they lie.
+TEST(BlockDraw, LongSignalsAreOneStrokePerColumn) {
+    for (int n : {300, 10000, 100003}) {
+        Block b;
+        Assign(b, std::vector<double>(n, 0.0));
+        for (int k = 0; k < n; ++k)
+            b.At(k) = std::sin(k * 0.01) * 3;
+        b.At(0) = 5;
+        b.At(n - 1) = -5;
+        const std::vector<CanvasOp> strokes = DrawBlock(b, -5, 5).Lines(kBlack);
+        ASSERT_EQ(300u, strokes.size()) << n;
+        for (int c = 0; c < 300; ++c) {
+            const CanvasRect& s = strokes[c].rect;
+            EXPECT_EQ(c, s.left);
+            EXPECT_EQ(c, s.right);
+            EXPECT_GE(s.bottom - s.top, 1) << "column " << c;
+            if (c > 0) {
+                const CanvasRect& prev = strokes[c - 1].rect;
+                EXPECT_LE(std::max(prev.top, s.top), std::min(prev.bottom, s.bottom))
+                    << "gap before column " << c << " of " << n;
+            }
+        }
+        EXPECT_EQ(kMargin, strokes.front().rect.top) << n;
+        EXPECT_EQ(200 - kMargin, strokes.back().rect.bottom) << n;
+        EXPECT_TRUE(DrawBlock(b, -5, 5).Only(CanvasOp::kEllipse).empty());
+    }
+}
+
+TEST(BlockDraw, PowerSpectrumShowsItsFirstHalf) {
+    Block b;
+    Assign(b, {1, 2, 3, 4, 1000, 1000, 1000, 1000});
+    b.Domain() = dmPower;
+    const std::vector<CanvasOp> curve = DrawBlock(b, 0, 4).Lines(kBlack);
+    ASSERT_EQ(3u, curve.size());
+    EXPECT_EQ(300, curve.back().rect.right);
+    EXPECT_EQ(kMargin, curve.back().rect.bottom);
+}
+
+TEST(BlockDraw, NonFiniteSamplesStayInsideThePixelRange) {
+    Block b;
+    Assign(b, {0, std::numeric_limits<double>::infinity(), std::nan(""), -1});
+    for (const CanvasOp& op : DrawBlock(b, -1, 1).Lines(kBlack)) {
+        EXPECT_LE(std::abs(op.rect.top), 1 << 24);
+        EXPECT_LE(std::abs(op.rect.bottom), 1 << 24);
+    }
+}
+
+TEST(PlotDraw, FrameAloneHasNoCurveAndNoLabels) {
+    RecordingCanvas c;
+    EXPECT_EQ(kMargin, DrawPlotFrame(c, kRect, 10, 10));
+    EXPECT_EQ(18u, c.Lines(kGray, PenStyle::psDot).size());
+    EXPECT_TRUE(c.Lines(kBlack).empty());
+    EXPECT_TRUE(c.Only(CanvasOp::kText).empty());
+}
+
+TEST(PlotDraw, CrossIsTwoXorStrokesAndRestoresThePenMode) {
+    RecordingCanvas c;
+    DrawCross(c, 50, 60);
+    const std::vector<CanvasOp> lines = c.Lines(kYellow);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ((CanvasRect{50, 50, 50, 70}), lines[0].rect);
+    EXPECT_EQ((CanvasRect{40, 60, 60, 60}), lines[1].rect);
+    for (const CanvasOp& op : lines)
+        EXPECT_EQ(PenMode::pmXor, op.mode);
+    EXPECT_EQ(PenMode::pmCopy, c.GetPenMode());
+}
+
+TEST(PlotGeometry, AutoRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::vector<double> samples;
+        TDomain domain;
+        double low, high;
+    } cases[] = {
+        {{2, 5, 3}, dmTime, 0, 5},          {{0, 5}, dmTime, -5, 5},
+        {{-2, -5}, dmTime, -5, 0},          {{-2, 5}, dmTime, -5, 5},
+        {{0, 0, 0}, dmTime, -1, 1},         {{7}, dmTime, 0, 7},
+        {{1, 2, -100, 100}, dmPower, 0, 2}, {{1, inf, -2}, dmTime, -2, 2},
+        {{std::nan(""), 3}, dmTime, 0, 3},  {{inf, -inf}, dmTime, -1, 1},
+    };
+    for (const Case& k : cases) {
+        Block b;
+        Assign(b, k.samples);
+        b.Domain() = k.domain;
+        const PlotRange r = AutoRange(b);
+        EXPECT_EQ(k.low, r.low) << ::testing::PrintToString(k.samples);
+        EXPECT_EQ(k.high, r.high) << ::testing::PrintToString(k.samples);
+    }
+}
+
+TEST(PlotGeometry, SampleUnderTheMouse) {
+    struct Case {
+        int x, width, n, index;
+    } cases[] = {
+        {160, 300, 4, 2}, {240, 300, 4, 3}, {0, 300, 4, 0},       {299, 300, 4, 3},
+        {-5, 300, 4, 0},  {400, 300, 4, 3}, {299, 300, 512, 510}, {300, 300, 512, 511},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(k.index, SampleIndexAt(k.x, k.width, k.n)) << k.x << " of " << k.width;
+
+    Block spectrum(1024);
+    spectrum.Domain() = dmPower;
+    EXPECT_EQ(512, PlotSampleCount(spectrum));
+}
+
+TEST(PlotGeometry, MarkerFollowsTheDrawnCurve) {
+    Block b;
+    Assign(b, {0, 1, 0, -1});
+    const PlotRange r{-1, 1};
+    EXPECT_EQ((PlotPoint{200, 100}), MarkerPosition(b, 2, kRect, kMargin, r));
+    EXPECT_EQ((PlotPoint{300, 186}), MarkerPosition(b, 3, kRect, kMargin, r));
+    EXPECT_EQ((PlotPoint{300, 186}), MarkerPosition(b, 5000, kRect, kMargin, r));
+    EXPECT_EQ((PlotPoint{100, 14}), MarkerPosition(b, 1, kRect, kMargin, r));
+    EXPECT_EQ((PlotPoint{0, 100}), MarkerPosition(b, -3, kRect, kMargin, r));
+    // An empty range puts the marker at half height.
+    EXPECT_EQ((PlotPoint{100, 100}), MarkerPosition(b, 1, kRect, kMargin, {0, 0}));
+}
+
+TEST(PlotGeometry, ValueUnderTheMouse) {
+    const PlotRange r{-1, 1};
+    EXPECT_DOUBLE_EQ(1 + kMargin * 2.0 / 172, ValueAt(0, 200, kMargin, r));
+    EXPECT_DOUBLE_EQ(1, ValueAt(kMargin, 200, kMargin, r));
+    EXPECT_DOUBLE_EQ(0, ValueAt(kMargin + 86, 200, kMargin, r));
+    EXPECT_DOUBLE_EQ(-1, ValueAt(200 - kMargin, 200, kMargin, r));
+    EXPECT_TRUE(std::isfinite(ValueAt(5, 20, kMargin, r)));
+}
+
+} // namespace
