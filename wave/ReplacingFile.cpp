@@ -31,14 +31,29 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An existing file that we may not write is not replaced either, as a plain
+// overwrite would not have been allowed.
+bool MayReplace(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : m_sTarget(ResolveLinks(target)) {
-    if (m_sTarget.empty() || m_sTarget.back() == '/')
+    if (m_sTarget.empty() || m_sTarget.back() == '/' || !MayReplace(m_sTarget))
         return;
     static unsigned serial = 0;
-    const std::string stem =
-        FolderOf(m_sTarget) + "." + NameOf(m_sTarget) + ".tmp-" + std::to_string(getpid()) + "-";
+    // A short piece of the name keeps the temporary name within the limit of
+    // the file system however long the target's name is.
+    const std::string stem = FolderOf(m_sTarget) + "." + NameOf(m_sTarget).substr(0, 64) + ".tmp-" +
+                             std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100 && m_iFd < 0; ++attempt) {
         m_sTemp = stem + std::to_string(++serial);
         m_iFd = open(m_sTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

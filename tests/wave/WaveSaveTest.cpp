@@ -7,9 +7,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,11 +174,44 @@ TEST_F(WaveTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     wave.SetFormat(8000);
     ASSERT_TRUE(wave.Save(link));
     EXPECT_EQ(ReadFileBytes(path).size(), 48u);
+    // The longest name a file may have still leaves room for the temporary.
+    const std::string longName = TempPath(std::string(251, 'n') + ".wav");
+    ASSERT_TRUE(wave.Save(longName));
+    std::filesystem::remove(longName);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"link.wav", "old.wav"}));
+}
+
+// Runs `save` as a user who is not root (root may write any file); true when
+// it reported success.
+bool SavedWithoutRoot(const std::function<bool()>& save) {
+    if (geteuid() != 0)
+        return save();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool ok = setgid(65534) == 0 && setuid(65534) == 0 && save();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(WaveTest, ReadOnlyFileIsNotReplaced) {
+    const std::string path = WriteFile("old.wav", "old content");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(std::filesystem::path(path).parent_path().c_str(), 0777), 0);
+    WaveSignal wave;
+    wave.Allocate(2);
+    wave.SetFormat(8000);
+    EXPECT_FALSE(SavedWithoutRoot([&] { return wave.Save(path); }));
+    EXPECT_EQ(ReadFileBytes(path), "old content");
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"old.wav"}));
+    // The same save in a writable file of that folder succeeds.
+    EXPECT_TRUE(SavedWithoutRoot([&] { return wave.Save(TempPath("new.wav")); }));
 }
 
 TEST_F(WaveTest, SaveWhereNoFileCanBeCreatedReports) {
