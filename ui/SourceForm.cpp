@@ -106,10 +106,11 @@ void TSourceForm::CreateComponents() {
 
 void TSourceForm::CreateMenus() {
     QMenuBar* MainMenu1 = menuBar();
-    auto add = [this](QMenu* menu, const char* caption, QKeySequence shortcut, auto handler) {
+    auto add = [this](QMenu* menu, const char* caption, QKeySequence shortcut,
+                      void (TSourceForm::*handler)()) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
         action->setShortcut(shortcut);
-        if constexpr (!std::is_same_v<decltype(handler), std::nullptr_t>)
+        if (handler != nullptr)
             connect(action, &QAction::triggered, this, handler);
         return action;
     };
@@ -127,6 +128,7 @@ void TSourceForm::CreateMenus() {
 
     Signal1 = MainMenu1->addMenu(QStringLiteral("&Signal"));
     View1 = add(Signal1, "&View", QKeySequence(Qt::CTRL | Qt::Key_F5), &TSourceForm::View1Click);
+    // Signal/Clear has no handler: the item does nothing.
     Clear3 = add(Signal1, "&Clear", QKeySequence(Qt::CTRL | Qt::Key_F4), nullptr);
 
     Options1 = MainMenu1->addAction(QStringLiteral("&Options"));

@@ -5,6 +5,7 @@
 
 #include "ui/DataPropForm.h"
 #include "ui/Forms.h"
+#include "ui/OptionsForm.h"
 #include "ui/SourceForm.h"
 #include "ui/ValEditForm.h"
 
@@ -73,7 +74,7 @@ private slots:
     void scriptFileRoundTrip();
     void outputClearAndSave();
     void closeQueryAnsweredNoKeepsWindow();
-    void viewShowsSignalWindow();
+    void viewAndOptionsShowTheirWindows();
 
 private:
     void Show();
@@ -408,11 +409,21 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     QVERIFY(SourceForm->close());
 }
 
-void SourceFormTest::viewShowsSignalWindow() {
+void SourceFormTest::viewAndOptionsShowTheirWindows() {
     Show();
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5, Qt::ControlModifier);
     QVERIFY(DataPropForm->isVisible());
     QCOMPARE(DataPropForm->windowTitle(), QStringLiteral("Signal properties"));
+    DataPropForm->hide();
+
+    // The show command opens it through the core's user-interface interface.
+    Run(QStringLiteral("!create(shown; 8)\n!show(shown)"));
+    QCOMPARE(Output(), QString());
+    QVERIFY(DataPropForm->isVisible());
+
+    SourceForm->Options1->trigger();
+    QVERIFY(OptionsForm->isVisible());
+    QCOMPARE(OptionsForm->windowTitle(), QStringLiteral("Options"));
 }
 
 QTEST_MAIN(SourceFormTest)
