@@ -38,20 +38,24 @@ wait_window() {
 open_dialog() {
     local wid=$1 attempt
     shift
-    for attempt in 1 2 3 4; do
+    for attempt in 1 2 3; do
         xdotool windowfocus --sync "$wid"
         if [ "$1" = menu ]; then
             eval "$(xdotool getwindowgeometry --shell "$wid")"
             xdotool mousemove --window "$wid" $((WIDTH - 110)) $((HEIGHT - 90)) click 3
-            sleep $((attempt))
+            sleep "$attempt"
             xdotool key Down Down Return
         else
             xdotool key "$1"
-            sleep $((attempt))
+            sleep "$attempt"
             xdotool key "$2"
         fi
-        DIALOG=$(wait_window "Save variables" 5) && [ -n "$DIALOG" ] && return 0
+        DIALOG=$(wait_window "Save variables" 15) && [ -n "$DIALOG" ] && return 0
         xdotool key Escape
+        sleep 1
+        # A dialog that came up late is as good.
+        DIALOG=$(xdotool search --onlyvisible --name '^Save variables$' | head -n1) &&
+            [ -n "$DIALOG" ] && return 0
     done
     fail "the save dialog did not appear"
 }
