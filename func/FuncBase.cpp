@@ -41,20 +41,16 @@ std::string TFuncBase::SetParamAt(int index, const std::string& text) {
                               index + 1, m_sName.c_str()));
 }
 
-void TFuncBase::AddParam(const std::string& name, std::unique_ptr<TParameter> param) {
-    m_Params[name] = std::move(param);
-}
-
 void TFuncBase::AddParam(const std::string& name, const char* value, int index) {
-    AddParam(name, std::make_unique<TParameter>(std::string(value), index));
+    m_Params[name] = std::make_unique<TParameter>(std::string(value), index);
 }
 
 void TFuncBase::AddParam(const std::string& name, int32_t value, int index) {
-    AddParam(name, std::make_unique<TParameter>(value, index));
+    m_Params[name] = std::make_unique<TParameter>(value, index);
 }
 
 void TFuncBase::AddParam(const std::string& name, double value, int index) {
-    AddParam(name, std::make_unique<TParameter>(value, index));
+    m_Params[name] = std::make_unique<TParameter>(value, index);
 }
 
 Block* TFuncBase::ResolveSignal(const std::string& param) {

@@ -47,7 +47,7 @@ public:
 protected:
     TFuncBase(std::string name, std::string description);
 
-    void AddParam(const std::string& name, std::unique_ptr<TParameter> param);
+    // Creates a parameter with its default value and script position.
     void AddParam(const std::string& name, const char* value, int index);
     void AddParam(const std::string& name, int32_t value, int index);
     void AddParam(const std::string& name, double value, int index);
