@@ -29,6 +29,10 @@ constexpr size_t kChunkFrames = 1 << 16;
 
 const char* const kErrorTitle = "Error";
 
+WaveFormat Mono16Format(uint32_t rate) {
+    return WaveFormat{kWaveFormatPcm, 1, rate, 2 * rate, 2, 16, 0};
+}
+
 // Float samples in -1 .. 1 become 16 bits at the scale of the integer
 // layouts (1.0 is 32768), rounded and clamped; not-a-number becomes 0.
 int16_t FloatTo16(float value) {
@@ -128,8 +132,8 @@ bool WaveSignal::Load(const std::string& fileName) {
         UserInterface().ShowMessage("Strange kind of data!", kErrorTitle);
         return false;
     }
-    SetFormat(static_cast<int>(fmt.SampleRate));
-    m_Format.SampleRate = fmt.SampleRate;
+    // The samples are 16-bit mono now, whatever the file held.
+    m_Format = Mono16Format(fmt.SampleRate);
 
     m_pSamples.reset();
     m_iCount = 0;
@@ -207,14 +211,7 @@ void WaveSignal::Allocate(int count) {
 }
 
 void WaveSignal::SetFormat(int sampleRate) {
-    const uint32_t rate = sampleRate == 0 ? 44100u : static_cast<uint32_t>(sampleRate);
-    m_Format.FormatTag = kWaveFormatPcm;
-    m_Format.Channels = 1;
-    m_Format.SampleRate = rate;
-    m_Format.ByteRate = 2 * rate;
-    m_Format.BlockAlign = 2;
-    m_Format.BitsPerSample = 16;
-    m_Format.ExtraSize = 0;
+    m_Format = Mono16Format(sampleRate == 0 ? 44100u : static_cast<uint32_t>(sampleRate));
 }
 
 int16_t WaveSignal::Sample(int i) const {
