@@ -5,8 +5,9 @@
 // Each iteration runs two tondra-run processes, the script with the function
 // call and the same script without it, and counts the difference, so process
 // start-up and building the input signal are left out. numpy times only the
-// work as well (best of several runs inside one python3 process). The counter
-// "numpy/tondra" is the numpy time divided by ours: above 1 we are faster.
+// work as well (best of several runs inside one python3 process, started in
+// every iteration). The counter "numpy/tondra" is numpy's best time divided
+// by our best time: above 1 we are faster.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -89,27 +90,29 @@ void BM_FunctionThroughTondraRun(benchmark::State& state) {
     std::ofstream(base + "-setup.tnd", std::ios::binary) << w.setup;
     std::ofstream(base + "-call.tnd", std::ios::binary) << w.setup << w.call;
     const std::string run = std::string(TONDRA_BIN_DIR) + "/tondra-run ";
-    const double numpy = NumpySeconds(w);
-    if (numpy <= 0)
-        state.SkipWithError("python3 with numpy did not run");
-    double total = 0.0;
+    double bestOurs = 1e300;
+    double bestNumpy = 1e300;
     for (auto _ : state) {
         const double withCall = Seconds(run + base + "-call.tnd >/dev/null");
         const double setupOnly = Seconds(run + base + "-setup.tnd >/dev/null");
-        if (withCall < 0 || setupOnly < 0) {
-            state.SkipWithError("tondra-run failed");
+        // numpy in the same iteration, so that both see the same machine load.
+        const double numpy = NumpySeconds(w);
+        if (withCall < 0 || setupOnly < 0 || numpy <= 0) {
+            state.SkipWithError("tondra-run or python3 with numpy failed");
             break;
         }
         const double work = std::max(withCall - setupOnly, 1e-6);
-        total += work;
+        bestOurs = std::min(bestOurs, work);
+        bestNumpy = std::min(bestNumpy, numpy);
         state.SetIterationTime(work);
     }
     std::remove((base + "-setup.tnd").c_str());
     std::remove((base + "-call.tnd").c_str());
     state.SetLabel(w.name);
-    if (state.iterations() > 0 && total > 0) {
-        state.counters["numpy_ms"] = numpy * 1000;
-        state.counters["numpy/tondra"] = numpy / (total / static_cast<double>(state.iterations()));
+    if (bestNumpy < 1e300) {
+        state.counters["best_ms"] = bestOurs * 1000;
+        state.counters["numpy_best_ms"] = bestNumpy * 1000;
+        state.counters["numpy/tondra"] = bestNumpy / bestOurs;
     }
 }
 BENCHMARK(BM_FunctionThroughTondraRun)
