@@ -38,6 +38,7 @@ QGroupBox* MakeGroup(QWidget* parent, const QString& title, QComboBox*& combo, Q
     grid->addWidget(digEdit, 2, 1);
     grid->addWidget(digUpDown, 2, 2);
     grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(4);
     return group;
 }
 

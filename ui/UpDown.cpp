@@ -15,10 +15,13 @@ TUpDown::TUpDown(QLineEdit* associate, int min, int max, int position, QWidget* 
     DownButton = new QToolButton(this);
     DownButton->setArrowType(Qt::DownArrow);
     DownButton->setAutoRepeat(true);
+    // Two half-height arrows beside the edit, as tall as the edit together.
+    int height = m_pAssociate->sizeHint().height();
     for (QToolButton* button : {UpButton, DownButton}) {
         button->setFocusPolicy(Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        button->setFixedSize(16, height / 2);
     }
+    setFixedSize(16, 2 * (height / 2));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
