@@ -10,6 +10,7 @@
 #include "signal/Fft.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/Assert.h"
 #include "platform/Text.h"
@@ -68,50 +69,36 @@ void UseTables(int N, int direction) {
 }
 
 // re[rev(i)], im[rev(i)] = source(i) for i < 2^M, rev reversing M bits.
-// Large sizes go tile by tile (32 x 32 indices) so that reads and writes
-// both stay within a few cache lines.
+// The indices are split as (a, mid, c) with q bits for a and c; for each
+// mid the Q x Q tile of (a, c) is read row by row into a buffer, already in
+// reversed order, and written out in runs of Q consecutive points, so that
+// both sides go through memory in order.
 template <class Source> void LoadBitReversed(int M, double* re, double* im, Source source) {
-    const int n = 1 << M;
-    constexpr int q = 5, Q = 1 << q;
-    if (M < 2 * q) {
-        int j = 0;
-        for (int i = 0; i < n; ++i) {
-            source(i, re[j], im[j]);
-            int k = n / 2;
-            while (k >= 1 && k <= j) {
-                j -= k;
-                k /= 2;
-            }
-            j += k;
-        }
-        return;
-    }
-    int rq[Q];
+    const int q = M / 2 < 5 ? M / 2 : 5;
+    const int Q = 1 << q;
+    int rq[32];
     for (int a = 0; a < Q; ++a) {
         int r = 0;
         for (int bit = 0; bit < q; ++bit)
             r |= ((a >> bit) & 1) << (q - 1 - bit);
         rq[a] = r;
     }
-    const int midBits = M - 2 * q;
-    const int mids = 1 << midBits;
-    // Each tile is read row by row into a buffer and written column by
-    // column, so that both sides run through memory in order.
-    double tileRe[Q][Q], tileIm[Q][Q];
+    const int mids = 1 << (M - 2 * q);
+    double tileRe[32][32], tileIm[32][32];
     int rm = 0;
     for (int mid = 0; mid < mids; ++mid) {
         for (int a = 0; a < Q; ++a) {
             const int src = (a << (M - q)) | (mid << q);
+            const int col = rq[a];
             for (int c = 0; c < Q; ++c)
-                source(src | c, tileRe[c][a], tileIm[c][a]);
+                source(src | c, tileRe[c][col], tileIm[c][col]);
         }
         for (int c = 0; c < Q; ++c) {
             const int dst = (rq[c] << (M - q)) | (rm << q);
-            for (int a = 0; a < Q; ++a) {
-                re[dst | rq[a]] = tileRe[c][a];
-                im[dst | rq[a]] = tileIm[c][a];
-            }
+            std::memcpy(re + dst, tileRe[c], sizeof(double) * static_cast<std::size_t>(Q));
+            std::memcpy(im + dst, tileIm[c], sizeof(double) * static_cast<std::size_t>(Q));
         }
+        // Next mid in reversed order (M - 2q bits).
         int k = mids / 2;
         while (k >= 1 && k <= rm) {
             rm -= k;
