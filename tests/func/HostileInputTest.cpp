@@ -27,10 +27,29 @@ protected:
         Make("cx", {1, 2, 0, -1, 3, 0, 0.5, 2}, dmComp);
     }
 
+    // Every registered signal with its samples and attributes, as bytes, so
+    // that not-a-number samples compare too.
+    static std::string Snapshot() {
+        std::string bytes;
+        for (const auto& [name, signal] : DataManager.Signals()) {
+            const Block& b = signal->GetBlock();
+            bytes += name + '\0' + b.Unit() + '\0' + std::to_string(b.Domain());
+            auto append = [&bytes](const void* p, std::size_t n) {
+                bytes.append(static_cast<const char*>(p), n);
+            };
+            const double start = b.Start(), interval = b.Interval();
+            append(&start, sizeof start);
+            append(&interval, sizeof interval);
+            append(b.Data(), sizeof(double) * static_cast<std::size_t>(b.GetSize()));
+        }
+        return bytes;
+    }
+
     // Runs one call; true when it succeeded, false when it reported a
-    // failure.
+    // failure, which must leave every signal as it was.
     bool Call(const std::string& script) {
         MakeSignals();
+        const std::string before = Snapshot();
         std::string output;
         int offset = 0;
         bool ok = false;
@@ -41,9 +60,8 @@ protected:
         }
         if (!ok) {
             EXPECT_FALSE(output.empty()) << script;
+            EXPECT_EQ(Snapshot(), before) << script << ": " << output;
         }
-        for (const auto& [name, signal] : DataManager.Signals())
-            EXPECT_GE(signal->GetBlock().GetSize(), 0) << script;
         return ok;
     }
 
