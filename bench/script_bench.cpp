@@ -80,7 +80,12 @@ BENCHMARK(BM_TondraRunStartup)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_OctaveProcess(benchmark::State& state) {
     RunProcess(state, "octave-cli --norc --no-gui -q", kStatements);
 }
-BENCHMARK(BM_OctaveProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OctaveProcess)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_OctaveStartup(benchmark::State& state) {
     RunProcess(state, "octave-cli --norc --no-gui -q", 0);

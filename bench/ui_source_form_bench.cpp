@@ -72,7 +72,9 @@ struct TWindowFixture {
 // Lives inside main, between the application object's birth and death.
 TWindowFixture* g_pFixture = nullptr;
 
-TWindowFixture& Fixture() { return *g_pFixture; }
+TWindowFixture& Fixture() {
+    return *g_pFixture;
+}
 
 void SetBytes(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(Fixture().bytes.size()) * state.iterations());
