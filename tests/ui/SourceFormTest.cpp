@@ -24,7 +24,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,6 +73,7 @@ private slots:
     void editedListThatFailsToLoadIsReported();
     void variablesClearLoadSave();
     void failedVariablesFilesNameTheFile();
+    void failedSaveKeepsTheOldFile();
     void scriptFileRoundTrip_data();
     void scriptFileRoundTrip();
     void outputClearAndSave();
@@ -338,6 +342,28 @@ void SourceFormTest::failedVariablesFilesNameTheFile() {
     SourceForm->Save2->trigger();
     QCOMPARE(m_pDialogs->errors.size(), 3);
     QVERIFY(QFileInfo(folder).isDir());
+}
+
+void SourceFormTest::failedSaveKeepsTheOldFile() {
+    Show();
+    QTemporaryDir dir;
+    QString name = dir.filePath(QStringLiteral("kept.tnd"));
+    WriteFile(name, "old script\r\n");
+    SourceForm->SourceMemo->setPlainText(QString(100000, QLatin1Char('x')));
+    // A file size limit makes the write fail half-way, as a full disk would.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    m_pDialogs->saveAnswers << name;
+    SourceForm->Save2->trigger();
+    setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(m_pDialogs->errors.size(), 1);
+    QVERIFY2(m_pDialogs->errors[0].contains(name), qPrintable(m_pDialogs->errors[0]));
+    QCOMPARE(FileBytes(name), QByteArray("old script\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.tnd")});
 }
 
 void SourceFormTest::scriptFileRoundTrip_data() {
