@@ -32,8 +32,8 @@ class TFixedDialogs : public IDialogs {
 public:
     QString fileName;
     int errors = 0;
-    QString OpenFileName(QWidget*, const TFileDialogSpec&) override { return fileName; }
-    QString SaveFileName(QWidget*, const TFileDialogSpec&) override { return fileName; }
+    QString OpenFileName(QWidget*, const TFileDialogSetup&) override { return fileName; }
+    QString SaveFileName(QWidget*, const TFileDialogSetup&) override { return fileName; }
     void Message(QWidget*, const QString&, const QString&) override {}
     void Error(QWidget*, const QString&, const QString&) override { ++errors; }
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }

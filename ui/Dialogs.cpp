@@ -7,19 +7,19 @@ namespace {
 
 class TQtDialogs : public IDialogs {
 public:
-    QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) override {
-        QFileDialog dialog(parent, spec.title, QString(), spec.filter);
+    QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) override {
+        QFileDialog dialog(parent, setup.title, QString(), setup.filter);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setDefaultSuffix(spec.defaultSuffix);
+        dialog.setDefaultSuffix(setup.defaultSuffix);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
 
-    QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec) override {
-        QFileDialog dialog(parent, spec.title, QString(), spec.filter);
+    QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override {
+        QFileDialog dialog(parent, setup.title, QString(), setup.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(spec.defaultSuffix);
+        dialog.setDefaultSuffix(setup.defaultSuffix);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
 

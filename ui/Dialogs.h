@@ -7,7 +7,7 @@
 class QWidget;
 
 // What a file dialog shows and requires.
-struct TFileDialogSpec {
+struct TFileDialogSetup {
     QString title;
     QString filter; // Qt form: "Tondra source (*.tnd)"
     QString defaultSuffix;
@@ -17,9 +17,9 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
     // The chosen existing file, or an empty text when the user cancelled.
-    virtual QString OpenFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    virtual QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     // The chosen file to write (overwriting confirmed), or an empty text.
-    virtual QString SaveFileName(QWidget* parent, const TFileDialogSpec& spec) = 0;
+    virtual QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     // A message box with one OK button and an information icon.
     virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
     // A message box with one OK button and an error icon.

@@ -61,16 +61,16 @@ public:
     QAction* Clear3;
     QAction* Options1;
 
-    const TFileDialogSpec OpenDialog1{QStringLiteral("Open Tondra source"),
-                                      QStringLiteral("Tondra source (*.tnd)"),
-                                      QStringLiteral("tnd")};
-    const TFileDialogSpec SaveDialog1{QStringLiteral("Save Tondra source"),
-                                      QStringLiteral("Tondra source (*.tnd)"),
-                                      QStringLiteral("tnd")};
-    const TFileDialogSpec OpenDialog2{QStringLiteral("Open variables file"),
-                                      QStringLiteral("Text files (*.txt)"), QStringLiteral("tnd")};
-    const TFileDialogSpec SaveDialog2{QStringLiteral("Save variables"),
-                                      QStringLiteral("Text file (*.txt)"), QStringLiteral("txt")};
+    const TFileDialogSetup OpenDialog1{QStringLiteral("Open Tondra source"),
+                                       QStringLiteral("Tondra source (*.tnd)"),
+                                       QStringLiteral("tnd")};
+    const TFileDialogSetup SaveDialog1{QStringLiteral("Save Tondra source"),
+                                       QStringLiteral("Tondra source (*.tnd)"),
+                                       QStringLiteral("tnd")};
+    const TFileDialogSetup OpenDialog2{QStringLiteral("Open variables file"),
+                                       QStringLiteral("Text files (*.txt)"), QStringLiteral("tnd")};
+    const TFileDialogSetup SaveDialog2{QStringLiteral("Save variables"),
+                                       QStringLiteral("Text file (*.txt)"), QStringLiteral("txt")};
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -20,12 +20,12 @@ public:
     QStringList questions;
     bool yesNoAnswer = false;
 
-    QString OpenFileName(QWidget*, const TFileDialogSpec& spec) override {
-        openTitles << spec.title;
+    QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override {
+        openTitles << setup.title;
         return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
     }
-    QString SaveFileName(QWidget*, const TFileDialogSpec& spec) override {
-        saveTitles << spec.title;
+    QString SaveFileName(QWidget*, const TFileDialogSetup& setup) override {
+        saveTitles << setup.title;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
     }
     void Message(QWidget*, const QString& title, const QString& text) override {
