@@ -197,9 +197,11 @@ TEST(Fft, PlainAndBestKernelsAgree) {
         EXPECT_TRUE(SameBits(out1, out2)) << M;
 
         const int taps = M * 7;
+        // The kernels read taps samples of w and n + taps - 1 samples of x.
+        const V kernel = RandomSamples(taps, 6), padded = RandomSamples(n + taps - 1, 7);
         V y1(static_cast<std::size_t>(n)), y2(y1.size());
-        plain.convolve(x.data(), tc.data(), taps, y1.data(), n);
-        best.convolve(x.data(), tc.data(), taps, y2.data(), n);
+        plain.convolve(padded.data(), kernel.data(), taps, y1.data(), n);
+        best.convolve(padded.data(), kernel.data(), taps, y2.data(), n);
         EXPECT_TRUE(SameBits(y1, y2)) << M;
     }
 }
