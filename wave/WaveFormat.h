@@ -33,7 +33,8 @@ inline constexpr int kWaveHeaderSearchBytes = 8000;
 // "data" and its size field, and returns the declared data length in bytes
 // (signed, as stored). The first occurrence of each tag wins, except that
 // tag bytes inside the RIFF length or inside the size and numbers of the
-// format chunk are not tags. Returns 0 when the file cannot be opened, a tag does
-// not begin within the first 8000 bytes, or the record or the length lie
-// beyond the end of the file; `format` and `dataOffset` are then unspecified.
+// format chunk are not tags. Returns 0 when the file cannot be opened, a tag
+// does not lie wholly within the first 8000 bytes, or the record or the
+// length lie beyond the end of the file; `format` and `dataOffset` may then
+// hold anything.
 int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset);
