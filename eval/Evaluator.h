@@ -52,4 +52,5 @@ bool IsSampleReference(const std::string& text);
 
 // The locale-aware strict conversion, falling back to the C library's
 // leading-number rule with "." as decimal point (0 when there is none).
+// "INF" and "-INF", the texts of the infinities, read as those.
 double ToNumber(std::string_view text);

@@ -6,6 +6,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -51,6 +52,11 @@ double ToNumber(std::string_view text) {
     double value = 0.0;
     if (TextToFloat(text, value))
         return value;
+    // A text beyond the double range reads as an infinity, which the table
+    // saves as "INF" or "-INF"; those texts must load back as the same value.
+    const std::string trimmed = Trim(text);
+    if (trimmed == "INF" || trimmed == "-INF")
+        return trimmed[0] == '-' ? -HUGE_VAL : HUGE_VAL;
     return CAtof(text);
 }
 
