@@ -38,13 +38,15 @@ void Block::Release() {
 
 void Block::SetSize(int n) {
     TONDRA_ASSERT(n >= 0);
+    // Allocated first: when memory runs out the block keeps its samples.
+    double* data = AllocateZeroed(static_cast<std::size_t>(n));
     Release();
     m_dStart = 0.0;
     m_dInterval = 1.0;
     m_eDomain = dmTime;
     m_bDoCheckRange = true;
     m_szUnit[0] = '\0';
-    m_pData = AllocateZeroed(static_cast<std::size_t>(n));
+    m_pData = data;
     m_iSize = n;
 }
 

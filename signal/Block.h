@@ -47,7 +47,8 @@ public:
 
     int GetSize() const { return m_iSize; }
     // Releases the samples, allocates n >= 0 zeroed ones and resets every
-    // attribute to its default, also when n equals the current size.
+    // attribute to its default, also when n equals the current size. When
+    // the allocation throws, the block is left as it was.
     void SetSize(int n);
 
     double* Data() { return m_pData; }

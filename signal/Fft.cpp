@@ -133,14 +133,13 @@ void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable) {
 }
 
 void ReleaseTables() {
-    if (s_iTableSize > 0) {
-        FreeSamples(StageCos);
-        FreeSamples(StageSin);
-        FreeSamples(PostCos);
-        FreeSamples(PostSin);
-        StageCos = StageSin = PostCos = PostSin = nullptr;
-        s_iTableSize = 0;
-    }
+    // Also frees what a build that ran out of memory had allocated.
+    FreeSamples(StageCos);
+    FreeSamples(StageSin);
+    FreeSamples(PostCos);
+    FreeSamples(PostSin);
+    StageCos = StageSin = PostCos = PostSin = nullptr;
+    s_iTableSize = 0;
 }
 
 long FftTableBuilds() {

@@ -5,8 +5,21 @@
 // writing them, so a fresh block costs no pass over its memory;
 // AllocateUninitialized is for arrays that are overwritten at once. Both
 // throw std::bad_alloc instead of returning null (n == 0 gives null).
+//
+// Every array counts against one memory budget: a request that would take
+// the bytes held by all arrays beyond it throws std::bad_alloc before
+// anything is allocated. Without the budget a script could ask for more
+// memory than the machine has, be given it untouched, and be killed by the
+// system when the samples are written. The budget is half of the physical
+// memory unless set.
 #include <cstddef>
 
 double* AllocateZeroed(std::size_t n);
 double* AllocateUninitialized(std::size_t n);
 void FreeSamples(double* p);
+
+// Bytes held by the arrays now, and the budget in bytes; a budget of 0
+// restores the default.
+std::size_t SampleBytesInUse();
+std::size_t SampleBudget();
+void SetSampleBudget(std::size_t bytes);

@@ -96,6 +96,18 @@ TEST_F(CliTest, APlatformErrorExitsWithTwoAndKeepsTheOutput) {
     EXPECT_EQ(r.err, "Floating point overflow\n");
 }
 
+TEST_F(CliTest, ExhaustedMemoryExitsWithTwoAndKeepsTheOutput) {
+    // 64 signals of 2^31-1 samples are a terabyte: beyond any machine's budget.
+    std::string script = "a=1\n7\n";
+    for (int i = 0; i < 64; ++i)
+        script += "!create(s" + std::string(1, static_cast<char>('A' + i % 26)) +
+                  std::string(1, static_cast<char>('a' + i / 26)) + "; 2^31-1)\n";
+    Result r = Run("--save-vars - -", script + "b=2\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "7\r\nPi=3.14159265358979\r\na=1\r\ne=2.71828182845905\r\n");
+    EXPECT_EQ(r.err, "Out of memory\n");
+}
+
 TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run((m_Dir / "missing.tnd").string()).status, 3);
     EXPECT_EQ(Run("--vars " + (m_Dir / "missing.txt").string() + " -", "1").status, 3);

@@ -3,6 +3,8 @@
 #include "eval/VariableTable.h"
 #include "platform/Errors.h"
 
+#include <cmath>
+
 namespace {
 
 const char* const kResetText = "Pi=3.14159265358979\r\ne=2.71828182845905\r\n";
@@ -37,6 +39,16 @@ TEST_F(EvalTest, LoadFallsBackToTheLeadingNumber) {
     evaluator.LoadVariables("x=1,5");
     EXPECT_EQ(Variables().at("x").value, 1.5);
     EXPECT_EQ(evaluator.SaveVariables(), "Pi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n");
+}
+
+TEST_F(EvalTest, ValuesBeyondTheDoubleRangeStayInfiniteFromLoadToLoad) {
+    TEvaluator evaluator;
+    evaluator.LoadVariables("x=1E400\ny=-1E400");
+    const std::string saved = evaluator.SaveVariables();
+    EXPECT_EQ(saved, "Pi=3.14159265358979\r\ne=2.71828182845905\r\nx=INF\r\ny=-INF\r\n");
+    TEvaluator().LoadVariables(saved);
+    EXPECT_EQ(Variables().at("x").value, HUGE_VAL);
+    EXPECT_EQ(Variables().at("y").value, -HUGE_VAL);
 }
 
 TEST_F(EvalTest, InvalidNamesInTheTextFailEveryLoad) {

@@ -1,0 +1,77 @@
+// Runs arbitrary bytes as a script, each input on a fresh start: no signals,
+// the variables list after a reset, every library function with its default
+// parameters and the random generator as at program start.
+//
+// A PlatformError or exhausted memory ends a run as it may; anything else
+// that escapes, an assertion or a sanitizer report is a finding.
+#include "eval/Evaluator.h"
+#include "eval/Random.h"
+#include "func/FuncManager.h"
+#include "platform/Assert.h"
+#include "platform/Errors.h"
+#include "platform/UserInterface.h"
+#include "script/LineList.h"
+#include "script/ScriptRunner.h"
+#include "signal/DataManager.h"
+#include "signal/Samples.h"
+
+#include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class QuietInterface : public IUserInterface {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ChooseChannel(const std::string&, int&) override {}
+    void ShowSignalWindow() override {}
+};
+
+// Far below the fuzzer's memory limit, and small enough that a script of a
+// few hundred functions on the largest signals still runs in well under a
+// second.
+constexpr std::size_t kFuzzSampleBudget = std::size_t(64) << 20;
+
+// Every parameter of every library function with its value at start-up.
+std::vector<std::pair<TParameter*, TParameter>> DefaultParameters() {
+    std::vector<std::pair<TParameter*, TParameter>> defaults;
+    const std::string names = FuncManager.GetFunctionNames();
+    for (size_t pos = 0, end; (end = names.find('\n', pos)) != std::string::npos; pos = end + 1)
+        for (auto& [name, param] : FuncManager.FindFunction(names.substr(pos, end - pos))->Params())
+            defaults.emplace_back(param.get(), *param);
+    return defaults;
+}
+
+void FreshStart() {
+    static QuietInterface ui;
+    static const std::vector<std::pair<TParameter*, TParameter>> defaults = DefaultParameters();
+    SetUserInterface(&ui);
+    SetSampleBudget(kFuzzSampleBudget);
+    for (auto& [param, value] : defaults)
+        *param = value;
+    while (!DataManager.Signals().empty())
+        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
+    DataManager.SetCurrent("0");
+    RandomState() = 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FreshStart();
+    TLineList variables;
+    variables.SetText(TEvaluator().SaveVariables());
+    const std::string script(reinterpret_cast<const char*>(data), size);
+    std::string output;
+    int failOffset = -1;
+    try {
+        if (!RunScript(script, failOffset, variables, output))
+            TONDRA_ASSERT(failOffset >= 0 && static_cast<size_t>(failOffset) <= size);
+    } catch (const PlatformError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Scripts that ask for more memory than the budget allows end as a platform
+// error: the run stops, what ran before stays, nothing is half done.
+#include "StressFixture.h"
+
+#include "signal/Block.h"
+
+#include <new>
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+
+std::string SamplesOf(const char* name) {
+    const Block* b = DataManager.FindBlock(name);
+    if (b == nullptr)
+        return "(none)";
+    std::string text = std::to_string(b->GetSize()) + ":";
+    for (int i = 0; i < b->GetSize() && i < 4; ++i)
+        text += " " + FormatG(b->Data()[i]);
+    return text;
+}
+
+TEST_F(StressTest, AnImpossibleSizeEndsTheRunAndKeepsWhatRanBefore) {
+    SetSampleBudget(64 * kMiB);
+    EXPECT_THROW(Run("x = 1\nx\n!create(a; 4)\n[a:1] = 5\n!create(s; 2^31-1)\ny = 2"),
+                 std::bad_alloc);
+    EXPECT_EQ(m_Output, "1\r\n");
+    EXPECT_NE(m_Vars.Text().find("x=1\r\n"), std::string::npos);
+    EXPECT_EQ(m_Vars.Text().find("y="), std::string::npos);
+    EXPECT_EQ(SamplesOf("a"), "4: 0 5 0 0");
+    EXPECT_EQ(SamplesOf("s"), "(none)");
+}
+
+TEST_F(StressTest, TheSumOfSizesCountsAndFreedSamplesCountNoMore) {
+    // 100000 samples take 800000 bytes: one fits into 1 MiB, two do not.
+    SetSampleBudget(kMiB);
+    ASSERT_TRUE(Run("!create(a; 100000)\n[a:2] = 7"));
+    EXPECT_THROW(Run("!create(b; 100000)"), std::bad_alloc);
+    // A replacement that does not fit leaves the signal it would replace.
+    EXPECT_THROW(Run("!create(a; 200000)"), std::bad_alloc);
+    EXPECT_EQ(SamplesOf("a"), "100000: 0 0 7 0");
+    EXPECT_EQ(SamplesOf("b"), "(none)");
+    EXPECT_TRUE(Run("!remove(a)\n!create(b; 100000)"));
+}
+
+TEST_F(StressTest, ATransformOutOfMemoryLeavesTheSignalAndNoTables) {
+    // The signal fits, its transform's tables and work arrays do not.
+    SetSampleBudget(kMiB);
+    ASSERT_TRUE(Run("!create(s; 65536)\n[s:1] = 1"));
+    EXPECT_THROW(Run("!FFT(s)"), std::bad_alloc);
+    EXPECT_THROW(Run("!SpDens(s; 1; 1)"), std::bad_alloc);
+    EXPECT_EQ(SamplesOf("s"), "65536: 0 1 0 0");
+    EXPECT_EQ(DataManager.FindBlock("s")->Domain(), dmTime);
+
+    SetSampleBudget(0);
+    EXPECT_TRUE(Run("!FFT(s)"));
+    EXPECT_EQ(DataManager.FindBlock("s")->Domain(), dmComp);
+    ClearSignals();
+    EXPECT_EQ(SampleBytesInUse(), 0u);
+}
+
+TEST_F(StressTest, ResizingBeyondTheBudgetKeepsTheSamples) {
+    SetSampleBudget(kMiB);
+    ASSERT_TRUE(Run("!create(a; 1000)\n[a:3] = 4"));
+    EXPECT_THROW(DataManager.ResizeSignal("a", 1000000), std::bad_alloc);
+    EXPECT_THROW(DataManager.FindBlock("a")->SetSize(1000000), std::bad_alloc);
+    EXPECT_EQ(SamplesOf("a"), "1000: 0 0 0 4");
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+// Creates and removes ten thousand signals of more than ten thousand samples,
+// running every library function on them, and checks that the memory of
+// the signal model comes back to where it started.
+#include "StressFixture.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr int kRounds = 10000;
+constexpr int kSize = 16384; // at least 10^4 and a power of two for the transforms
+
+// One call of each library function (after what it needs), on a and b of
+// kSize samples and the kernel k.
+const char* const kCalls[] = {
+    "!FFT(a)",
+    "!FFT(a)\n!TFF(a)",
+    "!Add(a; b)",
+    "!Subtract(a; b)",
+    "!Multiply(a; b)",
+    "!Divide(a; b)",
+    "!AddVal(a; 0.5)",
+    "!MultiplyVal(a; -3)",
+    "!Sqrt(a)",
+    "!Link(a)",
+    "!Power10(a)",
+    "!Log10(b)",
+    "!Biggest(a; b)",
+    "!Hermith(a; 1)",
+    "!Fill(a; 2; 10; 5000)",
+    "!Copy(b; a; 0; 99; 7)",
+    "!Center(a)",
+    "!Histogram(b; a; 0; -1; -1; 1)",
+    "!Limit(a; -0.25; 0.25)",
+    "!Abs(a)",
+    "!Integral(a)",
+    "!Derivate(a)",
+    "!FFT(a)\n!Hamming(a)",
+    "!FFT(a)\n!SXX(a)",
+    "!SpDens(a; 1; 1)",
+    "!FFT(a)\n!ModPhase(a; m; p)",
+    "!FFT(a)\n!ModPhase(a; m; p)\n!DeModPhase(a; m; p)",
+    "!Convolution(k; a)",
+};
+static_assert(std::size(kCalls) == 28);
+
+TEST_F(StressTest, TenThousandSignalsComeAndGoWithoutAByteLeft) {
+    const std::size_t before = SampleBytesInUse();
+    const std::string create = "!create(a; " + std::to_string(kSize) + "; 1/8000)\n!create(b; " +
+                               std::to_string(kSize) + ")\n!create(k; 9)\n";
+    for (int i = 0; i < kRounds; ++i) {
+        const std::string call = kCalls[i % std::size(kCalls)];
+        const std::string script = create + "[a:" + std::to_string(i % kSize) +
+                                   "] = 3\n[a:1] = -1\n[b:2] = 2\n[k:4] = 1\n" + call +
+                                   "\n!remove(a)\n!remove(b)\n!remove(k)\n!remove(m)\n!remove(p)";
+        ASSERT_TRUE(Run(script)) << call << ": " << m_Output;
+        ASSERT_TRUE(DataManager.Signals().empty()) << call;
+    }
+    EXPECT_EQ(m_Output, "");
+    ReleaseTables();
+    EXPECT_EQ(SampleBytesInUse(), before);
+}
+
+} // namespace
