@@ -7,7 +7,7 @@
 
 namespace {
 
-struct ParamSpec {
+struct ExpectedParam {
     const char* name;
     TParamType kind;
     const char* text; // AsText of the default
@@ -16,7 +16,7 @@ struct ParamSpec {
 struct CatalogueEntry {
     const char* name;
     const char* description;
-    std::vector<ParamSpec> params; // by position
+    std::vector<ExpectedParam> params; // by position
 };
 
 const std::vector<CatalogueEntry> kCatalogue = {
@@ -119,12 +119,12 @@ TEST(FuncCatalogue, EveryFunctionHasItsNameDescriptionAndDefaultParameters) {
         EXPECT_EQ(f->GetMessage(), "") << entry.name;
         ASSERT_EQ(f->GetParamCount(), static_cast<int>(entry.params.size())) << entry.name;
         for (std::size_t k = 0; k < entry.params.size(); ++k) {
-            const ParamSpec& spec = entry.params[k];
-            const TParameter* p = f->GetParam(spec.name);
-            ASSERT_NE(p, nullptr) << entry.name << " " << spec.name;
-            EXPECT_EQ(p->Index(), static_cast<int>(k)) << entry.name << " " << spec.name;
-            EXPECT_EQ(p->Type(), spec.kind) << entry.name << " " << spec.name;
-            EXPECT_EQ(p->AsText(), spec.text) << entry.name << " " << spec.name;
+            const ExpectedParam& expected = entry.params[k];
+            const TParameter* p = f->GetParam(expected.name);
+            ASSERT_NE(p, nullptr) << entry.name << " " << expected.name;
+            EXPECT_EQ(p->Index(), static_cast<int>(k)) << entry.name << " " << expected.name;
+            EXPECT_EQ(p->Type(), expected.kind) << entry.name << " " << expected.name;
+            EXPECT_EQ(p->AsText(), expected.text) << entry.name << " " << expected.name;
         }
     }
 }
