@@ -10,7 +10,11 @@ int PlotSampleCount(const Block& b) {
 }
 
 int PlotMargin(const ICanvas& canvas) {
-    return canvas.TextHeight("0") + 4;
+    return PlotMargin(canvas.TextHeight("0"));
+}
+
+int PlotMargin(int textHeight) {
+    return textHeight + 4;
 }
 
 int TruncatePixel(double v) {

@@ -16,6 +16,7 @@ int PlotSampleCount(const Block& b);
 // The height of the strips above and below the plot area: the text height
 // of "0" plus 4 pixels.
 int PlotMargin(const ICanvas& canvas);
+int PlotMargin(int textHeight);
 
 // Truncation toward zero into the pixel range -2^24 .. 2^24; not-a-number
 // gives 0.

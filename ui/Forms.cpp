@@ -2,10 +2,10 @@
 
 #include "platform/UserInterface.h"
 #include "ui/ChannelForm.h"
-#include "ui/DataPropForm.h"
 #include "ui/OptionsForm.h"
 #include "ui/QtUserInterface.h"
 #include "ui/SourceForm.h"
+#include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
 
 TSourceForm* SourceForm = nullptr;

@@ -1,10 +1,10 @@
 #include "ui/QtUserInterface.h"
 
 #include "ui/ChannelForm.h"
-#include "ui/DataPropForm.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/SourceForm.h"
+#include "ui/TndrProp.h"
 
 #include <QApplication>
 

@@ -3,12 +3,12 @@
 #include "eval/Evaluator.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "ui/DataPropForm.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
 #include "ui/ScriptText.h"
 #include "ui/TextFiles.h"
+#include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
 
 #include <QCloseEvent>

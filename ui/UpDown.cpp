@@ -40,13 +40,20 @@ void TUpDown::SetPosition(int position) {
 }
 
 void TUpDown::StepBy(int steps) {
+    emit Changing();
     bool ok = false;
     int typed = m_pAssociate->text().trimmed().toInt(&ok);
     SetPosition((ok ? std::clamp(typed, m_iMin, m_iMax) : m_iPosition) + steps);
+    emit Clicked();
+}
+
+void TUpDown::SetMax(int max) {
+    m_iMax = std::max(max, m_iMin);
+    m_iPosition = std::clamp(m_iPosition, m_iMin, m_iMax);
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_pAssociate && event->type() == QEvent::KeyPress) {
+    if (watched == m_pAssociate && m_bAttached && event->type() == QEvent::KeyPress) {
         int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Up || key == Qt::Key_Down) {
             StepBy(key == Qt::Key_Up ? 1 : -1);

@@ -2,7 +2,8 @@
 // An up-down spinner attached to an edit: its arrows (and the Up and Down
 // keys in the edit) step a position within [min, max] and write it into the
 // edit. A step starts from the number in the edit when it holds one, so
-// typing and spinning agree.
+// typing and spinning agree. Changing is sent before a step, Clicked after
+// it. While detached, the edit's Up and Down keys are left to the edit.
 #include <QWidget>
 
 class QLineEdit;
@@ -16,9 +17,16 @@ public:
     int Position() const { return m_iPosition; }
     void SetPosition(int position);
     void StepBy(int steps);
+    // A new upper bound (at least the lower one); the edit's text stays.
+    void SetMax(int max);
+    void SetAttached(bool attached) { m_bAttached = attached; }
 
     QToolButton* UpButton;
     QToolButton* DownButton;
+
+signals:
+    void Changing();
+    void Clicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,4 +36,5 @@ private:
     int m_iMin;
     int m_iMax;
     int m_iPosition;
+    bool m_bAttached = true;
 };

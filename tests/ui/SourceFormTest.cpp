@@ -3,10 +3,10 @@
 // with its value dialog and files, script files, and the close query.
 #include "ScriptedDialogs.h"
 
-#include "ui/DataPropForm.h"
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
 #include "ui/SourceForm.h"
+#include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
 
 #include <QAction>

@@ -1,0 +1,565 @@
+// The signal window driven through its real widgets on the offscreen
+// platform: activation, adding, deleting, renaming and resizing signals, the
+// index and value fields, the parameter grid and Exec, the plot's mouse
+// selection with its XOR marker, the pop-up menu, wave files on disk, and
+// the Play button without a sound server.
+#include "ScriptedDialogs.h"
+
+#include "func/FuncBase.h"
+#include "func/FuncManager.h"
+#include "platform/Numbers.h"
+#include "signal/DataManager.h"
+#include "signal/PlotGeometry.h"
+#include "ui/Forms.h"
+#include "ui/PlotWidget.h"
+#include "ui/SourceForm.h"
+#include "ui/TndrProp.h"
+#include "ui/UpDown.h"
+#include "wave/WaveTransfer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void ClearRegistry() {
+    while (!DataManager.Signals().empty())
+        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
+}
+
+Block& AddSignal(const std::string& name, const std::vector<double>& samples,
+                 double interval = 1.0 / 44100) {
+    auto* signal = new TBlock(static_cast<int>(samples.size()), interval, "sec");
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        signal->GetBlock().At(static_cast<int>(i)) = samples[i];
+    DataManager.AddSignal(signal, name);
+    return signal->GetBlock();
+}
+
+QStringList Items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QString Cell(const QTableWidget* grid, int row, int column) {
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item != nullptr ? item->text() : QStringLiteral("<none>");
+}
+
+// Pixels of the image that differ from white.
+int Painted(const QImage& image, QRect area) {
+    int count = 0;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255);
+    return count;
+}
+
+} // namespace
+
+class DataPropFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void activationOnEmptyRegistryCreatesData1();
+    void deletingTheLastSignalCreatesANewOne();
+    void activationSelectsTheCurrentNameExactly();
+    void showCommandOpensTheWindowOnItsSignal();
+    void renameToATakenNameMakesItUnique();
+    void resizeKeepsTheFirstSamples();
+    void badSizesChangeNothing_data();
+    void badSizesChangeNothing();
+    void intervalAndUnitAreApplied();
+    void spinnerCountsInSixteenBits();
+    void indexBeyondTheEndShowsTheLastSample();
+    void valueFieldStoresByTheAtofRule_data();
+    void valueFieldStoresByTheAtofRule();
+    void spinnerStoresTypedValueAtTheOldIndex();
+    void parameterGridListsNamesWithPositions();
+    void execRunsTheFunctionOrShowsItsMessage();
+    void mousePressSelectsSampleAndValue_data();
+    void mousePressSelectsSampleAndValue();
+    void setValueAndClearSignal();
+    void pressingTwiceLeavesOneCross();
+    void shortSignalsShowAnEmptyPlot();
+    void waveFilesRoundTrip();
+    void playWithoutServerTogglesTheCaption();
+    void playRefusesSignalsWithoutARate();
+    void screenshot();
+
+private:
+    void Show();
+    // A 300 x 200 plot of [0, 1, 0, -1], painted.
+    Block& FourSamplePlot();
+
+    std::unique_ptr<TScriptedDialogs> m_pDialogs;
+    std::unique_ptr<TForms> m_pForms;
+    TDataPropForm* m_pForm = nullptr;
+    QTemporaryDir m_Dir;
+};
+
+void DataPropFormTest::init() {
+    ClearRegistry();
+    DataManager.SetCurrent("0");
+    m_pDialogs = std::make_unique<TScriptedDialogs>();
+    m_pForms = std::make_unique<TForms>();
+    m_pForm = DataPropForm;
+}
+
+void DataPropFormTest::cleanup() {
+    m_pForms.reset();
+    m_pDialogs.reset();
+    ClearRegistry();
+}
+
+void DataPropFormTest::Show() {
+    m_pForm->ShowWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pForm));
+}
+
+Block& DataPropFormTest::FourSamplePlot() {
+    Block& b = AddSignal("four", {0, 1, 0, -1});
+    m_pForm->SignalPaintBox->setFixedSize(300, 200);
+    Show();
+    m_pForm->SignalPaintBox->repaint();
+    return b;
+}
+
+void DataPropFormTest::activationOnEmptyRegistryCreatesData1() {
+    Show();
+    QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_1"));
+    const Block* b = DataManager.FindBlock("data_1");
+    QVERIFY(b != nullptr);
+    QCOMPARE(b->GetSize(), 1024);
+    QCOMPARE(b->Interval(), 1.0 / 44100);
+    QCOMPARE(b->Unit(), std::string("sec"));
+    QCOMPARE(b->MinMax(0, -1).dMax, 0.0);
+    QCOMPARE(b->MinMax(0, -1).dMin, 0.0);
+    const QStringList expected{"data_1", "1024", "sec",
+                               QString::fromStdString(FloatToStr(1.0 / 44100))};
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(Cell(m_pForm->SignalPropGrid, row, 1), expected[row]);
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 3, 0), QStringLiteral("Interval X"));
+    QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void DataPropFormTest::deletingTheLastSignalCreatesANewOne() {
+    AddSignal("only", {1, 2, 3});
+    Show();
+    QTest::mouseClick(m_pForm->DelButton, Qt::LeftButton);
+    QVERIFY(DataManager.FindSignal("only") == nullptr);
+    QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
+    QCOMPARE(DataManager.GetCurrent(), std::string("data_1"));
+    QCOMPARE(DataManager.FindBlock("data_1")->GetSize(), 1024);
+
+    QTest::mouseClick(m_pForm->AddButton, Qt::LeftButton);
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
+}
+
+void DataPropFormTest::activationSelectsTheCurrentNameExactly() {
+    AddSignal("A", {1, 2});
+    AddSignal("a", {3, 4});
+    DataManager.SetCurrent("a");
+    Show();
+    QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"A", "a"}));
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("a"));
+
+    m_pForm->DataComboBox->setCurrentIndex(0);
+    QCOMPARE(DataManager.GetCurrent(), std::string("A"));
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("A"));
+}
+
+void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
+    AddSignal("x", {1, 2});
+    AddSignal("y", {1, 2, 3});
+    int failOffset = -1;
+    QVERIFY(SourceForm->RunSource("!show(x)", failOffset));
+    QVERIFY(m_pForm->isVisible());
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("x"));
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("2"));
+}
+
+void DataPropFormTest::renameToATakenNameMakesItUnique() {
+    AddSignal("b", {7});
+    AddSignal("a", {1, 2, 3});
+    Show();
+    m_pForm->SignalPropGrid->item(0, 1)->setText(QStringLiteral("b"));
+    QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"b", "b_1"}));
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("b_1"));
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("b_1"));
+    QCOMPARE(DataManager.FindBlock("b_1")->GetSize(), 3);
+    QCOMPARE(DataManager.FindBlock("b")->GetSize(), 1);
+}
+
+void DataPropFormTest::resizeKeepsTheFirstSamples() {
+    Block& b = AddSignal("s", std::vector<double>(1024, 0.0));
+    for (int i = 0; i < 1024; ++i)
+        b.At(i) = i;
+    b.Interval() = 0.25;
+    Show();
+    m_pForm->SignalPropGrid->item(1, 1)->setText(QStringLiteral("100"));
+    const Block* r = DataManager.FindBlock("s");
+    QCOMPARE(r->GetSize(), 100);
+    QCOMPARE(r->At(99), 99.0);
+    QCOMPARE(r->Interval(), 0.25);
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("100"));
+}
+
+void DataPropFormTest::badSizesChangeNothing_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not a number") << "abc"
+                                  << "Tondra: 'abc' is not a valid integer value"
+                                  << "";
+    QTest::newRow("zero") << "0"
+                          << ""
+                          << "Tondra: Illegal signal size";
+    QTest::newRow("negative") << "-5"
+                              << ""
+                              << "Tondra: Illegal signal size";
+}
+
+void DataPropFormTest::badSizesChangeNothing() {
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    QFETCH(QString, message);
+    AddSignal("s", {1, 2, 3, 4});
+    Show();
+    m_pForm->SignalPropGrid->item(1, 1)->setText(text);
+    QCOMPARE(DataManager.FindBlock("s")->GetSize(), 4);
+    QCOMPARE(DataManager.FindBlock("s")->At(3), 4.0);
+    QCOMPARE(m_pDialogs->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(m_pDialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void DataPropFormTest::intervalAndUnitAreApplied() {
+    AddSignal("s", {1, 2});
+    Show();
+    m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("0.5"));
+    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("millimetres"));
+    const Block* b = DataManager.FindBlock("s");
+    QCOMPARE(b->Interval(), 0.5);
+    QCOMPARE(b->Unit(), std::string("millimetre"));
+
+    m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("x1"));
+    QCOMPARE(m_pDialogs->errors,
+             QStringList{QStringLiteral("Tondra: 'x1' is not a valid floating point value")});
+    QCOMPARE(b->Interval(), 0.5);
+}
+
+void DataPropFormTest::spinnerCountsInSixteenBits() {
+    AddSignal("long", std::vector<double>(40000, 0.0));
+    AddSignal("edge", std::vector<double>(32768, 0.0));
+    Show();
+    QVERIFY(!m_pForm->CntEditUpDown->isHidden());
+    m_pForm->SignCntEdit->setText(QStringLiteral("32766"));
+    m_pForm->CntEditUpDown->UpButton->click();
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
+    m_pForm->CntEditUpDown->UpButton->click();
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
+
+    m_pForm->DataComboBox->setCurrentText(QStringLiteral("long"));
+    QVERIFY(m_pForm->CntEditUpDown->isHidden());
+    // Detached: the Up key no longer steps the index.
+    m_pForm->SignCntEdit->setFocus();
+    QTest::keyClick(m_pForm->SignCntEdit, Qt::Key_Up);
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
+}
+
+void DataPropFormTest::indexBeyondTheEndShowsTheLastSample() {
+    Block& b = AddSignal("s", std::vector<double>(1024, 0.0));
+    b.At(1023) = 7.5;
+    Show();
+    m_pForm->SignCntEdit->setFocus();
+    m_pForm->SignCntEdit->setText(QStringLiteral("5000"));
+    QCOMPARE(m_pForm->PhysLabel->text(), QStringLiteral("0.113379 sec"));
+    m_pForm->SignValEdit->setFocus();
+    QCOMPARE(m_pForm->SignValEdit->text(), QStringLiteral("7.5"));
+
+    m_pForm->SignCntEdit->setText(QString());
+    QCOMPARE(m_pDialogs->errors,
+             QStringList{QStringLiteral("Tondra: '' is not a valid integer value")});
+}
+
+void DataPropFormTest::valueFieldStoresByTheAtofRule_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("product stops at *") << "2*3" << 2.0;
+    QTest::newRow("exponent") << "1e3" << 1000.0;
+    QTest::newRow("trailing letters") << "1.5abc" << 1.5;
+    QTest::newRow("no number") << "abc" << 0.0;
+}
+
+void DataPropFormTest::valueFieldStoresByTheAtofRule() {
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    AddSignal("s", {9, 9, 9, 9});
+    Show();
+    m_pForm->SignCntEdit->setText(QStringLiteral("2"));
+    m_pForm->SignValEdit->setFocus();
+    m_pForm->SignValEdit->selectAll();
+    QTest::keyClicks(m_pForm->SignValEdit, typed);
+    QTest::keyClick(m_pForm->SignValEdit, Qt::Key_Return);
+    const Block* b = DataManager.FindBlock("s");
+    QCOMPARE(b->At(2), stored);
+    QCOMPARE(b->At(1), 9.0);
+    QVERIFY(!m_pForm->SignValEdit->isModified());
+}
+
+void DataPropFormTest::spinnerStoresTypedValueAtTheOldIndex() {
+    AddSignal("s", {0, 0, 0, 0});
+    Show();
+    m_pForm->SignCntEdit->setText(QStringLiteral("1"));
+    m_pForm->SignValEdit->setFocus();
+    QTest::keyClicks(m_pForm->SignValEdit, QStringLiteral("4"));
+    m_pForm->CntEditUpDown->UpButton->click();
+    const Block* b = DataManager.FindBlock("s");
+    QCOMPARE(b->At(1), 4.0);
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("2"));
+    QCOMPARE(m_pForm->SignValEdit->text(), QStringLiteral("0"));
+}
+
+void DataPropFormTest::parameterGridListsNamesWithPositions() {
+    Show();
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = m_pForm->ParamStringGrid;
+    QCOMPARE(grid->rowCount(), 4);
+    const QStringList names{"first (2)", "last (3)", "target (0)", "value (1)"};
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(Cell(grid, row, 0), names[row]);
+    const TFuncBase* fill = FuncManager.FindFunction("Fill");
+    QCOMPARE(Cell(grid, 3, 1), QString::fromStdString(fill->GetParam("value")->AsText()));
+    QCOMPARE(m_pForm->StatusBar1->currentMessage(), QString::fromStdString(fill->GetDescription()));
+}
+
+void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
+    AddSignal("odd", std::vector<double>(1000, 1.0));
+    AddSignal("s", {0, 0, 0, 0});
+    Show();
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = m_pForm->ParamStringGrid;
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("2.5"));
+    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    QCOMPARE(DataManager.FindBlock("s")->At(3), 2.5);
+    // The values stay with the function for the next time it is chosen.
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
+    QCOMPARE(Cell(grid, 3, 1), QStringLiteral("2.5"));
+
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
+    grid->item(0, 1)->setText(QStringLiteral("odd"));
+    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QCOMPARE(m_pDialogs->messages,
+             QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
+    QCOMPARE(DataManager.FindBlock("odd")->At(0), 1.0);
+}
+
+void DataPropFormTest::mousePressSelectsSampleAndValue_data() {
+    QTest::addColumn<int>("x");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("markX");
+    QTest::addColumn<int>("y");
+    QTest::newRow("x 160, top edge") << 160 << 2 << 200 << 0;
+    QTest::newRow("x 240") << 240 << 3 << 300 << 0;
+    QTest::newRow("x 0") << 0 << 0 << 0 << 1;
+    QTest::newRow("last column, bottom margin") << 299 << 3 << 300 << 199;
+}
+
+void DataPropFormTest::mousePressSelectsSampleAndValue() {
+    QFETCH(int, x);
+    QFETCH(int, index);
+    QFETCH(int, markX);
+    QFETCH(int, y);
+    const Block& b = FourSamplePlot();
+    QTest::mouseClick(m_pForm->SignalPaintBox, Qt::LeftButton, {}, QPoint(x, y));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QString::number(index));
+    QCOMPARE(m_pForm->SignValEdit->text(), QString::fromStdString(FloatToStr(b.At(index))));
+    QCOMPARE(m_pForm->m_iMarkX, markX);
+    QCOMPARE(QApplication::focusWidget(), m_pForm->SignCntEdit);
+
+    // The curve's scale at the pointer: at the very top, above high by the
+    // margin's share of the range.
+    const int m = PlotMargin(m_pForm->SignalPaintBox->TextHeight());
+    const double value = 1 - (y - m) * 2.0 / (200 - 2 * m);
+    QCOMPARE(m_pForm->m_dCursorValue, value);
+    QCOMPARE(m_pForm->ChangeValue->text(), QString::fromStdString("Assign " + FloatToStr(value)));
+}
+
+void DataPropFormTest::setValueAndClearSignal() {
+    const Block& b = FourSamplePlot();
+    const int m = PlotMargin(m_pForm->SignalPaintBox->TextHeight());
+    // Halfway between the zero line and the top of the plot area: 0.5.
+    const int y = m + (200 - 2 * m) / 4;
+    QTest::mouseClick(m_pForm->SignalPaintBox, Qt::RightButton, {}, QPoint(160, y));
+    QVERIFY(m_pForm->PopupMenu->isVisible());
+    const double expected = m_pForm->m_dCursorValue;
+    QVERIFY(std::fabs(expected - 0.5) < 0.02);
+    m_pForm->ChangeValue->trigger();
+    m_pForm->PopupMenu->hide();
+    QCOMPARE(b.At(2), expected);
+
+    m_pForm->ClearSignal->trigger();
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(b.At(i), 0.0);
+}
+
+void DataPropFormTest::pressingTwiceLeavesOneCross() {
+    FourSamplePlot();
+    TPlotWidget* box = m_pForm->SignalPaintBox;
+    const QImage before = box->Image().copy();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(160, 50));
+    const QImage once = box->Image().copy();
+    QVERIFY(once != before);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(160, 50));
+    QCOMPARE(box->Image(), once);
+
+    // Moving the marker by XOR gives the very picture a full repaint gives.
+    box->Invalidate();
+    box->repaint();
+    QCOMPARE(box->Image(), once);
+
+    // On white, the yellow cross shows blue; its centre keeps the background.
+    const int cx = m_pForm->m_iMarkX, cy = m_pForm->m_iMarkY;
+    int blue = 0;
+    for (int d = -10; d < 10; ++d)
+        for (const QPoint p : {QPoint(cx + d, cy), QPoint(cx, cy + d)})
+            if (d != 0 && once.rect().contains(p) && before.pixel(p) == qRgb(255, 255, 255)) {
+                QCOMPARE(once.pixel(p), qRgb(0, 0, 255));
+                ++blue;
+            }
+    QVERIFY(blue >= 10);
+    QCOMPARE(once.pixel(cx, cy), before.pixel(cx, cy));
+}
+
+void DataPropFormTest::shortSignalsShowAnEmptyPlot() {
+    AddSignal("one", {5});
+    m_pForm->SignalPaintBox->setFixedSize(300, 200);
+    Show();
+    TPlotWidget* box = m_pForm->SignalPaintBox;
+    box->repaint();
+    const QImage image = box->Image();
+    QVERIFY(Painted(image, image.rect()) > 0); // frame and grid
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c(image.pixel(x, y));
+            QVERIFY2(c.red() > 100 || c.green() > 100, "no curve, no label, no marker");
+        }
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 50));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("0"));
+    QCOMPARE(box->Image(), image);
+}
+
+void DataPropFormTest::waveFilesRoundTrip() {
+    Block& s = AddSignal("tone", std::vector<double>(800, 0.0), 1.0 / 8000);
+    for (int i = 0; i < 800; ++i)
+        s.At(i) = std::sin(i * 0.1) * 0.5;
+    Show();
+    const QString file = m_Dir.filePath(QStringLiteral("tone.wav"));
+    m_pDialogs->saveAnswers.enqueue(file);
+    QTest::mouseClick(m_pForm->WaveSaveButton, Qt::LeftButton);
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save wave")});
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray header = saved.read(44);
+    QCOMPARE(saved.size(), qint64(44 + 800 * 2));
+    QCOMPARE(qFromLittleEndian<quint32>(header.constData() + 24), 8000u);
+    QCOMPARE(s.At(1), std::sin(0.1) * 0.5);
+
+    AddSignal("data_1", std::vector<double>(10, 1.0));
+    Show();
+    m_pDialogs->openAnswers.enqueue(file);
+    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    const Block* imported = DataManager.FindBlock("data_1");
+    QCOMPARE(imported->GetSize(), 800);
+    QCOMPARE(imported->Interval(), 1.0 / 8000);
+    QCOMPARE(imported->Unit(), std::string("sec"));
+    const BlockExtremes e = imported->MinMax(0, -1);
+    QCOMPARE(std::max(e.dMax, -e.dMin), 32767.0);
+    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("800"));
+
+    m_pDialogs->openAnswers.enqueue(file);
+    QTest::mouseClick(m_pForm->WaveLoadButton, Qt::LeftButton);
+    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
+    QCOMPARE(DataManager.FindBlock("data_2")->GetSize(), 800);
+    QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
+
+    // A cancelled dialog and a file that is no wave change nothing.
+    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    const QString junk = m_Dir.filePath(QStringLiteral("junk.wav"));
+    QFile j(junk);
+    QVERIFY(j.open(QIODevice::WriteOnly));
+    j.write("not a wave file");
+    j.close();
+    m_pDialogs->openAnswers.enqueue(junk);
+    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    QCOMPARE(DataManager.FindBlock("data_2")->GetSize(), 800);
+    QVERIFY(!m_pDialogs->messages.isEmpty());
+    QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
+}
+
+void DataPropFormTest::playWithoutServerTogglesTheCaption() {
+    AddSignal("s", std::vector<double>(4410, 0.25));
+    Show();
+    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Play"));
+    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
+    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Sto&p"));
+    QTest::qWait(100);
+    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Sto&p"));
+    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
+    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("&Play"));
+    QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
+void DataPropFormTest::playRefusesSignalsWithoutARate() {
+    Block& b = AddSignal("s", {1, 2, 3});
+    b.Interval() = 0;
+    Show();
+    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
+    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Play"));
+    QCOMPARE(
+        m_pDialogs->messages,
+        QStringList{QStringLiteral("Tondra: Can not play: the interval 0 gives no sample rate")});
+}
+
+void DataPropFormTest::screenshot() {
+    Block& b = AddSignal("chirp", std::vector<double>(2000, 0.0));
+    for (int i = 0; i < 2000; ++i)
+        b.At(i) = std::sin(i * i * 0.00002) * (1 + i / 2000.0);
+    Show();
+    m_pForm->SignCntEdit->setText(QStringLiteral("700"));
+    m_pForm->SignCntEditExit();
+    m_pForm->SignalPaintBox->repaint();
+    QVERIFY(m_pForm->m_iMarkX > 0);
+    const QString path = QStringLiteral(TONDRA_SHOT_DIR "/signal-window-%1.png")
+                             .arg(QGuiApplication::platformName());
+    QVERIFY(m_pForm->grab().save(path));
+}
+
+QTEST_MAIN(DataPropFormTest)
+#include "DataPropFormTest.moc"

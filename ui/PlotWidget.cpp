@@ -1,0 +1,54 @@
+#include "ui/PlotWidget.h"
+
+#include "ui/QtCanvas.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+TPlotWidget::TPlotWidget(QWidget* parent) : QWidget(parent) {
+    setCursor(Qt::CrossCursor);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPlotWidget::Invalidate() {
+    m_bInvalid = true;
+    update();
+}
+
+void TPlotWidget::Render(const DrawFunction& draw) {
+    QPainter painter(&m_Image);
+    TQtCanvas canvas(painter, font());
+    draw(canvas);
+}
+
+bool TPlotWidget::Draw(const DrawFunction& draw) {
+    if (m_bInvalid || m_Image.size() != size())
+        return false;
+    Render(draw);
+    return true;
+}
+
+int TPlotWidget::TextHeight() const {
+    return QFontMetrics(font()).height();
+}
+
+void TPlotWidget::paintEvent(QPaintEvent* event) {
+    if (m_bInvalid || m_Image.size() != size()) {
+        m_Image = QImage(size(), QImage::Format_RGB32);
+        m_Image.fill(Qt::white);
+        m_bInvalid = false;
+        if (OnPaint && !m_Image.isNull())
+            Render(OnPaint);
+    }
+    QPainter painter(this);
+    painter.drawImage(event->rect(), m_Image, event->rect());
+}
+
+void TPlotWidget::mousePressEvent(QMouseEvent* event) {
+    if (OnMouseDown) {
+        const QPoint p = event->position().toPoint();
+        OnMouseDown(event->button(), event->modifiers(), p.x(), p.y());
+    }
+}

@@ -1,0 +1,134 @@
+#pragma once
+// "Signal properties": the window that shows one signal of the registry at a
+// time as a plot, lists and edits its name, size, unit and interval, adds and
+// deletes signals, selects and changes single samples (by index, by value and
+// with the mouse), runs any library function with a grid of its parameters,
+// and imports, loads, saves and plays wave files.
+//
+// It keeps no signal: every handler looks the signal up again by the name in
+// DataComboBox, and a handler that finds none does nothing. It is created
+// second at start-up, lives until the program ends, is shown without being
+// modal by Signal/View and by the show command, and closing only hides it.
+// Every activation rebuilds the lists, the grids and the plot from the
+// registry. Errors that end a handler (a text that a strict conversion
+// refuses, exhausted memory) are shown by the program's error display.
+#include "signal/PlotGeometry.h"
+#include "ui/Dialogs.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class Block;
+class ICanvas;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QStatusBar;
+class QTableWidget;
+class TPlotWidget;
+class TUpDown;
+class TWavePlayer;
+
+class TDataPropForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDataPropForm(QWidget* parent = nullptr);
+    ~TDataPropForm() override;
+
+    // Shows the window (not modal) in front of the others, refreshed from
+    // the registry.
+    void ShowWindow();
+
+    TPlotWidget* SignalPaintBox;
+    QComboBox* DataComboBox;
+    QTableWidget* SignalPropGrid;
+    QPushButton* AddButton;
+    QPushButton* DelButton;
+    QPushButton* ImpButton;
+    QComboBox* FuncComboBox;
+    QPushButton* DoButton;
+    QTableWidget* ParamStringGrid;
+    QLineEdit* SignCntEdit;
+    TUpDown* CntEditUpDown;
+    QLabel* PhysLabel;
+    QLineEdit* SignValEdit;
+    QPushButton* CancelButton;
+    QGroupBox* WaveGroupBox;
+    QPushButton* WavePlayButton;
+    QPushButton* WaveLoadButton;
+    QPushButton* WaveSaveButton;
+    QStatusBar* StatusBar1;
+    QMenu* PopupMenu;
+    QAction* ChangeValue;
+    QAction* ClearSignal;
+
+    const TFileDialogSpec OpenDialog1{QStringLiteral("Load wave"),
+                                      QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+    const TFileDialogSpec SaveDialog1{QStringLiteral("Save wave"),
+                                      QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+
+    // Where the marker cross is drawn, -1 when none is.
+    int m_iMarkX = -1;
+    int m_iMarkY = -1;
+    // The value under the pointer at the last press in the plot.
+    double m_dCursorValue = 0.0;
+
+public slots:
+    void FormActivate();
+    void DataComboBoxChange();
+    void SignalPropGridClick();
+    void SignalPropGridExit();
+    void AddButtonClick();
+    void DelButtonClick();
+    void CancelButtonClick();
+    void ImpButtonClick();
+    void WaveLoadButtonClick();
+    void WaveSaveButtonClick();
+    void WavePlayButtonClick();
+    void StopPlayback();
+    void FuncComboBoxChange();
+    void DoButtonClick();
+    void SignCntEditChange();
+    void SignCntEditExit();
+    void CntEditUpDownChanging();
+    void CntEditUpDownClick();
+    void SignValEditExit();
+    void ChangeValueClick();
+    void ClearSignalClick();
+
+public:
+    void SignalPaintBoxPaint(ICanvas& canvas);
+    void SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRange range, const Block& b);
+    void UpdateMarker(const Block& b);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateComponents();
+    Block* CurrentBlock() const;
+    std::string SelectedName() const;
+    int SelectedIndex(int n) const;
+    void AddNewSignal();
+    bool ApplySize();
+    bool ApplyName();
+    void SetGridValue(int row, const QString& text);
+    QString GridText(QTableWidget* grid, int row, int column) const;
+    void InvalidatePlot();
+    // The range of the picture on the screen when it shows `b`, so that the
+    // marker and the pointer agree with the curve the user sees; otherwise
+    // the automatic range.
+    PlotRange ShownRange(const Block& b) const;
+
+    std::unique_ptr<TWavePlayer> m_pPlayer;
+    std::string m_sPaintedName;
+    PlotRange m_PaintedRange{0.0, 0.0};
+};
