@@ -68,10 +68,10 @@ public:
     QAction* ChangeValue;
     QAction* ClearSignal;
 
-    const TFileDialogSpec OpenDialog1{QStringLiteral("Load wave"),
-                                      QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
-    const TFileDialogSpec SaveDialog1{QStringLiteral("Save wave"),
-                                      QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+    const TFileDialogSetup OpenDialog1{QStringLiteral("Load wave"),
+                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+    const TFileDialogSetup SaveDialog1{QStringLiteral("Save wave"),
+                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
 
     // Where the marker cross is drawn, -1 when none is.
     int m_iMarkX = -1;
