@@ -1,9 +1,12 @@
-// Feeds arbitrary bytes as a wave file to the header reader and to Load.
-// Whatever Load accepts must survive a save: the file written reads back to
-// the same samples and rate.
+// Feeds arbitrary bytes as a wave file to the header reader, to Load and to
+// the block reader. Both readers must agree, and whatever Load accepts must
+// survive a save: the file written reads back to the same samples and rate.
 #include "platform/Assert.h"
 #include "platform/UserInterface.h"
+#include "signal/Block.h"
+#include "wave/WaveBlockReader.h"
 #include "wave/WaveFormat.h"
+#include "wave/WaveReader.h"
 #include "wave/WaveSignal.h"
 
 #include <cstdint>
@@ -13,12 +16,13 @@
 
 namespace {
 
-// Silent, and alternates the channel answers so both channels are read.
+// Silent; answers the channel question with `answer`.
 class QuietInterface : public IUserInterface {
 public:
     void ShowMessage(const std::string&, const std::string&) override {}
-    void ChooseChannel(const std::string&, int& channel) override { channel = 1 - channel; }
+    void ChooseChannel(const std::string&, int& channel) override { channel = answer; }
     void ShowSignalWindow() override {}
+    int answer = 0;
 };
 
 QuietInterface g_ui;
@@ -47,8 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int length = ReadWaveHeader(input, format, offset);
     TONDRA_ASSERT(length == 0 || (offset >= 8 && offset <= kWaveHeaderSearchBytes + 4));
 
+    // Either channel, by the input.
+    g_ui.answer = size > 0 ? data[size - 1] & 1 : 0;
     WaveSignal wave;
-    if (wave.Load(input)) {
+    const bool loaded = wave.Load(input);
+    WaveReader reader;
+    Block block;
+    const bool readIntoBlock = reader.Open(input) && reader.SampleRate() > 0 &&
+                               reader.FrameCount() > 0 && ReadWaveIntoBlock(reader, block);
+    if (readIntoBlock) {
+        TONDRA_ASSERT(loaded && block.GetSize() == wave.GetCount());
+        for (int i = 0; i < wave.GetCount(); ++i)
+            TONDRA_ASSERT(block.At(i) == wave.Sample(i));
+    }
+    if (loaded) {
         TONDRA_ASSERT(wave.GetCount() > 0 && static_cast<size_t>(wave.GetCount()) <= size);
         if (wave.Save(output)) {
             WaveSignal back;

@@ -5,6 +5,8 @@
 #include "platform/UserInterface.h"
 #include "signal/Block.h"
 #include "signal/DataManager.h"
+#include "wave/WaveBlockReader.h"
+#include "wave/WaveReader.h"
 #include "wave/WaveSignal.h"
 
 #include <climits>
@@ -19,15 +21,14 @@ void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
 }
 
-// Loads `fileName` into `wave`; false, with the window's own message after
-// any of Load's, when nothing usable was read.
-bool ReadWave(const std::string& fileName, WaveSignal& wave) {
-    wave.Load(fileName);
-    if (wave.GetCount() == 0) {
+// Opens `fileName` for reading into a block; false, with the window's own
+// message after any of the reader's, when it gives nothing usable.
+bool OpenWave(const std::string& fileName, WaveReader& reader) {
+    if (!reader.Open(fileName) || reader.FrameCount() == 0) {
         Report("Can not load " + fileName);
         return false;
     }
-    const uint32_t rate = wave.Format().SampleRate;
+    const uint32_t rate = reader.SampleRate();
     if (rate == 0 || rate > INT_MAX) {
         Report(Format("Can not load %s: the sample rate %u is not usable", fileName.c_str(),
                       static_cast<unsigned>(rate)));
@@ -36,14 +37,15 @@ bool ReadWave(const std::string& fileName, WaveSignal& wave) {
     return true;
 }
 
-void CopyInto(const WaveSignal& wave, Block& block) {
-    block.SetSize(wave.GetCount());
-    block.SetUnit("sec");
-    block.Interval() = 1.0 / wave.GetSampleRate();
-    double* data = block.Data();
-    const int16_t* samples = wave.Samples();
-    for (int i = 0; i < wave.GetCount(); ++i)
-        data[i] = samples[i];
+bool ReadBlock(const std::string& fileName, Block& block) {
+    WaveReader reader;
+    if (!OpenWave(fileName, reader))
+        return false;
+    if (!ReadWaveIntoBlock(reader, block)) {
+        Report("Can not load " + fileName);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -59,19 +61,13 @@ int BlockSampleRate(const Block& block) {
 }
 
 bool ImportWaveFile(const std::string& fileName, Block& block) {
-    WaveSignal wave;
-    if (!ReadWave(fileName, wave))
-        return false;
-    CopyInto(wave, block);
-    return true;
+    return ReadBlock(fileName, block);
 }
 
 bool LoadWaveFileAs(const std::string& fileName, const std::string& name) {
-    WaveSignal wave;
-    if (!ReadWave(fileName, wave))
-        return false;
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    CopyInto(wave, signal->GetBlock());
+    if (!ReadBlock(fileName, signal->GetBlock()))
+        return false;
     DataManager.AddSignal(signal.release(), name);
     return true;
 }
