@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "platform/Assert.h"
 #include "signal/Block.h"
@@ -91,9 +90,11 @@ void Block::Histogram(Block& target, int iKd, int iKf) const {
     const double start = target.Start();
     const double width = target.Interval();
     const double last = bins - 1;
-    // Counted in integers per bin, then added; a count is added at once only
-    // where that gives the same double as adding 1.0 count times.
-    std::vector<std::int64_t> counts(static_cast<std::size_t>(bins));
+    // Counted per bin (exact: a count never exceeds 2^31), then added; a
+    // count is added at once only where that gives the same double as adding
+    // 1.0 count times. The counts are samples too, within the memory budget.
+    Block counting(bins);
+    double* counts = counting.Data();
     for (int i = iKd; i <= iKf; ++i) {
         const double c = (m_pData[i] - start) / width;
         int bin;
@@ -103,11 +104,11 @@ void Block::Histogram(Block& target, int iKd, int iKf) const {
             bin = bins - 1;
         else
             bin = static_cast<int>(c);
-        ++counts[static_cast<std::size_t>(bin)];
+        ++counts[bin];
     }
     double* t = target.Data();
     for (int b = 0; b < bins; ++b) {
-        const std::int64_t count = counts[static_cast<std::size_t>(b)];
+        const std::int64_t count = static_cast<std::int64_t>(counts[b]);
         if (count == 0)
             continue;
         const double v = t[b];
@@ -128,13 +129,13 @@ Block& Block::Convolve(const Block& kernel) {
     const Block copy(*this);
     const double* x = copy.Data();
     const double* k = &kernel == this ? copy.Data() : kernel.Data();
-    kernel.m_bDoCheckRange = false;
     // Output i is the ascending sum over j = -h .. h of kernel[h - j] x[i + j];
     // kernel samples beyond its end read as 0 (index taps, for an even kernel).
-    std::vector<double> reversed(static_cast<std::size_t>(2 * h + 1));
+    Block reversed(2 * h + 1);
+    double* w = reversed.Data();
     for (int t = 0; t <= 2 * h; ++t)
-        reversed[static_cast<std::size_t>(t)] = 2 * h - t < taps ? k[2 * h - t] : 0.0;
-    const double* w = reversed.data();
+        w[t] = 2 * h - t < taps ? k[2 * h - t] : 0.0;
+    kernel.m_bDoCheckRange = false;
     double* y = m_pData;
     const int innerBegin = std::min(h, n);
     const int innerEnd = std::max(innerBegin, n - h);

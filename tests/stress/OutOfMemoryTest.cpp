@@ -67,4 +67,16 @@ TEST_F(StressTest, ResizingBeyondTheBudgetKeepsTheSamples) {
     EXPECT_EQ(SamplesOf("a"), "1000: 0 0 0 4");
 }
 
+TEST_F(StressTest, ScratchArraysOfTheFunctionsCountAgainstTheBudget) {
+    // Each signal fits, and so does the one scratch array of the signal's
+    // size that each call needs first, but not a second one of 100000 samples.
+    SetSampleBudget(kMiB + 32 * 1024);
+    ASSERT_TRUE(Run("!create(a; 1000)\n[a:1] = 2\n!create(h; 100000)\n[h:0] = 1"));
+    EXPECT_THROW(Run("!Histogram(h; a; 0; -1; 0; 10)"), std::bad_alloc);
+    EXPECT_EQ(SamplesOf("h"), "100000: 1 0 0 0");
+    EXPECT_THROW(Run("!Convolution(h; a)"), std::bad_alloc);
+    EXPECT_EQ(SamplesOf("a"), "1000: 0 2 0 0");
+    EXPECT_TRUE(DataManager.FindBlock("h")->DoCheckRange());
+}
+
 } // namespace
