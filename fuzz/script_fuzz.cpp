@@ -3,16 +3,20 @@
 // parameters and the random generator as at program start.
 //
 // A PlatformError or exhausted memory ends a run as it may; anything else
-// that escapes, an assertion or a sanitizer report is a finding.
+// that escapes, an assertion or a sanitizer report is a finding, and so is a
+// signal left with samples missing or a sample array that outlives its
+// signal.
 #include "eval/Evaluator.h"
 #include "eval/Random.h"
 #include "func/FuncManager.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "signal/DataManager.h"
+#include "signal/Fft.h"
 #include "signal/Samples.h"
 
 #include <cstdint>
@@ -55,6 +59,10 @@ void FreshStart() {
     while (!DataManager.Signals().empty())
         DataManager.RemoveSignal(DataManager.Signals().begin()->first);
     DataManager.SetCurrent("0");
+    // With no signal and no transform tables, no sample array is left over
+    // from the input before.
+    ReleaseTables();
+    TONDRA_ASSERT(SampleBytesInUse() == 0);
     RandomState() = 1;
 }
 
@@ -62,6 +70,9 @@ void FreshStart() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreshStart();
+    // The last byte picks the decimal separator, so that both are fuzzed and
+    // an input always runs the same way.
+    SetDecimalSeparator(size > 0 && (data[size - 1] & 1) != 0 ? ',' : '.');
     TLineList variables;
     variables.SetText(TEvaluator().SaveVariables());
     const std::string script(reinterpret_cast<const char*>(data), size);
@@ -72,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TONDRA_ASSERT(failOffset >= 0 && static_cast<size_t>(failOffset) <= size);
     } catch (const PlatformError&) {
     } catch (const std::bad_alloc&) {
+    }
+    for (const auto& [name, signal] : DataManager.Signals()) {
+        const Block& b = signal->GetBlock();
+        TONDRA_ASSERT(b.GetSize() >= 0 && (b.GetSize() == 0) == (b.Data() == nullptr));
     }
     return 0;
 }
