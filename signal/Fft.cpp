@@ -10,7 +10,6 @@
 #include "signal/Fft.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "platform/Assert.h"
 #include "platform/Text.h"
@@ -69,14 +68,13 @@ void UseTables(int N, int direction) {
 }
 
 // re[rev(i)], im[rev(i)] = source(i) for i < 2^M, rev reversing M bits.
-// The indices are split as (a, mid, c) with q bits for a and c; for each
-// mid the Q x Q tile of (a, c) is read row by row into a buffer, already in
-// reversed order, and written out in runs of Q consecutive points, so that
-// both sides go through memory in order.
-template <class Source> void LoadBitReversed(int M, double* re, double* im, Source source) {
-    const int q = M / 2 < 5 ? M / 2 : 5;
-    const int Q = 1 << q;
-    int rq[32];
+// The indices are split as (a, mid, c) with q = min(5, M / 2) bits for a and
+// c; for each mid the Q x Q tile of (a, c) is read row by row into a buffer,
+// already in reversed order, and written out in runs of Q consecutive
+// points, so that both sides go through memory in order.
+template <int q, class Source> void LoadTiles(int M, double* re, double* im, Source source) {
+    constexpr int Q = 1 << q;
+    int rq[Q];
     for (int a = 0; a < Q; ++a) {
         int r = 0;
         for (int bit = 0; bit < q; ++bit)
@@ -84,7 +82,7 @@ template <class Source> void LoadBitReversed(int M, double* re, double* im, Sour
         rq[a] = r;
     }
     const int mids = 1 << (M - 2 * q);
-    double tileRe[32][32], tileIm[32][32];
+    double tileRe[Q][Q], tileIm[Q][Q];
     int rm = 0;
     for (int mid = 0; mid < mids; ++mid) {
         for (int a = 0; a < Q; ++a) {
@@ -94,9 +92,12 @@ template <class Source> void LoadBitReversed(int M, double* re, double* im, Sour
                 source(src | c, tileRe[c][col], tileIm[c][col]);
         }
         for (int c = 0; c < Q; ++c) {
-            const int dst = (rq[c] << (M - q)) | (rm << q);
-            std::memcpy(re + dst, tileRe[c], sizeof(double) * static_cast<std::size_t>(Q));
-            std::memcpy(im + dst, tileIm[c], sizeof(double) * static_cast<std::size_t>(Q));
+            double* dr = re + ((rq[c] << (M - q)) | (rm << q));
+            double* di = im + ((rq[c] << (M - q)) | (rm << q));
+            for (int a = 0; a < Q; ++a) {
+                dr[a] = tileRe[c][a];
+                di[a] = tileIm[c][a];
+            }
         }
         // Next mid in reversed order (M - 2q bits).
         int k = mids / 2;
@@ -105,6 +106,23 @@ template <class Source> void LoadBitReversed(int M, double* re, double* im, Sour
             k /= 2;
         }
         rm += k;
+    }
+}
+
+template <class Source> void LoadBitReversed(int M, double* re, double* im, Source source) {
+    switch (M / 2 < 5 ? M / 2 : 5) {
+    case 0:
+        return LoadTiles<0>(M, re, im, source);
+    case 1:
+        return LoadTiles<1>(M, re, im, source);
+    case 2:
+        return LoadTiles<2>(M, re, im, source);
+    case 3:
+        return LoadTiles<3>(M, re, im, source);
+    case 4:
+        return LoadTiles<4>(M, re, im, source);
+    default:
+        return LoadTiles<5>(M, re, im, source);
     }
 }
 
@@ -156,12 +174,21 @@ Block& Block::FFT() {
     double* work = AllocateUninitialized(2 * static_cast<std::size_t>(H));
     double* dr = work;
     double* di = work + H;
-    double S = 0;
     LoadBitReversed(M, dr, di, [x](int i, double& r, double& im) {
         r = x[2 * i];
         im = x[2 * i + 1];
     });
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, x, &S);
+    // The stage loops run about H / 8 + (M - 3) H / 32 iterations; each
+    // carries a few terms of the alternating sum.
+    fftkernels::SumChain chain;
+    chain.x = x;
+    chain.end = H;
+    const long iterations = H / 8 + static_cast<long>(M > 3 ? M - 3 : 0) * H / 32 + 1;
+    chain.step = static_cast<int>(H / iterations) + 1;
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, chain);
+    double S = chain.S;
+    for (int i = chain.next; i < H; ++i)
+        S += x[2 * i] - x[2 * i + 1];
 
     // Post-processing, reading the transform scaled by c = 1/sqrt(H).
     const double c = 1.0 / std::sqrt(static_cast<double>(H));
@@ -202,7 +229,8 @@ Block& Block::InverseFFT() {
             im = -0.0;
         }
     });
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, nullptr, nullptr);
+    fftkernels::SumChain none;
+    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, none);
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
     for (int i = 0; i < N; i += 2)
         y[i] = dr[i] * c + e;

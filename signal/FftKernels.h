@@ -9,13 +9,24 @@
 // stageCos[b + j], stageSin[b + j] for j = 0 .. b - 1.
 namespace fftkernels {
 
+// The forward transform's alternating sum S += x[2i] - x[2i+1] for
+// i = next .. end - 1, in order. It is one long chain of dependent
+// additions; the stage loops advance it by `step` terms per iteration, so
+// that it runs in the shadow of the butterflies instead of on its own.
+struct SumChain {
+    const double* x = nullptr;
+    int next = 0;
+    int end = 0;
+    int step = 0;
+    double S = 0.0;
+};
+
 struct Kernels {
     // All stages 1 .. M of an in-place decimation-in-time transform of
-    // n = 2^M points whose input is already in bit-reversed order. With a
-    // non-null sum, also adds x[2i] - x[2i+1] for i = 0 .. n - 1 in order to
-    // *sum (the forward transform's alternating sum, done alongside).
+    // n = 2^M points whose input is already in bit-reversed order; advances
+    // the chain on the way (it may not be finished afterwards).
     void (*runStages)(int M, double* re, double* im, const double* stageCos, const double* stageSin,
-                      const double* x, double* sum);
+                      SumChain& chain);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,

@@ -117,6 +117,16 @@ TEST(Fft, BitIdenticalToTheReferenceProcedure) {
         oracle::Inverse(y);
         ASSERT_TRUE(SameBits(y, Samples(b))) << "inverse N = " << N;
     }
+    // Odd sizes pass the size check when their half is a power of two; the
+    // last sample is then left out, as by the reference.
+    for (int N : {3, 5, 9, 17}) {
+        V x = RandomSamples(N, 7u + static_cast<unsigned>(N));
+        Block b;
+        Assign(b, x);
+        b.FFT();
+        oracle::Forward(x);
+        EXPECT_TRUE(SameBits(x, Samples(b))) << "forward N = " << N;
+    }
     Block one;
     Assign(one, {3});
     V y{3};
@@ -182,12 +192,16 @@ TEST(Fft, PlainAndBestKernelsAgree) {
         const V x = RandomSamples(2 * n, 5);
         V re1 = RandomSamples(n, 3), im1 = RandomSamples(n, 4);
         V re2 = re1, im2 = im1;
-        double sum1 = 0, sum2 = 0;
-        plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), x.data(), &sum1);
-        best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), x.data(), &sum2);
+        fftkernels::SumChain chain1, chain2;
+        chain1.x = chain2.x = x.data();
+        chain1.end = chain2.end = n;
+        chain1.step = chain2.step = 3;
+        plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1);
+        best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2);
         EXPECT_TRUE(SameBits(re1, re2)) << M;
         EXPECT_TRUE(SameBits(im1, im2)) << M;
-        EXPECT_TRUE(SameBits({sum1}, {sum2})) << M;
+        EXPECT_EQ(chain1.next, chain2.next) << M;
+        EXPECT_TRUE(SameBits({chain1.S}, {chain2.S})) << M;
 
         V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
         plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(), tc.data() + 1,
