@@ -5,17 +5,23 @@
 #include "platform/UserInterface.h"
 #include "signal/Block.h"
 #include "signal/DataManager.h"
+#include "wave/BlockScaling.h"
 #include "wave/WaveBlockReader.h"
 #include "wave/WaveReader.h"
-#include "wave/WaveSignal.h"
+#include "wave/WaveWriter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
 const char* const kErrorTitle = "Error";
+
+// Samples are scaled and written in pieces of this many.
+constexpr int kPieceSamples = 1 << 16;
 
 void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
@@ -92,14 +98,31 @@ bool SaveWaveFile(const Block& block, const std::string& fileName) {
                       FormatG(block.Interval()).c_str()));
         return false;
     }
-    WaveSignal wave;
-    wave.Allocate(block.GetSize());
-    if (!wave.FromBlock(block, rate)) {
+    if (block.GetSize() > WaveWriter::kMaxSamples) {
+        Report("Too many samples for a wave file: " + fileName);
+        return false;
+    }
+    // An all-zero block is saved as silence; a scale of 0 for any other
+    // block means its peak is not finite.
+    const double scale = FullScaleFactor(block);
+    if (scale == 0.0) {
         const BlockExtremes extremes = block.MinMax(0, -1);
         if (!std::isfinite(extremes.dMax) || !std::isfinite(extremes.dMin)) {
             Report("Can not save to " + fileName + ": the signal holds values that are not finite");
             return false;
         }
     }
-    return wave.Save(fileName);
+    // The samples go to the file piece by piece, scaled as
+    // WaveSignal::FromBlock scales them, without a second copy of the signal.
+    const int count = block.GetSize();
+    WaveWriter out(fileName, static_cast<uint32_t>(rate), count);
+    std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceSamples, count)));
+    for (int done = 0; out.IsOpen() && done < count;) {
+        const int n = std::min(kPieceSamples, count - done);
+        ScaleToSamples(block.Data() + done, n, scale, piece.data());
+        if (!out.Write(piece.data(), n))
+            break;
+        done += n;
+    }
+    return out.Finish();
 }

@@ -5,8 +5,10 @@
 
 #include "signal/Block.h"
 #include "signal/DataManager.h"
+#include "wave/WaveSignal.h"
 #include "wave/WaveTransfer.h"
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -132,6 +134,24 @@ TEST_F(WaveTransfer, SaveWritesTheBlockAtItsRate) {
     EXPECT_EQ(ValuesOf(imported), (std::vector<double>(4, 0.0)));
     EXPECT_EQ(BlockSampleRate(imported), 1);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// The window's way (Allocate, FromBlock, Save) and the piecewise save give
+// the same file, across more than one piece of samples.
+TEST_F(WaveTransfer, SaveWritesWhatTheWaveObjectWrites) {
+    Block block(70001);
+    for (int i = 0; i < block.GetSize(); ++i)
+        block.At(i) = std::sin(i * 0.37) * (i % 1000) - 3.25;
+    block.Interval() = 1.0 / 22050;
+    ASSERT_TRUE(SaveWaveFile(block, TempPath("piecewise.wav")));
+
+    WaveSignal wave;
+    wave.Allocate(block.GetSize());
+    ASSERT_TRUE(wave.FromBlock(block, 22050));
+    ASSERT_TRUE(wave.Save(TempPath("object.wav")));
+    const std::string bytes = ReadFileBytes(TempPath("piecewise.wav"));
+    EXPECT_EQ(bytes.size(), 44u + 2 * 70001);
+    EXPECT_EQ(bytes, ReadFileBytes(TempPath("object.wav")));
 }
 
 struct RefusalCase {

@@ -1,0 +1,39 @@
+#pragma once
+// Writing a 16-bit mono PCM wave file piece by piece: the 44-byte header for
+// a known number of samples, then the samples in order. The file is written
+// under a temporary name beside the target and replaces it only when Finish
+// succeeds (see ReplacingFile). Failures are reported with the boxes
+// "Can not create " + file name and "Can not write " + file name.
+#include "wave/ReplacingFile.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class WaveWriter {
+public:
+    // Most samples a file may hold: the reader takes the data length as a
+    // signed 32-bit value.
+    static constexpr int kMaxSamples = INT32_MAX / 2;
+
+    // Starts the file with the header for `count` (0 .. kMaxSamples) samples
+    // at `rate` samples per second.
+    WaveWriter(const std::string& fileName, uint32_t rate, int count);
+    WaveWriter(const WaveWriter&) = delete;
+    WaveWriter& operator=(const WaveWriter&) = delete;
+
+    // False, after "Can not create ", when the file could not be started.
+    bool IsOpen() const { return m_File.IsOpen(); }
+    // Appends samples; false once a write failed (reported by Finish).
+    bool Write(const int16_t* samples, int n);
+    // True when all `count` samples were written and the target replaced.
+    bool Finish();
+
+private:
+    std::string m_sFileName;
+    ReplacingFile m_File;
+    int m_iCount;
+    int m_iWritten = 0;
+    bool m_bOk;
+    std::vector<unsigned char> m_Bytes;
+};
