@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -89,12 +90,7 @@ TDataPropForm::TDataPropForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle(QStringLiteral("Signal properties"));
     resize(584, 460);
     CreateComponents();
-
-    // The grid's fixed labels.
-    const QSignalBlocker gridBlocker(SignalPropGrid);
-    const char* const labels[] = {"Name", "Size", "Unit X", "Interval X"};
-    for (int row = rowName; row <= rowInterval; ++row)
-        SetCell(SignalPropGrid, row, 0, QString::fromLatin1(labels[row]));
+    FormCreate();
 
     const QSignalBlocker blocker(FuncComboBox);
     FuncComboBox->addItems(Lines(FuncManager.GetFunctionNames()));
@@ -103,6 +99,14 @@ TDataPropForm::TDataPropForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 TDataPropForm::~TDataPropForm() {
     StopPlayback();
+}
+
+void TDataPropForm::FormCreate() {
+    // The grid's fixed labels.
+    const QSignalBlocker blocker(SignalPropGrid);
+    const char* const labels[] = {"Name", "Size", "Unit X", "Interval X"};
+    for (int row = rowName; row <= rowInterval; ++row)
+        SetCell(SignalPropGrid, row, 0, QString::fromLatin1(labels[row]));
 }
 
 void TDataPropForm::CreateComponents() {
@@ -213,10 +217,8 @@ void TDataPropForm::CreateComponents() {
     };
     connect(DataComboBox, &QComboBox::currentIndexChanged, this,
             handle(&TDataPropForm::DataComboBoxChange));
-    connect(SignalPropGrid, &QTableWidget::cellClicked, this,
-            handle(&TDataPropForm::SignalPropGridClick));
-    connect(SignalPropGrid, &QTableWidget::currentCellChanged, this,
-            handle(&TDataPropForm::SignalPropGridClick));
+    // A cell's text reaches the grid when its editor closes (Enter, a click
+    // elsewhere, a move to another cell): that is when the edits apply.
     connect(SignalPropGrid, &QTableWidget::itemChanged, this,
             handle(&TDataPropForm::SignalPropGridClick));
     connect(AddButton, &QPushButton::clicked, this, handle(&TDataPropForm::AddButtonClick));
@@ -256,6 +258,11 @@ void TDataPropForm::changeEvent(QEvent* event) {
 
 bool TDataPropForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
+        // Only a move of the focus inside the window is an exit: a message
+        // box or a pop-up menu taking the focus is none.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QWidget::eventFilter(watched, event);
         if (watched == SignalPropGrid)
             RunHandler(this, [this] { SignalPropGridExit(); });
         else if (watched == SignCntEdit)

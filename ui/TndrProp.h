@@ -114,6 +114,7 @@ protected:
 
 private:
     void CreateComponents();
+    void FormCreate();
     Block* CurrentBlock() const;
     std::string SelectedName() const;
     int SelectedIndex(int n) const;
