@@ -12,18 +12,23 @@
 #include "signal/PlotGeometry.h"
 #include "ui/Forms.h"
 #include "ui/PlotWidget.h"
+#include "ui/QtCanvas.h"
 #include "ui/SourceForm.h"
 #include "ui/TndrProp.h"
 #include "ui/UpDown.h"
 #include "wave/WaveTransfer.h"
 
+#include "tests/signal/RecordingCanvas.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -35,6 +40,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
 
@@ -103,7 +110,9 @@ private slots:
     void mousePressSelectsSampleAndValue();
     void setValueAndClearSignal();
     void pressingTwiceLeavesOneCross();
+    void shortSignalsShowAnEmptyPlot_data();
     void shortSignalsShowAnEmptyPlot();
+    void qtCanvasPaintsWhatIsRecorded();
     void waveFilesRoundTrip();
     void playWithoutServerTogglesTheCaption();
     void playRefusesSignalsWithoutARate();
@@ -457,8 +466,18 @@ void DataPropFormTest::pressingTwiceLeavesOneCross() {
     QCOMPARE(once.pixel(cx, cy), before.pixel(cx, cy));
 }
 
+void DataPropFormTest::shortSignalsShowAnEmptyPlot_data() {
+    QTest::addColumn<std::vector<double>>("samples");
+    QTest::addColumn<bool>("power");
+    QTest::newRow("one sample") << std::vector<double>{5} << false;
+    QTest::newRow("power spectrum of 3") << std::vector<double>{1, 2, 3} << true;
+    QTest::newRow("power spectrum of 1") << std::vector<double>{4} << true;
+}
+
 void DataPropFormTest::shortSignalsShowAnEmptyPlot() {
-    AddSignal("one", {5});
+    QFETCH(std::vector<double>, samples);
+    QFETCH(bool, power);
+    AddSignal("short", samples).Domain() = power ? dmPower : dmTime;
     m_pForm->SignalPaintBox->setFixedSize(300, 200);
     Show();
     TPlotWidget* box = m_pForm->SignalPaintBox;
@@ -473,6 +492,35 @@ void DataPropFormTest::shortSignalsShowAnEmptyPlot() {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 50));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("0"));
     QCOMPARE(box->Image(), image);
+}
+
+// Block::Draw through the Qt canvas: every column stroke covers exactly the
+// pixels from its start to its end point, the end excluded.
+void DataPropFormTest::qtCanvasPaintsWhatIsRecorded() {
+    Block b(10000);
+    for (int i = 0; i < 10000; ++i)
+        b.At(i) = std::sin(i * 0.002) * (i % 7 == 0 ? 1.0 : 0.6);
+    const CanvasRect rect{0, 0, 300, 200};
+    RecordingCanvas recording(QFontMetrics(m_pForm->SignalPaintBox->font()).height());
+    b.Draw(recording, rect, -1, 1, 10, 10);
+    QImage image(300, 200, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        TQtCanvas canvas(painter, m_pForm->SignalPaintBox->font());
+        b.Draw(canvas, rect, -1, 1, 10, 10);
+    }
+    const int m = PlotMargin(recording);
+    for (const CanvasOp& stroke : recording.Lines(kBlack)) {
+        const int x = stroke.rect.left;
+        for (int y = m + 1; y < 200 - m - 1; ++y) {
+            const bool inside = y >= stroke.rect.top && y < stroke.rect.bottom;
+            if (inside)
+                QCOMPARE(image.pixel(x, y), qRgb(0, 0, 0));
+            else
+                QVERIFY2(image.pixel(x, y) != qRgb(0, 0, 0),
+                         qPrintable(QStringLiteral("column %1 row %2").arg(x).arg(y)));
+        }
+    }
 }
 
 void DataPropFormTest::waveFilesRoundTrip() {
