@@ -5,8 +5,8 @@
 // pi/2 and 3 pi/4, scaling by 1/sqrt(n), and (forward) the real
 // post-processing. The fast parts keep every operation on every value and
 // only reorder independent work: the bit reversal is fused with the loading
-// of the work arrays, the scaling is applied where the scaled values are
-// first read, and the post-processing writes straight into the block.
+// of the work arrays (and, inverse, with the conjugation), the scaling is applied where the scaled
+// values are first read, and the post-processing writes straight into the block.
 #include "signal/Fft.h"
 
 #include <cmath>
@@ -67,65 +67,6 @@ void UseTables(int N, int direction) {
     ++s_lBuilds;
 }
 
-// re[rev(i)], im[rev(i)] = source(i) for i < 2^M, rev reversing M bits.
-// The indices are split as (a, mid, c) with q = min(5, M / 2) bits for a and
-// c; for each mid the Q x Q tile of (a, c) is read row by row into a buffer,
-// already in reversed order, and written out in runs of Q consecutive
-// points, so that both sides go through memory in order.
-template <int q, class Source> void LoadTiles(int M, double* re, double* im, Source source) {
-    constexpr int Q = 1 << q;
-    int rq[Q];
-    for (int a = 0; a < Q; ++a) {
-        int r = 0;
-        for (int bit = 0; bit < q; ++bit)
-            r |= ((a >> bit) & 1) << (q - 1 - bit);
-        rq[a] = r;
-    }
-    const int mids = 1 << (M - 2 * q);
-    double tileRe[Q][Q], tileIm[Q][Q];
-    int rm = 0;
-    for (int mid = 0; mid < mids; ++mid) {
-        for (int a = 0; a < Q; ++a) {
-            const int src = (a << (M - q)) | (mid << q);
-            const int col = rq[a];
-            for (int c = 0; c < Q; ++c)
-                source(src | c, tileRe[c][col], tileIm[c][col]);
-        }
-        for (int c = 0; c < Q; ++c) {
-            double* dr = re + ((rq[c] << (M - q)) | (rm << q));
-            double* di = im + ((rq[c] << (M - q)) | (rm << q));
-            for (int a = 0; a < Q; ++a) {
-                dr[a] = tileRe[c][a];
-                di[a] = tileIm[c][a];
-            }
-        }
-        // Next mid in reversed order (M - 2q bits).
-        int k = mids / 2;
-        while (k >= 1 && k <= rm) {
-            rm -= k;
-            k /= 2;
-        }
-        rm += k;
-    }
-}
-
-template <class Source> void LoadBitReversed(int M, double* re, double* im, Source source) {
-    switch (M / 2 < 5 ? M / 2 : 5) {
-    case 0:
-        return LoadTiles<0>(M, re, im, source);
-    case 1:
-        return LoadTiles<1>(M, re, im, source);
-    case 2:
-        return LoadTiles<2>(M, re, im, source);
-    case 3:
-        return LoadTiles<3>(M, re, im, source);
-    case 4:
-        return LoadTiles<4>(M, re, im, source);
-    default:
-        return LoadTiles<5>(M, re, im, source);
-    }
-}
-
 } // namespace
 
 int PowerOfTwoExponent(int N) {
@@ -174,10 +115,7 @@ Block& Block::FFT() {
     double* work = AllocateUninitialized(2 * static_cast<std::size_t>(H));
     double* dr = work;
     double* di = work + H;
-    LoadBitReversed(M, dr, di, [x](int i, double& r, double& im) {
-        r = x[2 * i];
-        im = x[2 * i + 1];
-    });
+    fftkernels::Best().loadForward(M, x, dr, di);
     // The stage loops run about H / 8 + (M - 3) H / 32 iterations; each
     // carries a few terms of the alternating sum.
     fftkernels::SumChain chain;
@@ -220,15 +158,7 @@ Block& Block::InverseFFT() {
     const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;
     y[0] *= 0.5;
     // Bins H .. N-1 are empty; the imaginary parts enter conjugated.
-    LoadBitReversed(M, dr, di, [y, H](int i, double& r, double& im) {
-        if (i < H) {
-            r = y[i];
-            im = -y[H + i];
-        } else {
-            r = 0.0;
-            im = -0.0;
-        }
-    });
+    fftkernels::Best().loadInverse(M, y, dr, di);
     fftkernels::SumChain none;
     fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, none);
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));

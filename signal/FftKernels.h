@@ -22,6 +22,12 @@ struct SumChain {
 };
 
 struct Kernels {
+    // The forward transform's input in bit-reversed order: point i of the
+    // 2^M-point transform is (x[2i], x[2i+1]).
+    void (*loadForward)(int M, const double* x, double* re, double* im);
+    // The inverse transform's input in bit-reversed order and conjugated:
+    // point i is (y[i], -y[H + i]) below H = 2^M / 2 and (0, -0) above.
+    void (*loadInverse)(int M, const double* y, double* re, double* im);
     // All stages 1 .. M of an in-place decimation-in-time transform of
     // n = 2^M points whose input is already in bit-reversed order; advances
     // the chain on the way (it may not be finished afterwards).
