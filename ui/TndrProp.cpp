@@ -388,7 +388,11 @@ void TDataPropForm::SignalPropGridClick() {
     if (!changed)
         changed = ApplyName();
     if (Block* b = CurrentBlock()) {
-        b->Interval() = StrToFloat(S(GridText(SignalPropGrid, rowInterval, 1)));
+        // The cell shows 15 digits: reading back an untouched cell would
+        // round the interval (1 / 44100 would become 2.26757369614512E-5).
+        const std::string interval = S(GridText(SignalPropGrid, rowInterval, 1));
+        if (interval != FloatToStr(b->Interval()))
+            b->Interval() = StrToFloat(interval);
         b->SetUnit(S(GridText(SignalPropGrid, rowUnit, 1)));
     }
     if (changed)

@@ -268,6 +268,9 @@ void DataPropFormTest::badSizesChangeNothing() {
 void DataPropFormTest::intervalAndUnitAreApplied() {
     AddSignal("s", {1, 2});
     Show();
+    // An untouched cell keeps the interval exact, not rounded to its text.
+    m_pForm->SignalPropGridExit();
+    QCOMPARE(DataManager.FindBlock("s")->Interval(), 1.0 / 44100);
     m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("0.5"));
     m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("millimetres"));
     const Block* b = DataManager.FindBlock("s");
