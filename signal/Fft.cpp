@@ -116,13 +116,10 @@ Block& Block::FFT() {
     double* dr = work;
     double* di = work + H;
     fftkernels::Best().loadForward(M, x, dr, di);
-    // The stage loops run about H / 8 + (M - 3) H / 32 iterations; each
-    // carries a few terms of the alternating sum.
+    // The stage loops carry the alternating sum; what is left is added here.
     fftkernels::SumChain chain;
     chain.x = x;
     chain.end = H;
-    const long iterations = H / 8 + static_cast<long>(M > 3 ? M - 3 : 0) * H / 32 + 1;
-    chain.step = static_cast<int>(H / iterations) + 1;
     fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, chain);
     double S = chain.S;
     for (int i = chain.next; i < H; ++i)

@@ -11,13 +11,12 @@ namespace fftkernels {
 
 // The forward transform's alternating sum S += x[2i] - x[2i+1] for
 // i = next .. end - 1, in order. It is one long chain of dependent
-// additions; the stage loops advance it by `step` terms per iteration, so
+// additions; the stage loops advance it by four terms per iteration, so
 // that it runs in the shadow of the butterflies instead of on its own.
 struct SumChain {
     const double* x = nullptr;
     int next = 0;
     int end = 0;
-    int step = 0;
     double S = 0.0;
 };
 

@@ -195,7 +195,6 @@ TEST(Fft, PlainAndBestKernelsAgree) {
         fftkernels::SumChain chain1, chain2;
         chain1.x = chain2.x = x.data();
         chain1.end = chain2.end = n;
-        chain1.step = chain2.step = 3;
         plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1);
         best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2);
         EXPECT_TRUE(SameBits(re1, re2)) << M;
