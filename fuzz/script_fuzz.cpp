@@ -34,10 +34,11 @@ public:
     void ShowSignalWindow() override {}
 };
 
-// Far below the fuzzer's memory limit, and small enough that a script of a
-// few hundred functions on the largest signals still runs in well under a
-// second.
-constexpr std::size_t kFuzzSampleBudget = std::size_t(64) << 20;
+// 32768 samples: far below the fuzzer's memory limit and small enough that
+// the slowest call, a convolution (its time grows with the product of the
+// two sizes), takes a few seconds in this instrumented build; it still lets
+// a script run out of memory often.
+constexpr std::size_t kFuzzSampleBudget = std::size_t(256) << 10;
 
 // Every parameter of every library function with its value at start-up.
 std::vector<std::pair<TParameter*, TParameter>> DefaultParameters() {
