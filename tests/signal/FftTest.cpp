@@ -190,8 +190,15 @@ TEST(Fft, PlainAndBestKernelsAgree) {
         const int n = 1 << M;
         const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
         const V x = RandomSamples(2 * n, 5);
-        V re1 = RandomSamples(n, 3), im1 = RandomSamples(n, 4);
-        V re2 = re1, im2 = im1;
+        V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
+        plain.loadInverse(M, x.data(), re1.data(), im1.data());
+        best.loadInverse(M, x.data(), re2.data(), im2.data());
+        EXPECT_TRUE(SameBits(re1, re2)) << M;
+        EXPECT_TRUE(SameBits(im1, im2)) << M;
+        plain.loadForward(M, x.data(), re1.data(), im1.data());
+        best.loadForward(M, x.data(), re2.data(), im2.data());
+        EXPECT_TRUE(SameBits(re1, re2)) << M;
+        EXPECT_TRUE(SameBits(im1, im2)) << M;
         fftkernels::SumChain chain1, chain2;
         chain1.x = chain2.x = x.data();
         chain1.end = chain2.end = n;
