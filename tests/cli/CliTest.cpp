@@ -144,6 +144,16 @@ TEST_F(CliTest, ImportsListsAndExportsSignals) {
     EXPECT_NE(left.out, r.out.substr(0, r.out.find("\r\n") + 2));
 }
 
+TEST_F(CliTest, ListsEverySignalInRegistryOrder) {
+    Result r = Run("--list-signals --save-vars - -",
+                   "!create(s; 8; 1/10; ms)\n!create(S; 4)\n!FFT(S)\n!create(p; 4)\n!SXX(p)\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Pi=3.14159265358979\r\ne=2.71828182845905\r\n"
+                     "S\t4\t0\t0.25\tHz\tcomplex\n"
+                     "p\t4\t0\t1\tsec\tpower\n"
+                     "s\t8\t0\t0.10000000000000001\tms\ttime\n");
+}
+
 TEST_F(CliTest, SignalFileErrorsExitWithThree) {
     Result r = Run("--import w=" + (m_Dir / "none.wav").string() + " -", "1");
     EXPECT_EQ(r.status, 3);
