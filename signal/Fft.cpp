@@ -9,7 +9,10 @@
 // values are first read, and the post-processing writes straight into the block.
 #include "signal/Fft.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdint>
 
 #include "platform/Assert.h"
 #include "platform/Text.h"
@@ -32,6 +35,19 @@ double* PostSin = nullptr;
 long s_lBuilds = 0;
 
 CTablesKiller s_TablesKiller;
+
+// Large work arrays are read and written all over at once (bit reversal,
+// the last stages); asking for huge pages saves most of the address
+// translation misses. Only a hint: nothing depends on it being followed.
+void PreferHugePages(double* p, std::size_t count) {
+    constexpr std::uintptr_t kPage = 4096;
+    const std::size_t bytes = count * sizeof(double);
+    if (bytes < (std::size_t{4} << 20))
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Builds the tables for a transform of N points in `direction` (0 forward,
 // 1 inverse) unless they are already there.
@@ -113,6 +129,7 @@ Block& Block::FFT() {
 
     double* x = m_pData;
     double* work = AllocateUninitialized(2 * static_cast<std::size_t>(H));
+    PreferHugePages(work, 2 * static_cast<std::size_t>(H));
     double* dr = work;
     double* di = work + H;
     fftkernels::Best().loadForward(M, x, dr, di);
@@ -150,6 +167,7 @@ Block& Block::InverseFFT() {
 
     double* y = m_pData;
     double* work = AllocateUninitialized(2 * static_cast<std::size_t>(N));
+    PreferHugePages(work, 2 * static_cast<std::size_t>(N));
     double* dr = work;
     double* di = work + N;
     const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;
