@@ -177,10 +177,10 @@ Block& Block::InverseFFT() {
     fftkernels::SumChain none;
     fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, none);
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
-    for (int i = 0; i < N; i += 2)
-        y[i] = dr[i] * c + e;
-    for (int i = 1; i < N; i += 2)
-        y[i] = dr[i] * c - e;
+    // Adding -e is subtracting e, to the bit.
+    const double plusMinus[2] = {e, -e};
+    for (int i = 0; i < N; ++i)
+        y[i] = dr[i] * c + plusMinus[i & 1];
     FreeSamples(work);
 
     m_dInterval = 1 / (N * m_dInterval);
