@@ -2,28 +2,24 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 std::optional<std::string> ReadAllBytes(const std::string& path) {
-    if (path == "-") {
-        std::string bytes;
-        char buffer[65536];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
-            bytes.append(buffer, n);
-        if (std::ferror(stdin))
-            return std::nullopt;
-        return bytes;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // One reading loop for files and standard input: fread reports what
+    // opening cannot, such as a folder given as a file.
+    std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
+    std::string bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    const bool failed = std::ferror(in) != 0;
+    if (in != stdin)
+        std::fclose(in);
+    if (failed)
         return std::nullopt;
-    return std::move(content).str();
+    return bytes;
 }
 
 bool WriteAllBytes(const std::string& path, const std::string& bytes) {

@@ -3,8 +3,8 @@
 // Exit status: 0 every statement succeeded; 1 a statement failed
 // ("SCRIPT:LINE:COLUMN: statement failed" on standard error); 2 a platform
 // error ended the run (its text on standard error; output and variables
-// are still written); 3 a file of an option could not be read or written;
-// 64 usage error.
+// are still written); 3 a file of an option or the standard output could
+// not be read or written; 64 usage error.
 #include "cli/Files.h"
 #include "cli/Options.h"
 #include "cli/SignalOutput.h"
@@ -147,15 +147,23 @@ int main(int argc, char** argv) {
         status = kExitPlatformError;
     }
 
-    WriteAllBytes("-", output);
+    bool outputWritten = WriteAllBytes("-", output);
     if (options.saveVars && !WriteAllBytes(*options.saveVars, variables.Text())) {
-        std::fprintf(stderr, "tondra-run: cannot write %s\n", options.saveVars->c_str());
+        if (*options.saveVars == "-") {
+            outputWritten = false;
+        } else {
+            std::fprintf(stderr, "tondra-run: cannot write %s\n", options.saveVars->c_str());
+            if (status == 0 || status == kExitStatementFailed)
+                status = kExitFile;
+        }
+    }
+    if (options.listSignals && !WriteAllBytes("-", ListSignals()))
+        outputWritten = false;
+    if (!outputWritten) {
+        std::fprintf(stderr, "tondra-run: cannot write the standard output\n");
         if (status == 0 || status == kExitStatementFailed)
             status = kExitFile;
     }
-    if (options.listSignals)
-        WriteAllBytes("-", ListSignals());
-
     if (status == kExitStatementFailed) {
         int line = 0;
         int column = 0;

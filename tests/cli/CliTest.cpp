@@ -118,6 +118,20 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run("a.tnd b.tnd").status, 64);
 }
 
+TEST_F(CliTest, AFolderOrAFullOutputIsAFileError) {
+    // A folder opens like a file but gives no bytes.
+    EXPECT_EQ(Run(m_Dir.string()).status, 3);
+    EXPECT_EQ(Run("--vars " + m_Dir.string() + " -", "1").status, 3);
+
+    WriteFile(m_Dir / "two.tnd", "2");
+    for (const std::string options : {"", "--save-vars - ", "--list-signals "}) {
+        std::string command = std::string(TONDRA_BIN_DIR) + "/tondra-run " + options +
+                              (m_Dir / "two.tnd").string() + " >/dev/full 2>/dev/null";
+        int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 3) << options << raw;
+    }
+}
+
 const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";
 
 TEST_F(CliTest, ImportsListsAndExportsSignals) {
