@@ -21,7 +21,6 @@
 #include <string>
 
 class Block;
-class ICanvas;
 class QComboBox;
 class QGroupBox;
 class QLabel;

@@ -28,7 +28,6 @@ public:
 
     WaveSignal& Wave() { return m_Wave; }
     quint64 Id() const { return m_iId; }
-    bool IsPlaying() const { return m_bPlaying; }
 
     // Starts playing all samples; true when playing. Nothing more when it
     // plays already. With no sound server, no output device, or a format the
