@@ -17,6 +17,8 @@ quint64 g_iNextId = 1;
 // server that stopped counting must not keep the button at "Sto&p").
 constexpr int kPollMs = 20;
 constexpr qint64 kGraceMs = 5000;
+// How long a stopped sink is kept before it is deleted.
+constexpr int kRetireMs = 3000;
 
 } // namespace
 
@@ -46,13 +48,15 @@ bool TWavePlayer::Play() {
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::Int16);
 
-    m_pBuffer = std::make_unique<QBuffer>();
-    m_pBuffer->setData(reinterpret_cast<const char*>(m_Wave.Samples()),
-                       static_cast<qsizetype>(m_Wave.GetCount()) * 2);
-    m_pBuffer->open(QIODevice::ReadOnly);
-    m_pSink = std::make_unique<QAudioSink>(device, format);
-    connect(m_pSink.get(), &QAudioSink::stateChanged, this, &TWavePlayer::SinkStateChanged);
-    m_pSink->start(m_pBuffer.get());
+    m_pSink = new QAudioSink(device, format);
+    // The buffer holds its own copy of the samples and lives as long as the
+    // sink that reads it.
+    auto* buffer = new QBuffer(m_pSink);
+    buffer->setData(reinterpret_cast<const char*>(m_Wave.Samples()),
+                    static_cast<qsizetype>(m_Wave.GetCount()) * 2);
+    buffer->open(QIODevice::ReadOnly);
+    connect(m_pSink, &QAudioSink::stateChanged, this, &TWavePlayer::SinkStateChanged);
+    m_pSink->start(buffer);
     // Without a server the sink stops at once with an error and sends no
     // state change.
     m_bPlaying = CheckResult(m_pSink->error()) && m_pSink->state() != QAudio::StoppedState;
@@ -70,13 +74,17 @@ void TWavePlayer::Stop() {
 }
 
 void TWavePlayer::Release() {
-    if (m_pSink) {
-        m_pSink->disconnect(this);
-        m_pSink->stop();
-        CheckResult(m_pSink->error());
-    }
-    m_pSink.reset();
-    m_pBuffer.reset();
+    if (m_pSink == nullptr)
+        return;
+    m_pSink->disconnect(this);
+    m_pSink->stop();
+    CheckResult(m_pSink->error());
+    // Qt 6.4's PulseAudio sink may still be called back from the sound
+    // server's thread just after it stopped, and a deleted one crashes the
+    // program: delete it only when that is long past. (A sink still waiting
+    // when the program ends is left to the end of the process.)
+    QTimer::singleShot(kRetireMs, m_pSink, &QObject::deleteLater);
+    m_pSink = nullptr;
 }
 
 void TWavePlayer::SinkStateChanged(QAudio::State state) {
@@ -95,7 +103,7 @@ void TWavePlayer::SinkStateChanged(QAudio::State state) {
 void TWavePlayer::PollHeard() {
     const qint64 lengthUs =
         static_cast<qint64>(m_Wave.GetCount()) * 1000000 / m_Wave.GetSampleRate();
-    if (m_pSink && m_pSink->processedUSecs() < lengthUs &&
+    if (m_pSink != nullptr && m_pSink->processedUSecs() < lengthUs &&
         QDateTime::currentMSecsSinceEpoch() - m_iIdleAtMs < kGraceMs)
         return;
     Finish();

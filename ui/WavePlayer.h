@@ -14,10 +14,7 @@
 #include <QAudio>
 #include <QObject>
 
-#include <memory>
-
 class QAudioSink;
-class QBuffer;
 class QTimer;
 
 class TWavePlayer : public QObject {
@@ -51,8 +48,7 @@ private:
     quint64 m_iId;
     bool m_bPlaying = false;
     bool m_bReported = false;
-    std::unique_ptr<QBuffer> m_pBuffer;
-    std::unique_ptr<QAudioSink> m_pSink;
+    QAudioSink* m_pSink = nullptr;
     QTimer* m_pPoll;
     qint64 m_iIdleAtMs = 0;
 };

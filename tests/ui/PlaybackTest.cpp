@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -40,6 +41,11 @@ span = x[loud[0]:loud[-1] + 1]
 spectrum = np.abs(np.fft.rfft(span * np.hanning(len(span))))
 print(len(span) / rate, np.argmax(spectrum) * rate / len(span))
 )";
+
+// The server and the recorder end with the test, however it ends.
+void DieWithTheTest(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
 
 } // namespace
 
@@ -95,6 +101,7 @@ void PlaybackTest::initTestCase() {
         qputenv(name.toLatin1(), env.value(name).toLocal8Bit());
 
     m_Server.setProcessEnvironment(env);
+    DieWithTheTest(m_Server);
     m_Server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_Server.setStandardOutputFile(QProcess::nullDevice());
     m_Server.start(QStringLiteral("pulseaudio"),
@@ -144,6 +151,7 @@ void PlaybackTest::StartRecording() {
     m_sRecording = m_Dir.filePath(QStringLiteral("rec.wav"));
     QFile::remove(m_sRecording);
     m_Recorder.setProcessEnvironment(SoundEnvironment());
+    DieWithTheTest(m_Recorder);
     m_Recorder.start(QStringLiteral("parec"),
                      {"--latency-msec=20", "-d", "test_sink.monitor", "--rate=44100",
                       "--channels=1", "--format=s16le", "--file-format=wav", m_sRecording});
