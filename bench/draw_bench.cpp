@@ -7,9 +7,12 @@
 #include "signal/PlotDraw.h"
 #include "signal/PlotGeometry.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -50,7 +53,7 @@ void BM_MinMaxPass(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(b.MinMax(0, -1));
 }
-BENCHMARK(BM_MinMaxPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinMaxPass)->Apply(benchreport::Medians);
 
 void BM_FullDraw(benchmark::State& state) {
     const Block& b = LongSignal();
@@ -61,7 +64,7 @@ void BM_FullDraw(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(canvas.calls);
 }
-BENCHMARK(BM_FullDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDraw)->Apply(benchreport::Medians);
 
 // The curve alone, with the range given: one MinMax pass in columns.
 void BM_DrawGivenRange(benchmark::State& state) {
@@ -71,7 +74,7 @@ void BM_DrawGivenRange(benchmark::State& state) {
         b.Draw(canvas, {0, 0, 1000, 400}, -1.25, 1.25, 10, 10);
     benchmark::DoNotOptimize(canvas.calls);
 }
-BENCHMARK(BM_DrawGivenRange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawGivenRange)->Apply(benchreport::Medians);
 
 void BM_MoveMarker(benchmark::State& state) {
     const Block& b = LongSignal();
@@ -87,8 +90,20 @@ void BM_MoveMarker(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(canvas.calls);
 }
-BENCHMARK(BM_MoveMarker);
+BENCHMARK(BM_MoveMarker)->Apply(benchreport::Medians);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using benchreport::PrintRatio;
+    const auto times = benchreport::RunAll(argc, argv);
+    std::printf("\nRatios of medians to one MinMax pass over 10^7 samples (target: full "
+                "repaint <= 2):\n");
+    PrintRatio("full repaint (AutoRange + Draw), 1000 px", times, "BM_FullDraw", times,
+               "BM_MinMaxPass");
+    PrintRatio("Draw with a given range, 1000 px", times, "BM_DrawGivenRange", times,
+               "BM_MinMaxPass");
+    PrintRatio("moving the marker (two XOR crosses)", times, "BM_MoveMarker", times,
+               "BM_MinMaxPass");
+    return 0;
+}
