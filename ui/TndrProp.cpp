@@ -361,7 +361,7 @@ bool TDataPropForm::ApplySize() {
     if (n < 1) {
         // A signal needs a sample to be drawn, played or saved.
         SetGridValue(rowSize, QString::number(signal->GetBlock().GetSize()));
-        Dialogs().Message(this, QStringLiteral("Tondra"), QStringLiteral("Illegal signal size"));
+        ShowMessage("Illegal signal size");
         return false;
     }
     DataManager.ResizeSignal(name, n);
@@ -425,14 +425,22 @@ void TDataPropForm::CancelButtonClick() {
     hide();
 }
 
-void TDataPropForm::FuncComboBoxChange() {
+TFuncBase* TDataPropForm::SelectedFunction() {
     const std::string name = S(FuncComboBox->currentText());
     TFuncBase* f = FuncManager.FindFunction(name);
-    if (f == nullptr) {
-        Dialogs().Message(this, QStringLiteral("Tondra"),
-                          Q("Internal Error: '" + name + "' not found."));
+    if (f == nullptr)
+        ShowMessage("Internal Error: '" + name + "' not found.");
+    return f;
+}
+
+void TDataPropForm::ShowMessage(const std::string& text) {
+    Dialogs().Message(this, QStringLiteral("Tondra"), Q(text));
+}
+
+void TDataPropForm::FuncComboBoxChange() {
+    TFuncBase* f = SelectedFunction();
+    if (f == nullptr)
         return;
-    }
     ParamStringGrid->setRowCount(f->GetParamCount());
     int row = 0;
     for (const auto& [paramName, param] : f->Params()) {
@@ -445,13 +453,9 @@ void TDataPropForm::FuncComboBoxChange() {
 }
 
 void TDataPropForm::DoButtonClick() {
-    const std::string name = S(FuncComboBox->currentText());
-    TFuncBase* f = FuncManager.FindFunction(name);
-    if (f == nullptr) {
-        Dialogs().Message(this, QStringLiteral("Tondra"),
-                          Q("Internal Error: '" + name + "' not found."));
+    TFuncBase* f = SelectedFunction();
+    if (f == nullptr)
         return;
-    }
     for (int row = 0; row < ParamStringGrid->rowCount(); ++row) {
         std::string label = S(GridText(ParamStringGrid, row, 0));
         label = Trim(label.substr(0, label.find('(')));
@@ -460,7 +464,7 @@ void TDataPropForm::DoButtonClick() {
     if (f->Execute())
         FormActivate();
     else
-        Dialogs().Message(this, QStringLiteral("Tondra"), Q(f->GetMessage()));
+        ShowMessage(f->GetMessage());
 }
 
 void TDataPropForm::SignCntEditChange() {
@@ -549,10 +553,9 @@ void TDataPropForm::WavePlayButtonClick() {
         return;
     const int rate = BlockSampleRate(*b);
     if (b->GetSize() == 0 || rate == 0) {
-        Dialogs().Message(this, QStringLiteral("Tondra"),
-                          b->GetSize() == 0 ? QStringLiteral("Can not play an empty signal")
-                                            : Q("Can not play: the interval " +
-                                                FormatG(b->Interval()) + " gives no sample rate"));
+        ShowMessage(b->GetSize() == 0 ? std::string("Can not play an empty signal")
+                                      : "Can not play: the interval " + FormatG(b->Interval()) +
+                                            " gives no sample rate");
         return;
     }
     m_pPlayer = std::make_unique<TWavePlayer>();

@@ -21,6 +21,7 @@
 #include <string>
 
 class Block;
+class TFuncBase;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -115,6 +116,11 @@ private:
     void CreateComponents();
     void FormCreate();
     Block* CurrentBlock() const;
+    // The function chosen under F; null, after a message box, when it is
+    // not in the registry.
+    TFuncBase* SelectedFunction();
+    // A message box with one OK button.
+    void ShowMessage(const std::string& text);
     std::string SelectedName() const;
     int SelectedIndex(int n) const;
     void AddNewSignal();
