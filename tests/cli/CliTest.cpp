@@ -76,6 +76,11 @@ TEST_F(CliTest, AFailedStatementNamesItsLineAndColumn) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Unmatching braces\r\n");
     EXPECT_EQ(r.err, "-:3:4: statement failed\n");
+
+    // The LF of a CR LF still ends the line it closes.
+    r = Run("-", "1\r\n(2\r\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "-:2:4: statement failed\n");
 }
 
 TEST_F(CliTest, VariablesAreLoadedAndSavedLikeTheVariablesMenu) {
