@@ -11,7 +11,7 @@ namespace fftkernels {
 
 // The forward transform's alternating sum S += x[2i] - x[2i+1] for
 // i = next .. end - 1, in order. It is one long chain of dependent
-// additions; the stage loops advance it by four terms per iteration, so
+// additions; the stage loops advance it by a few terms per iteration, so
 // that it runs in the shadow of the butterflies instead of on its own.
 struct SumChain {
     const double* x = nullptr;
