@@ -1,5 +1,9 @@
 #include "cli/Files.h"
 
+#include "wave/ReplacingFile.h"
+
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -26,8 +30,15 @@ bool WriteAllBytes(const std::string& path, const std::string& bytes) {
     if (path == "-")
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
                std::fflush(stdout) == 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    // Devices and pipes are written as they are; a file is replaced only once
+    // all of its new bytes are written.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        return static_cast<bool>(out);
+    }
+    ReplacingFile file(path);
+    return file.Write(bytes.data(), bytes.size()) && file.Commit();
 }

@@ -137,6 +137,30 @@ TEST_F(CliTest, AFolderOrAFullOutputIsAFileError) {
     }
 }
 
+TEST_F(CliTest, AWriteThatFailsLeavesTheOldFile) {
+    // A file size limit of 512 bytes makes every longer write fail part way.
+    fs::path vars = m_Dir / "vars.txt", csv = m_Dir / "s.csv";
+    WriteFile(vars, "old=1\r\n");
+    WriteFile(csv, "7\n");
+    std::string script;
+    for (char c = 'a'; c <= 'z'; ++c)
+        script += std::string(1, c) + "=0.123456789012345\n";
+    WriteFile(m_Dir / "long.tnd", script + "!create(s;300)\n");
+    std::string command = "trap '' XFSZ; ulimit -f 1; " + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --save-vars " + vars.string() +
+                          " --export s=" + csv.string() + " " + (m_Dir / "long.tnd").string() +
+                          " 2>/dev/null";
+    int raw = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 3) << raw;
+    EXPECT_EQ(ReadFile(vars), "old=1\r\n");
+    EXPECT_EQ(ReadFile(csv), "7\n");
+    EXPECT_TRUE(fs::exists(m_Dir / "long.tnd"));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_Dir))
+        ++files;
+    EXPECT_EQ(files, 3) << "a temporary file was left behind";
+}
+
 const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";
 
 TEST_F(CliTest, ImportsListsAndExportsSignals) {
