@@ -212,12 +212,14 @@ TEST(BlockAlgorithms, SpectralDensityChainsTheSteps) {
     }
 }
 
-TEST(BlockAlgorithmsDeath, HammingNeedsASpectrum) {
+TEST(BlockAlgorithmsDeath, PreconditionsStopWithTheirCondition) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Block b(4);
     EXPECT_DEATH(b.HammingWindow(), "m_eDomain==dmComp");
     Block bins;
     EXPECT_DEATH(b.Histogram(bins, 0, -1), "bins > 0");
+    Block small(1), enough(2);
+    EXPECT_DEATH(b.ModPhase(small, enough), "module.GetSize\\(\\) >= h");
 }
 
 } // namespace

@@ -95,6 +95,7 @@ TEST(BlockDeath, PreconditionsStopWithTheirCondition) {
     EXPECT_DEATH(a.At(3), "!m_bDoCheckRange");
     EXPECT_DEATH(a.Add(b), "m_iSize==bOper.m_iSize");
     EXPECT_DEATH(a.Divide(b), "m_iSize==bOper.m_iSize");
+    EXPECT_DEATH(a.Biggest(b), "m_iSize==bOper.m_iSize");
     EXPECT_DEATH(a.Fill(1, 3, -1), "Block.cpp");
     EXPECT_DEATH(a.Fill(1, 0, 3), "Block.cpp");
     EXPECT_DEATH(a.MinMax(2, 1), "iKd <= iKf");
