@@ -16,7 +16,7 @@ namespace {
 class TParsedExpressions {
 public:
     TEvaluator& Get(const std::string& text) {
-        if (text.find('[') != std::string::npos) {
+        if (text.size() > kMaxCachedLength || text.find('[') != std::string::npos) {
             m_pUncached = std::make_unique<TEvaluator>(text);
             return *m_pUncached;
         }
@@ -32,7 +32,10 @@ public:
     }
 
 private:
+    // At most this many trees of short texts are kept, so the cache stays
+    // small whatever the script holds.
     static constexpr size_t kCapacity = 256;
+    static constexpr size_t kMaxCachedLength = 256;
     std::unordered_map<std::string, std::unique_ptr<TEvaluator>> m_Trees;
     std::unique_ptr<TEvaluator> m_pUncached;
 };
