@@ -121,6 +121,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tondra-run: cannot read %s\n", options.script.c_str());
         return kExitFile;
     }
+    // The runner reads a script up to its first zero byte; a file holding one
+    // (UTF-16 text, say) is no script.
+    if (size_t zero = script->find('\0'); zero != std::string::npos) {
+        int line = 0;
+        int column = 0;
+        LineAndColumn(*script, static_cast<int>(zero), line, column);
+        std::fprintf(stderr, "tondra-run: %s:%d:%d: a zero byte; not a script text\n",
+                     options.script.c_str(), line, column);
+        return kExitFile;
+    }
     TLineList variables;
     if (options.varsFile) {
         std::optional<std::string> bytes = ReadAllBytes(*options.varsFile);

@@ -123,6 +123,15 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run("a.tnd b.tnd").status, 64);
 }
 
+TEST_F(CliTest, AScriptWithAZeroByteIsRefusedUnrun) {
+    // Such as a UTF-16 file: the run would otherwise stop silently at the
+    // first zero byte and report success.
+    Result r = Run("-", std::string("2\0+\0003\0\n\0", 8));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tondra-run: -:1:2: a zero byte; not a script text\n");
+}
+
 TEST_F(CliTest, AFolderOrAFullOutputIsAFileError) {
     // A folder opens like a file but gives no bytes.
     EXPECT_EQ(Run(m_Dir.string()).status, 3);
