@@ -1,6 +1,7 @@
 #include "ui/SourceForm.h"
 
 #include "eval/Evaluator.h"
+#include "platform/Errors.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "ui/ErrorDisplay.h"
@@ -231,8 +232,17 @@ void TSourceForm::Save3Click() {
 void TSourceForm::Load1Click() {
     RunHandler(this, [this] {
         QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
-        if (!fileName.isEmpty())
-            SourceMemo->setPlainText(EditorTextFromFile(ReadFileBytes(fileName)));
+        if (fileName.isEmpty())
+            return;
+        std::string bytes = ReadFileBytes(fileName);
+        // A run ends at the first zero byte, so a file holding one (UTF-16
+        // text, say) would run only in part.
+        if (bytes.find('\0') != std::string::npos)
+            throw PlatformError(
+                QStringLiteral("Cannot read file \"%1\". It holds a zero byte: no script text.")
+                    .arg(fileName)
+                    .toStdString());
+        SourceMemo->setPlainText(EditorTextFromFile(bytes));
     });
 }
 

@@ -76,6 +76,7 @@ private slots:
     void failedSaveKeepsTheOldFile();
     void scriptFileRoundTrip_data();
     void scriptFileRoundTrip();
+    void scriptFileWithAZeroByteIsRefused();
     void outputClearAndSave();
     void closeQueryAnsweredNoKeepsWindow();
     void viewAndOptionsShowTheirWindows();
@@ -402,6 +403,20 @@ void SourceFormTest::scriptFileRoundTrip() {
     QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open Tondra source")});
     QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save Tondra source")});
     QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
+    // UTF-16 text, for one: the run would stop at the first zero byte and
+    // print 2 for '2+3'.
+    Show();
+    SourceForm->SourceMemo->setPlainText(QStringLiteral("kept"));
+    QString in = m_Dir.filePath(QStringLiteral("utf16.tnd"));
+    WriteFile(in, QByteArray("2\0+\0003\0\r\0\n\0", 10));
+    m_pDialogs->openAnswers << in;
+    SourceForm->Load1->trigger();
+    QCOMPARE(m_pDialogs->errors.size(), 1);
+    QVERIFY2(m_pDialogs->errors[0].contains(in), qPrintable(m_pDialogs->errors[0]));
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("kept"));
 }
 
 void SourceFormTest::outputClearAndSave() {
