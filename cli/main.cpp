@@ -83,24 +83,23 @@ bool IsWaveFileName(const std::string& file) {
 }
 
 // Writes the --export files: wave files by their ".wav" ending, one sample
-// per line otherwise.
-int WriteExports(const RunOptions& options) {
-    int status = 0;
+// per line otherwise. False when any of them could not be written.
+bool WriteExports(const RunOptions& options) {
+    bool written = true;
     for (const NamedFile& exported : options.exports) {
         Block* block = DataManager.FindBlock(exported.name);
         if (block == nullptr) {
             std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
                          exported.name.c_str());
-            status = kExitFile;
+            written = false;
         } else if (IsWaveFileName(exported.file)) {
-            if (!SaveWaveFile(*block, exported.file))
-                status = kExitFile;
+            written = SaveWaveFile(*block, exported.file) && written;
         } else if (!WriteAllBytes(exported.file, SamplesAsCsv(*block))) {
             std::fprintf(stderr, "tondra-run: cannot write %s\n", exported.file.c_str());
-            status = kExitFile;
+            written = false;
         }
     }
-    return status;
+    return written;
 }
 
 } // namespace
@@ -149,45 +148,45 @@ int main(int argc, char** argv) {
 
     std::string output;
     int failOffset = 0;
-    int status = 0;
+    int runStatus = 0;
     try {
         if (!RunScript(*script, failOffset, variables, output))
-            status = kExitStatementFailed;
+            runStatus = kExitStatementFailed;
     } catch (const PlatformError& e) {
         error = e.what();
-        status = kExitPlatformError;
+        runStatus = kExitPlatformError;
     } catch (const std::bad_alloc&) {
         error = "Out of memory";
-        status = kExitPlatformError;
+        runStatus = kExitPlatformError;
     }
 
+    bool filesWritten = true;
     bool outputWritten = WriteAllBytes("-", output);
     if (options.saveVars && !WriteAllBytes(*options.saveVars, variables.Text())) {
         if (*options.saveVars == "-") {
             outputWritten = false;
         } else {
             std::fprintf(stderr, "tondra-run: cannot write %s\n", options.saveVars->c_str());
-            if (status == 0 || status == kExitStatementFailed)
-                status = kExitFile;
+            filesWritten = false;
         }
     }
     if (options.listSignals && !WriteAllBytes("-", ListSignals()))
         outputWritten = false;
     if (!outputWritten) {
         std::fprintf(stderr, "tondra-run: cannot write the standard output\n");
-        if (status == 0 || status == kExitStatementFailed)
-            status = kExitFile;
+        filesWritten = false;
     }
-    if (status == kExitStatementFailed) {
+    if (runStatus == kExitStatementFailed) {
         int line = 0;
         int column = 0;
         LineAndColumn(*script, failOffset, line, column);
         std::fprintf(stderr, "%s:%d:%d: statement failed\n", options.script.c_str(), line, column);
-    } else if (status == kExitPlatformError) {
+    } else if (runStatus == kExitPlatformError) {
         std::fprintf(stderr, "%s\n", error.c_str());
     }
-    int exportStatus = WriteExports(options);
-    if (exportStatus != 0 && status != kExitPlatformError)
-        status = exportStatus;
-    return status;
+    filesWritten = WriteExports(options) && filesWritten;
+    // A platform error outranks a file error, which outranks a failed statement.
+    if (runStatus == kExitPlatformError || filesWritten)
+        return runStatus;
+    return kExitFile;
 }

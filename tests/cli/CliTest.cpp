@@ -121,6 +121,13 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run("--bogus -").status, 64);
     EXPECT_EQ(Run("--channel middle -").status, 64);
     EXPECT_EQ(Run("a.tnd b.tnd").status, 64);
+
+    // A file error outranks a failed statement, which is still named.
+    Result r = Run("--save-vars " + (m_Dir / "no/such/dir.txt").string() + " -", "1\nq=zz(1)");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "1\r\nUnknown function zz\r\n");
+    EXPECT_EQ(r.err, "tondra-run: cannot write " + (m_Dir / "no/such/dir.txt").string() +
+                         "\n-:2:1: statement failed\n");
 }
 
 TEST_F(CliTest, AScriptWithAZeroByteIsRefusedUnrun) {
