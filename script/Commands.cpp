@@ -1,5 +1,6 @@
 #include "script/Commands.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -34,24 +35,26 @@ std::vector<std::string> SplitParameters(const std::string& text) {
 
 namespace {
 
-// The size of a new signal: the value truncated toward zero, kept as its low
-// 32 bits. A value beyond the 64-bit integer range cannot be converted at all.
-int32_t SignalSize(double value) {
+// The size of a new signal: the value truncated toward zero. A value beyond
+// the 64-bit integer range cannot be converted at all.
+int64_t SignalSize(double value) {
     const double truncated = std::trunc(value);
     if (!(std::fabs(truncated) < 9223372036854775808.0))
         throw PlatformError(kFloatInvalidText);
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(truncated)));
+    return static_cast<int64_t>(truncated);
 }
 
 void CreateSignal(const std::vector<std::string>& params) {
     if (params.size() < 2)
         throw MessageError("Signal size is not specified");
-    const int32_t size = SignalSize(EvaluateText(params[1]));
-    if (size <= 0)
+    // A size beyond the integer range is refused rather than cut to its low
+    // 32 bits, which would quietly make a signal of some other size.
+    const int64_t size = SignalSize(EvaluateText(params[1]));
+    if (size <= 0 || size > INT32_MAX)
         throw MessageError("Illegal signal size");
     const double interval = params.size() > 2 ? EvaluateText(params[2]) : 1.0;
     const std::string unit = params.size() > 3 ? params[3] : "sec";
-    auto signal = std::make_unique<TBlock>(size, interval, unit);
+    auto signal = std::make_unique<TBlock>(static_cast<int>(size), interval, unit);
     DataManager.AddSignal(signal.release(), params[0]);
 }
 

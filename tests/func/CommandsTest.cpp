@@ -49,7 +49,7 @@ TEST_F(FuncTest, CreateRegistersZeroSamplesWithIntervalAndUnit) {
         {"!create(s; 2.9)", 2, 1.0, "sec"},
         {"!create(s; (1+2)*4)", 12, 1.0, "sec"},
         {"!create(s; n*2; 1; a; extra)", 6, 1.0, "a"},
-        {"!Create ( s ; 4294967299 )", 3, 1.0, "sec"},
+        {"!Create ( s ; 2147483647/2^20 )", 2047, 1.0, "sec"},
     };
     for (const Case& c : cases) {
         ClearRegistry();
@@ -75,6 +75,9 @@ TEST_F(FuncTest, CommandFailuresAppendTheirMessage) {
         {"!create(s; 0.5)", "Illegal signal size\r\n"},
         {"!create(s; -3)", "Illegal signal size\r\n"},
         {"!create(s; 2147483648)", "Illegal signal size\r\n"},
+        // A size beyond the integer range is refused, not cut to its low bits.
+        {"!create(s; 4294967299)", "Illegal signal size\r\n"},
+        {"!create(s; 0-4294967295)", "Illegal signal size\r\n"},
         {"!create(s; 4; ; Hz)", "Not an expression\r\n"},
         {"!remove", "Signal name for Remove() is missing.\r\n"},
         {"!SHOW", "Signal name for Show() is missing.\r\n"},
