@@ -45,7 +45,22 @@ QString EditorTextFromFile(const std::string& bytes) {
 }
 
 std::string FileFromEditorText(const QString& editorText) {
+    const std::string bytes = ScriptBytes(editorText);
+    if (bytes.empty())
+        return bytes;
+    std::string file;
+    file.reserve(bytes.size() + bytes.size() / 8 + 2);
+    for (char c : bytes) {
+        if (c == '\n')
+            file += "\r\n";
+        else
+            file += c;
+    }
+    return file + "\r\n";
+}
+
+std::string FileFromOutputText(const QString& outputText) {
     TLineList lines;
-    lines.SetText(ScriptBytes(editorText));
+    lines.SetText(ScriptBytes(outputText));
     return lines.Text();
 }

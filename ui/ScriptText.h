@@ -26,7 +26,10 @@ std::string Utf8FromFileBytes(const std::string& bytes);
 // File bytes to editor text (read as Utf8FromFileBytes says): the lines split at CR LF, CR or LF (a
 // final line break adds no empty line), joined by "\n".
 QString EditorTextFromFile(const std::string& bytes);
-// Editor text to file bytes: every line followed by CR LF. As in the file
-// form, a final line break of the text adds no empty line, and an empty text
-// has no line at all.
+// Editor text to file bytes: every editor line followed by CR LF, an empty
+// last line too, so that a file loaded and saved again keeps its lines; an
+// empty text has no line at all.
 std::string FileFromEditorText(const QString& editorText);
+// The output pane's text to file bytes: every line followed by CR LF; the
+// break that ends the last output line adds no empty line.
+std::string FileFromOutputText(const QString& outputText);

@@ -262,7 +262,7 @@ void TSourceForm::Save1Click() {
     RunHandler(this, [this] {
         QString fileName = Dialogs().SaveFileName(this, SaveDialog2);
         if (!fileName.isEmpty())
-            WriteFileBytes(fileName, FileFromEditorText(OutputMemo->toPlainText()));
+            WriteFileBytes(fileName, FileFromOutputText(OutputMemo->toPlainText()));
     });
 }
 

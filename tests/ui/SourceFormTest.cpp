@@ -376,6 +376,8 @@ void SourceFormTest::scriptFileRoundTrip_data() {
     QTest::newRow("LF and CR") << QByteArray("a=1\n\n2+3\r") << "a=1\n\n2+3"
                                << QByteArray("a=1\r\n\r\n2+3\r\n");
     QTest::newRow("no final break") << QByteArray("2+3") << "2+3" << QByteArray("2+3\r\n");
+    QTest::newRow("empty last line") << QByteArray("a=1\r\n\r\n") << "a=1\n"
+                                     << QByteArray("a=1\r\n\r\n");
     QTest::newRow("UTF-8") << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n")
                            << QString::fromUtf8("# gr\u00fc\u00df\n1")
                            << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n");
