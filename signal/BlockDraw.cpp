@@ -6,6 +6,8 @@
 #include "platform/Assert.h"
 #include "platform/Numbers.h"
 
+#include <cmath>
+
 int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY) {
     TONDRA_ASSERT(gridX >= 1 && gridY >= 1);
     canvas.SetBrushColor(kWhite);
@@ -52,9 +54,14 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
     const int plotTop = rect.top + m;
     const int p = rect.Height() - 2 * m;
 
-    // Both scales are single precision, as the plot has always been drawn.
+    // Both scales are single precision, as the plot has always been drawn;
+    // only a vertical scale that single precision cannot hold (a range wider
+    // than about 1e38 pixels per unit, or narrower) stays in double, where it
+    // would otherwise flatten the curve onto the top edge or blow it up.
     const float xs = static_cast<float>(w) / static_cast<float>(kf);
-    const float ys = static_cast<float>(p / (high - low));
+    const double exactYs = p / (high - low);
+    const float floatYs = static_cast<float>(exactYs);
+    const double ys = floatYs == 0.0f || std::isinf(floatYs) ? exactYs : floatYs;
     const bool circles = xs > 3;
 
     if (high * low < 0) {

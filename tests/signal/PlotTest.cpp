@@ -159,6 +159,16 @@ TEST(BlockDraw, NonFiniteSamplesStayInsideThePixelRange) {
     }
 }
 
+TEST(BlockDraw, HugeRangesKeepTheCurveInPlace) {
+    // 172 / 2e300 pixels per unit is below single precision's range.
+    Block b;
+    Assign(b, {0, 1e300, 0, -1e300});
+    const std::vector<CanvasOp> curve = DrawBlock(b, -1e300, 1e300).Lines(kBlack);
+    ASSERT_EQ(3u, curve.size());
+    EXPECT_EQ((CanvasRect{0, 100, 100, 14}), curve[0].rect);
+    EXPECT_EQ((CanvasRect{200, 100, 300, 186}), curve[2].rect);
+}
+
 TEST(PlotDraw, FrameAloneHasNoCurveAndNoLabels) {
     RecordingCanvas c;
     EXPECT_EQ(kMargin, DrawPlotFrame(c, kRect, 10, 10));
