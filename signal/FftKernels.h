@@ -1,6 +1,6 @@
 #pragma once
-// The inner loops of the radix-2 transform and of the convolution, in a plain and (where the
-// processor has it) an AVX2 build of the same source. Both perform exactly
+// The inner loops of the radix-2 transform and of the convolution, in a plain, (where the
+// processor has them) an AVX2 and an AVX-512 build of the same source. All perform exactly
 // the same floating-point operations per butterfly, so they give the same
 // bits; only the order of independent butterflies differs from the textbook
 // loop.
@@ -46,5 +46,9 @@ struct Kernels {
 const Kernels& Best();
 // The plain build, available everywhere.
 const Kernels& Plain();
+// How many builds this processor can run, and build i of them (0 is the
+// plain one, the last is Best()).
+int BuildCount();
+const Kernels& Build(int i);
 
 } // namespace fftkernels

@@ -183,47 +183,50 @@ TEST(Fft, MatchesALongDoubleDft) {
     }
 }
 
-TEST(Fft, PlainAndBestKernelsAgree) {
+// Every build this processor can run against the plain one.
+TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
     const fftkernels::Kernels& plain = fftkernels::Plain();
-    const fftkernels::Kernels& best = fftkernels::Best();
-    for (int M : {2, 9, 16}) {
-        const int n = 1 << M;
-        const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
-        const V x = RandomSamples(2 * n, 5);
-        V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
-        plain.loadInverse(M, x.data(), re1.data(), im1.data());
-        best.loadInverse(M, x.data(), re2.data(), im2.data());
-        EXPECT_TRUE(SameBits(re1, re2)) << M;
-        EXPECT_TRUE(SameBits(im1, im2)) << M;
-        plain.loadForward(M, x.data(), re1.data(), im1.data());
-        best.loadForward(M, x.data(), re2.data(), im2.data());
-        EXPECT_TRUE(SameBits(re1, re2)) << M;
-        EXPECT_TRUE(SameBits(im1, im2)) << M;
-        fftkernels::SumChain chain1, chain2;
-        chain1.x = chain2.x = x.data();
-        chain1.end = chain2.end = n;
-        plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1);
-        best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2);
-        EXPECT_TRUE(SameBits(re1, re2)) << M;
-        EXPECT_TRUE(SameBits(im1, im2)) << M;
-        EXPECT_EQ(chain1.next, chain2.next) << M;
-        EXPECT_TRUE(SameBits({chain1.S}, {chain2.S})) << M;
+    EXPECT_EQ(&fftkernels::Best(), &fftkernels::Build(fftkernels::BuildCount() - 1));
+    for (int k = 1; k < fftkernels::BuildCount(); ++k)
+        for (int M : {2, 9, 16}) {
+            const fftkernels::Kernels& best = fftkernels::Build(k);
+            const int n = 1 << M;
+            const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
+            const V x = RandomSamples(2 * n, 5);
+            V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
+            plain.loadInverse(M, x.data(), re1.data(), im1.data());
+            best.loadInverse(M, x.data(), re2.data(), im2.data());
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+            plain.loadForward(M, x.data(), re1.data(), im1.data());
+            best.loadForward(M, x.data(), re2.data(), im2.data());
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+            fftkernels::SumChain chain1, chain2;
+            chain1.x = chain2.x = x.data();
+            chain1.end = chain2.end = n;
+            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1);
+            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2);
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+            EXPECT_EQ(chain1.next, chain2.next) << k << " " << M;
+            EXPECT_TRUE(SameBits({chain1.S}, {chain2.S})) << k << " " << M;
 
-        V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
-        plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(), tc.data() + 1,
-                          ts.data() + 1, out1.data());
-        best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(), tc.data() + 1,
-                         ts.data() + 1, out2.data());
-        EXPECT_TRUE(SameBits(out1, out2)) << M;
+            V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
+                              tc.data() + 1, ts.data() + 1, out1.data());
+            best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
+                             tc.data() + 1, ts.data() + 1, out2.data());
+            EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
 
-        const int taps = M * 7;
-        // The kernels read taps samples of w and n + taps - 1 samples of x.
-        const V kernel = RandomSamples(taps, 6), padded = RandomSamples(n + taps - 1, 7);
-        V y1(static_cast<std::size_t>(n)), y2(y1.size());
-        plain.convolve(padded.data(), kernel.data(), taps, y1.data(), n);
-        best.convolve(padded.data(), kernel.data(), taps, y2.data(), n);
-        EXPECT_TRUE(SameBits(y1, y2)) << M;
-    }
+            const int taps = M * 7;
+            // The kernels read taps samples of w and n + taps - 1 samples of x.
+            const V kernel = RandomSamples(taps, 6), padded = RandomSamples(n + taps - 1, 7);
+            V y1(static_cast<std::size_t>(n)), y2(y1.size());
+            plain.convolve(padded.data(), kernel.data(), taps, y1.data(), n);
+            best.convolve(padded.data(), kernel.data(), taps, y2.data(), n);
+            EXPECT_TRUE(SameBits(y1, y2)) << k << " " << M;
+        }
 }
 
 TEST(FftDeath, SizesThatAreNotPowersOfTwoStop) {
