@@ -48,6 +48,15 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
     const int kf = m_eDomain == dmPower ? m_iSize / 2 - 1 : m_iSize - 1;
     TONDRA_ASSERT(kd < kf);
     TONDRA_ASSERT(low < high);
+    DrawPlot(canvas, rect, {low, high}, gridX, gridY, m_pData, {kd, kf});
+}
+
+void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
+              const double* values, PlotSpan span) {
+    TONDRA_ASSERT(span.first < span.last);
+    TONDRA_ASSERT(range.low < range.high);
+    const double low = range.low, high = range.high;
+    const int kd = span.first, kf = span.last;
 
     const int m = DrawPlotFrame(canvas, rect, gridX, gridY);
     const int w = rect.Width();
@@ -57,8 +66,10 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
     // Both scales are single precision, as the plot has always been drawn;
     // only a vertical scale that single precision cannot hold (a range wider
     // than about 1e38 pixels per unit, or narrower) stays in double, where it
-    // would otherwise flatten the curve onto the top edge or blow it up.
-    const float xs = static_cast<float>(w) / static_cast<float>(kf);
+    // would otherwise flatten the curve onto the top edge or blow it up. The
+    // horizontal one is used only for point plots, of fewer steps than
+    // columns; the columns of a stroke plot come from ColumnEnd.
+    const float xs = static_cast<float>(w) / static_cast<float>(span.Steps());
     const double exactYs = p / (high - low);
     const float floatYs = static_cast<float>(exactYs);
     const double ys = floatYs == 0.0f || std::isinf(floatYs) ? exactYs : floatYs;
@@ -73,10 +84,10 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
     }
 
     auto yOf = [&](double v) { return TruncatePixel((high - v) * ys + plotTop); };
-    if (kf + 1 < w) {
+    if (span.Steps() + 1 < w) {
         for (int k = kd; k <= kf; ++k) {
-            const int x = TruncatePixel(k * xs + rect.left);
-            const int y = yOf(m_pData[k]);
+            const int x = TruncatePixel((k - kd) * xs + rect.left);
+            const int y = yOf(values[k]);
             if (k == kd)
                 canvas.MoveTo(x, y);
             else
@@ -87,11 +98,9 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
     } else {
         int s = kd;
         for (int c = 0; c < w; ++c) {
-            int e = TruncatePixel((c + 1) / xs + 0.5);
-            if (e > kf)
-                e = kf;
+            const int e = ColumnEnd(c, w, span);
             double vMin, vMax;
-            SampleExtremes(m_pData + s, e - s + 1, vMin, vMax);
+            SampleExtremes(values + s, e - s + 1, vMin, vMax);
             s = e;
             const int y1 = yOf(vMax);
             int y2 = yOf(vMin);

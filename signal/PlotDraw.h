@@ -3,12 +3,23 @@
 // whole plot): the empty plot for signals too short to draw, and the XOR
 // marker cross.
 #include "platform/Canvas.h"
+#include "signal/PlotGeometry.h"
 
 // White background, silver frame of the plot area and the dotted gray grid
 // of gridX by gridY cells, exactly as Block::Draw draws them; leaves the
 // brush white and the pen solid black. Returns the margin above and below
 // the plot area. Grids of at least 1.
 int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY);
+
+// The whole plot of values[span.first .. span.last] into `rect`, with the
+// rules of Block::Draw (which draws its default span with this): the frame
+// and grid, the zero line, the curve (points, with circles when they lie
+// more than 3 pixels apart, while the span has fewer samples than the rect
+// has columns; otherwise one min-to-max stroke per column), the margin
+// strips and the range labels. Requires range.low < range.high, span.first
+// < span.last and grids of at least 1.
+void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
+              const double* values, PlotSpan span);
 
 // The marker: a vertical and a horizontal stroke of 20 pixels through
 // (x, y) in yellow, drawn with the XOR pen mode, so that drawing it again at

@@ -1,5 +1,6 @@
 #include "signal/PlotGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Assert.h"
@@ -26,6 +27,25 @@ int TruncatePixel(double v) {
     if (v <= -kLimit)
         return -static_cast<int>(kLimit);
     return static_cast<int>(v);
+}
+
+PlotSpan FullSpan(const Block& b) {
+    return {0, PlotSampleCount(b) - 1};
+}
+
+int ColumnEnd(int c, int width, PlotSpan span) {
+    const int steps = span.Steps();
+    constexpr int kSinglePrecisionSteps = 1 << 24;
+    long long e;
+    if (steps < kSinglePrecisionSteps) {
+        const float xs = static_cast<float>(width) / static_cast<float>(steps);
+        e = TruncatePixel((c + 1) / xs + 0.5);
+    } else {
+        // The nearest sample to (c + 1) * steps / width, halves rounded up.
+        const long long twice = 2LL * (c + 1) * steps + width;
+        e = twice / (2LL * width);
+    }
+    return static_cast<int>(std::min<long long>(span.first + e, span.last));
 }
 
 void SampleExtremes(const double* p, int count, double& dMin, double& dMax) {
@@ -101,19 +121,39 @@ PlotPoint MarkerPosition(const Block& b, int index, const CanvasRect& rect, int 
                          PlotRange range) {
     const int n = PlotSampleCount(b);
     TONDRA_ASSERT(n >= 2);
-    const int i = ClampIndex(index, n);
-    const int x = TruncatePixel(i * (static_cast<double>(rect.Width()) / (n - 1)) + rect.left);
+    return MarkerPosition(b.Data(), ClampIndex(index, n), FullSpan(b), rect, margin, range);
+}
+
+PlotPoint MarkerPosition(const double* values, int index, PlotSpan span, const CanvasRect& rect,
+                         int margin, PlotRange range) {
+    TONDRA_ASSERT(span.first < span.last);
+    const double offset = static_cast<double>(index) - span.first;
+    const int x =
+        TruncatePixel(offset * (static_cast<double>(rect.Width()) / span.Steps()) + rect.left);
     if (range.low == range.high)
         return {x, (rect.top + rect.bottom) / 2};
     const int p = rect.Height() - 2 * margin;
-    const int y = TruncatePixel((range.high - b.Data()[i]) * p / (range.high - range.low) +
+    const int y = TruncatePixel((range.high - values[index]) * p / (range.high - range.low) +
                                 rect.top + margin);
     return {x, y};
 }
 
 int SampleIndexAt(int x, int width, int n) {
-    TONDRA_ASSERT(n >= 1 && width >= 1);
-    return ClampIndex(TruncatePixel(x * (static_cast<double>(n) / width)), n);
+    TONDRA_ASSERT(n >= 1);
+    return SampleIndexAt(x, width, PlotSpan{0, n - 1});
+}
+
+int SampleIndexAt(int x, int width, PlotSpan span) {
+    TONDRA_ASSERT(span.first <= span.last && width >= 1);
+    const double count = static_cast<double>(span.last) - span.first + 1;
+    // Sample indices, unlike pixels, reach 2^31: truncate in double and clamp
+    // before converting.
+    const double offset = std::trunc(x * (count / width));
+    if (!(offset >= 0))
+        return span.first;
+    if (offset >= count - 1)
+        return span.last;
+    return span.first + static_cast<int>(offset);
 }
 
 double ValueAt(int y, int height, int margin, PlotRange range) {

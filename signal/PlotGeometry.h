@@ -22,6 +22,25 @@ int PlotMargin(int textHeight);
 // gives 0.
 int TruncatePixel(double v);
 
+// The samples a plot shows: indices first .. last of its values, first <
+// last. The full view of a block is 0 .. PlotSampleCount - 1; a zoomed view
+// is a part of it.
+struct PlotSpan {
+    int first;
+    int last;
+    int Steps() const { return last - first; }
+    friend bool operator==(PlotSpan, PlotSpan) = default;
+};
+PlotSpan FullSpan(const Block& b);
+
+// The last sample of pixel column c (0-based) of a curve `width` pixels wide
+// over `span` drawn as one stroke per column: the sample nearest to where
+// the column's right edge falls, at most span.last. Spans of fewer than 2^24
+// steps use the single-precision scale the plot has always been drawn with;
+// longer ones are computed exactly in integers, where single precision could
+// no longer tell the samples apart.
+int ColumnEnd(int c, int width, PlotSpan span);
+
 // The smallest and largest of p[0 .. count-1], count >= 1: the values that
 // Block::MinMax finds for samples that are numbers, computed in independent
 // lanes so that long signals are scanned at memory speed. A not-a-number
@@ -55,11 +74,20 @@ struct PlotPoint {
 // PlotSampleCount(b) >= 2.
 PlotPoint MarkerPosition(const Block& b, int index, const CanvasRect& rect, int margin,
                          PlotRange range);
+// The same for values[index] in a plot of `span`: x = truncate((index -
+// first) * rect width / steps + rect left), computed in double, so that
+// every index of a long signal gets its own place. `index` is not clamped:
+// one outside the span lies outside the box.
+PlotPoint MarkerPosition(const double* values, int index, PlotSpan span, const CanvasRect& rect,
+                         int margin, PlotRange range);
 
 // The sample under column x of a box `width` pixels wide showing n samples:
 // truncate(x * n / width), clamped to 0 .. n - 1. Requires n >= 1 and
 // width >= 1.
 int SampleIndexAt(int x, int width, int n);
+// The same over `span`: first + truncate(x * (last - first + 1) / width),
+// clamped to the span.
+int SampleIndexAt(int x, int width, PlotSpan span);
 
 // The value that the curve's scale puts at row y of a box `height` pixels
 // tall; above high in the top margin, below low in the bottom one. A box

@@ -169,6 +169,76 @@ TEST(BlockDraw, HugeRangesKeepTheCurveInPlace) {
     EXPECT_EQ((CanvasRect{200, 100, 300, 186}), curve[2].rect);
 }
 
+// A one-hour recording is far beyond what single precision counts: 10^8
+// samples, the first half 1 and the second 0, must draw the step in the
+// middle, and a click anywhere must pick the sample under it.
+class LongSignal : public ::testing::Test {
+protected:
+    static constexpr int kSize = 100000000;
+    static void SetUpTestSuite() {
+        s_pBlock = new Block(kSize);
+        std::fill(s_pBlock->Data(), s_pBlock->Data() + kSize / 2, 1.0);
+    }
+    static void TearDownTestSuite() {
+        delete s_pBlock;
+        s_pBlock = nullptr;
+    }
+    static Block* s_pBlock;
+};
+Block* LongSignal::s_pBlock = nullptr;
+
+TEST_F(LongSignal, DrawsBothHalves) {
+    const CanvasRect rect{0, 0, 1000, 200};
+    const std::vector<CanvasOp> strokes = DrawBlock(*s_pBlock, -1, 1, rect).Lines(kBlack);
+    ASSERT_EQ(1000u, strokes.size());
+    // y(1) = 14, y(0) = 100; column 499 ends on sample 5 * 10^7, the first 0.
+    for (int c = 0; c < 1000; ++c) {
+        const CanvasRect& s = strokes[c].rect;
+        const CanvasRect expected = c < 499    ? CanvasRect{c, 14, c, 15}
+                                    : c == 499 ? CanvasRect{c, 14, c, 100}
+                                               : CanvasRect{c, 100, c, 101};
+        ASSERT_EQ(expected, s) << "column " << c;
+    }
+}
+
+TEST_F(LongSignal, ClicksAndMarkersReachEverySample) {
+    struct Case {
+        int x, index;
+    } cases[] = {{0, 0},          {1, 100000},     {499, 49900000},  {500, 50000000},
+                 {750, 75000000}, {999, 99900000}, {1000, kSize - 1}};
+    const CanvasRect rect{0, 0, 1000, 200};
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.index, SampleIndexAt(k.x, 1000, kSize)) << k.x;
+        // The marker of the picked sample sits in the clicked column.
+        const PlotPoint p = MarkerPosition(*s_pBlock, k.index, rect, kMargin, {-1, 1});
+        EXPECT_EQ(k.x, p.x) << k.x;
+        EXPECT_EQ(k.index < kSize / 2 ? 14 : 100, p.y) << k.x;
+    }
+}
+
+// The columns of a stroke plot cover the span without gaps, on both sides
+// of the step from single-precision to exact boundaries.
+TEST(PlotGeometry, ColumnsCoverTheSpan) {
+    for (int steps : {299, 10000, (1 << 24) - 1, 1 << 24, 2000000000}) {
+        for (int first : {0, 12345}) {
+            const PlotSpan span{first, first + steps};
+            int previous = first;
+            for (int c = 0; c < 300; ++c) {
+                const int e = ColumnEnd(c, 300, span);
+                ASSERT_GE(e, previous) << steps << " column " << c;
+                ASSERT_LE(e, span.last);
+                previous = e;
+            }
+            // Single precision may end a sample short of the last, as the
+            // plot has always been drawn; the exact rule reaches it.
+            EXPECT_LE(span.last - previous, steps < (1 << 24) ? 1 : 0) << steps;
+        }
+    }
+    // The exact rule: the sample nearest to the column's right edge.
+    EXPECT_EQ(50000000, ColumnEnd(499, 1000, {0, 99999999}));
+    EXPECT_EQ(100000, ColumnEnd(0, 1000, {0, 99999999}));
+}
+
 TEST(PlotDraw, FrameAloneHasNoCurveAndNoLabels) {
     RecordingCanvas c;
     EXPECT_EQ(kMargin, DrawPlotFrame(c, kRect, 10, 10));
