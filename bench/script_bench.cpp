@@ -5,6 +5,7 @@
 #include "eval/Evaluator.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
+#include "script/Session.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,13 +30,14 @@ const char* const kStatementsOf[] = {"a=a+1", "x=sqrt(abs(sin(a)*2+3))/7"};
 
 void BM_RunScript(benchmark::State& state) {
     std::string script = Repeat(kStatementsOf[state.range(0)]);
+    TSession session;
     for (auto _ : state) {
-        TEvaluator reset;
+        session.Reset();
         TLineList variables;
-        variables.SetText(reset.SaveVariables());
+        variables.SetText(TEvaluator(session).SaveVariables());
         std::string output;
         int offset = 0;
-        if (!RunScript(script, offset, variables, output))
+        if (!RunScript(session, script, offset, variables, output))
             state.SkipWithError("the script failed");
         benchmark::DoNotOptimize(output);
     }

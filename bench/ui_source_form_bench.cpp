@@ -6,6 +6,7 @@
 #include "eval/Evaluator.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
+#include "script/Session.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/ScriptText.h"
@@ -119,13 +120,14 @@ BENCHMARK(BM_RunScriptInWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReferenceRunScript(benchmark::State& state) {
     std::string script = ScriptBytes(EditorTextFromFile(Fixture().bytes));
+    TSession session;
     for (auto _ : state) {
-        TEvaluator reset;
+        session.Reset();
         TLineList variables;
-        variables.SetText(reset.SaveVariables());
+        variables.SetText(TEvaluator(session).SaveVariables());
         std::string output;
         int offset = 0;
-        if (!RunScript(script, offset, variables, output))
+        if (!RunScript(session, script, offset, variables, output))
             state.SkipWithError("the script failed");
         benchmark::DoNotOptimize(output);
     }

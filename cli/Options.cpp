@@ -5,7 +5,7 @@
 const char* const kUsage =
     "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
     "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
-    "                  SCRIPT|-\n";
+    "                  [--progress] SCRIPT|-\n";
 
 namespace {
 
@@ -58,6 +58,8 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             }
         } else if (arg == "--list-signals") {
             options.listSignals = true;
+        } else if (arg == "--progress") {
+            options.progress = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

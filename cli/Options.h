@@ -17,6 +17,7 @@ struct RunOptions {
     std::vector<NamedFile> exports;      // --export NAME=FILE(.csv|.wav), in order
     int channel = 0;                     // --channel left|right
     bool listSignals = false;            // --list-signals
+    bool progress = false;               // --progress
 };
 
 // Parses argv; on a usage error returns nullopt and sets `error`.

@@ -17,9 +17,9 @@ const char* DomainName(TDomain domain) {
 }
 } // namespace
 
-std::string ListSignals() {
+std::string ListSignals(const TDataManager& registry) {
     std::string text;
-    for (const auto& [name, signal] : DataManager.Signals()) {
+    for (const auto& [name, signal] : registry.Signals()) {
         const Block& b = signal->GetBlock();
         text += name + '\t' + std::to_string(b.GetSize()) + '\t' + FormatG17(b.Start()) + '\t' +
                 FormatG17(b.Interval()) + '\t' + b.Unit() + '\t' + DomainName(b.Domain()) + '\n';

@@ -3,11 +3,12 @@
 #include <string>
 
 class Block;
+class TDataManager;
 
-// One line per registered signal in registry order: name, size, start,
+// One line per signal of `registry` in its order: name, size, start,
 // interval, unit and domain (time, complex, power) separated by TAB, numbers
 // as "%.17g", LF line ends.
-std::string ListSignals();
+std::string ListSignals(const TDataManager& registry);
 
 // Every sample of `block`, one "%.17g" value per line, LF line ends.
 std::string SamplesAsCsv(const Block& block);

@@ -4,20 +4,26 @@
 // ("SCRIPT:LINE:COLUMN: statement failed" on standard error); 2 a platform
 // error ended the run (its text on standard error; output and variables
 // are still written); 3 a file of an option or the standard output could
-// not be read or written; 64 usage error.
+// not be read or written; 64 usage error; 128 + N the signal N (SIGINT,
+// SIGTERM, SIGHUP) stopped the run: the output so far and --save-vars are
+// written, nothing else.
 #include "cli/Files.h"
 #include "cli/Options.h"
+#include "cli/ProgressLine.h"
 #include "cli/SignalOutput.h"
+#include "cli/StopSignals.h"
 #include "platform/Errors.h"
+#include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 #include "wave/WaveTransfer.h"
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -25,6 +31,7 @@ constexpr int kExitStatementFailed = 1;
 constexpr int kExitPlatformError = 2;
 constexpr int kExitFile = 3;
 constexpr int kExitUsage = 64;
+constexpr int kExitSignalBase = 128;
 
 // Boxes go to standard error; the channel question is answered by --channel.
 class ConsoleUserInterface : public IUserInterface {
@@ -83,17 +90,20 @@ bool IsWaveFileName(const std::string& file) {
 }
 
 // Writes the --export files: wave files by their ".wav" ending, one sample
-// per line otherwise. False when any of them could not be written.
-bool WriteExports(const RunOptions& options) {
+// per line otherwise. False when any of them could not be written. A stop
+// request ends the exports (RunStopped) and leaves the file being written
+// as it was.
+bool WriteExports(TSession& session, const RunOptions& options) {
     bool written = true;
     for (const NamedFile& exported : options.exports) {
-        Block* block = DataManager.FindBlock(exported.name);
+        session.Control.CheckStop();
+        Block* block = session.DataManager.FindBlock(exported.name);
         if (block == nullptr) {
             std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
                          exported.name.c_str());
             written = false;
         } else if (IsWaveFileName(exported.file)) {
-            written = SaveWaveFile(*block, exported.file) && written;
+            written = SaveWaveFile(*block, exported.file, &session.Control) && written;
         } else if (!WriteAllBytes(exported.file, SamplesAsCsv(*block))) {
             std::fprintf(stderr, "tondra-run: cannot write %s\n", exported.file.c_str());
             written = false;
@@ -114,6 +124,8 @@ int main(int argc, char** argv) {
     const RunOptions& options = *parsed;
     ConsoleUserInterface ui(options.channel);
     SetUserInterface(&ui);
+    TSession session;
+    CatchStopSignals(session.Control);
 
     std::optional<std::string> script = ReadAllBytes(options.script);
     if (!script) {
@@ -142,15 +154,23 @@ int main(int argc, char** argv) {
         variables.SetText("Pi=3.14159265358979\r\ne=2.71828182845905\r\n");
     }
 
-    for (const NamedFile& imported : options.imports)
-        if (!LoadWaveFileAs(imported.file, imported.name))
-            return kExitFile;
+    try {
+        for (const NamedFile& imported : options.imports)
+            if (!LoadWaveFileAs(session.DataManager, imported.file, imported.name,
+                                &session.Control))
+                return kExitFile;
+    } catch (const RunStopped&) {
+        return kExitSignalBase + StopSignal();
+    }
 
     std::string output;
     int failOffset = 0;
     int runStatus = 0;
     try {
-        if (!RunScript(*script, failOffset, variables, output))
+        std::optional<TProgressLine> progress;
+        if (options.progress)
+            progress.emplace(session.Control);
+        if (!RunScript(session, *script, failOffset, variables, output))
             runStatus = kExitStatementFailed;
     } catch (const PlatformError& e) {
         error = e.what();
@@ -170,7 +190,16 @@ int main(int argc, char** argv) {
             filesWritten = false;
         }
     }
-    if (options.listSignals && !WriteAllBytes("-", ListSignals()))
+    if (const int signal = StopSignal(); signal != 0) {
+        if (runStatus == kExitStatementFailed) {
+            int line = 0;
+            int column = 0;
+            LineAndColumn(*script, failOffset, line, column);
+            std::fprintf(stderr, "%s:%d:%d: stopped\n", options.script.c_str(), line, column);
+        }
+        return kExitSignalBase + signal;
+    }
+    if (options.listSignals && !WriteAllBytes("-", ListSignals(session.DataManager)))
         outputWritten = false;
     if (!outputWritten) {
         std::fprintf(stderr, "tondra-run: cannot write the standard output\n");
@@ -184,7 +213,13 @@ int main(int argc, char** argv) {
     } else if (runStatus == kExitPlatformError) {
         std::fprintf(stderr, "%s\n", error.c_str());
     }
-    filesWritten = WriteExports(options) && filesWritten;
+    try {
+        filesWritten = WriteExports(session, options) && filesWritten;
+    } catch (const RunStopped&) {
+        return kExitSignalBase + StopSignal();
+    }
+    if (const int signal = StopSignal(); signal != 0)
+        return kExitSignalBase + signal;
     // A platform error outranks a file error, which outranks a failed statement.
     if (runStatus == kExitPlatformError || filesWritten)
         return runStatus;

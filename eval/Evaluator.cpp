@@ -19,6 +19,7 @@
 #include "eval/Evaluator.h"
 
 #include "eval/NodeReader.h"
+#include "eval/RunState.h"
 #include "eval/VariableTable.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -56,12 +57,12 @@ void InsertNode(TNode* root, std::unique_ptr<TNode>& n) {
 
 } // namespace
 
-TEvaluator::TEvaluator() {
+TEvaluator::TEvaluator(TRunState& state) : m_State(state) {
     LoadVariables(std::string());
 }
 
-TEvaluator::TEvaluator(const std::string& text) {
-    TNodeReader reader(&Variables(), Trim(text));
+TEvaluator::TEvaluator(TRunState& state, const std::string& text) : m_State(state) {
+    TNodeReader reader(state, Trim(text));
     std::unique_ptr<TNode> root;
     while (!reader.AtEnd()) {
         std::unique_ptr<TNode> n = reader.ReadNode();
@@ -91,12 +92,12 @@ TEvaluator::~TEvaluator() {
 double TEvaluator::Evaluate(std::string* variablesText) {
     if (variablesText != nullptr)
         LoadVariables(*variablesText);
-    double value = m_pRoot != nullptr ? RoundToDouble(m_pRoot->Value()) : 0.0;
+    double value = m_pRoot != nullptr ? RoundToDouble(m_pRoot->Value(m_State.Stacks)) : 0.0;
     if (variablesText != nullptr)
         *variablesText = SaveVariables();
     return value;
 }
 
-double EvaluateText(const std::string& text) {
-    return TEvaluator(text).Evaluate();
+double EvaluateText(TRunState& state, const std::string& text) {
+    return TEvaluator(state, text).Evaluate();
 }

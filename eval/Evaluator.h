@@ -1,6 +1,8 @@
 #pragma once
 // Expression evaluation: a TEvaluator parses one expression text into a tree
-// and evaluates it against the process-wide variable table.
+// and evaluates it against the variable table of a run state (the table,
+// rnd()'s state and the registry of sample references are all the state's).
+// An evaluator is used by the thread that runs its state's work.
 //
 // Statement failures are thrown as MessageError; the floating-point overflow
 // and invalid-operation conditions are thrown as PlatformError with the texts
@@ -11,13 +13,14 @@
 #include <string_view>
 
 class TNode;
+struct TRunState;
 
 class TEvaluator {
 public:
     // No tree; resets the variable table to e and Pi.
-    TEvaluator();
+    explicit TEvaluator(TRunState& state);
     // Parses `text`; throws MessageError on a parse error.
-    explicit TEvaluator(const std::string& text);
+    TEvaluator(TRunState& state, const std::string& text);
     ~TEvaluator();
     TEvaluator(const TEvaluator&) = delete;
     TEvaluator& operator=(const TEvaluator&) = delete;
@@ -37,12 +40,13 @@ public:
     std::string SaveVariables() const;
 
 private:
+    TRunState& m_State;
     TNode* m_pRoot = nullptr;
 };
 
-// Parses and evaluates `text` against the table as it stands (no load, no
-// save).
-double EvaluateText(const std::string& text);
+// Parses and evaluates `text` against the state's table as it stands (no
+// load, no save).
+double EvaluateText(TRunState& state, const std::string& text);
 
 // True for a non-empty name of letters A-Z, a-z only; false for a sample
 // reference; otherwise throws "Invalid variable name '%s'".

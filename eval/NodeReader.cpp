@@ -33,8 +33,8 @@ bool IsCSpace(char c) {
 
 } // namespace
 
-TNodeReader::TNodeReader(VariableTable* table, std::string text)
-    : m_pTable(table), m_sText(std::move(text)), m_iLength(static_cast<int>(m_sText.size())) {}
+TNodeReader::TNodeReader(TRunState& state, std::string text)
+    : m_State(state), m_sText(std::move(text)), m_iLength(static_cast<int>(m_sText.size())) {}
 
 std::string TNodeReader::ReadToken(int& following) {
     following = -1;
@@ -83,7 +83,7 @@ void TNodeReader::ReadSampleToken(std::string& token, int& following) {
     following = static_cast<unsigned char>(m_sText[m_iPos - 1]);
 }
 
-std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) {
+std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) const {
     if (name == "sin")
         return std::make_unique<TNodeSin>();
     if (name == "cos")
@@ -95,7 +95,7 @@ std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) {
     if (name == "sign")
         return std::make_unique<TNodeSign>();
     if (name == "rnd")
-        return std::make_unique<TNodeRnd>();
+        return std::make_unique<TNodeRnd>(&m_State.RandomState);
     if (name == "abs")
         return std::make_unique<TNodeAbs>();
     throw MessageError(Format("Unknown function %s", name.c_str()));
@@ -135,9 +135,9 @@ std::unique_ptr<TNode> TNodeReader::ReadNode() {
     } else if (following == '(') {
         node = MakeFunction(token);
     } else if (IsVariableName(token)) {
-        node = std::make_unique<TNodeVar>(m_pTable, std::move(token));
+        node = std::make_unique<TNodeVar>(&m_State.Variables, std::move(token));
     } else {
-        node = std::make_unique<TNodeZaq>(std::move(token));
+        node = std::make_unique<TNodeZaq>(m_State, std::move(token));
     }
     node->m_iPriority += m_iLevel;
     m_bAfterValue = !node->IsOperation();

@@ -3,14 +3,15 @@
 // Parentheses produce no nodes: each "(" raises the priority of the nodes
 // read after it by 1000 until its ")".
 #include "eval/Nodes.h"
-#include "eval/VariableTable.h"
+#include "eval/RunState.h"
 
 #include <memory>
 #include <string>
 
 class TNodeReader {
 public:
-    TNodeReader(VariableTable* table, std::string text);
+    // Variables, rnd() and sample references of the nodes use `state`.
+    TNodeReader(TRunState& state, std::string text);
 
     // The next node, or null at the end of the text.
     std::unique_ptr<TNode> ReadNode();
@@ -20,9 +21,9 @@ private:
     // The next token and the character that follows it (-1 for none).
     std::string ReadToken(int& following);
     void ReadSampleToken(std::string& token, int& following);
-    static std::unique_ptr<TNode> MakeFunction(const std::string& name);
+    std::unique_ptr<TNode> MakeFunction(const std::string& name) const;
 
-    VariableTable* m_pTable;
+    TRunState& m_State;
     std::string m_sText;
     int m_iPos = 1;
     int m_iLength;

@@ -42,21 +42,15 @@ void TNode::CheckOperands() const {
         throw MessageError(Format("Missing operand of '%s'", m_szText.c_str()));
 }
 
-long double TNode::Value() {
+long double TNode::Value(TWalkStacks& stacks) {
     // Post-order walk with an explicit stack. `step` counts the children
-    // already visited; their values wait on `values`.
-    struct Frame {
-        TNode* node;
-        int step;
-    };
-    // The stacks of the last walk are reused; a walk that starts while
-    // another one runs simply gets fresh ones.
-    static std::vector<Frame> s_frames;
-    static std::vector<long double> s_values;
-    std::vector<Frame> frames;
+    // already visited; their values wait on `values`. The stacks of the last
+    // walk are reused; a walk that starts while another one runs simply gets
+    // fresh ones.
+    std::vector<TWalkFrame> frames;
     std::vector<long double> values;
-    frames.swap(s_frames);
-    values.swap(s_values);
+    frames.swap(stacks.frames);
+    values.swap(stacks.values);
     frames.clear();
     values.clear();
     frames.push_back({this, 0});
@@ -114,8 +108,8 @@ long double TNode::Value() {
         }
     }
     long double result = values.back();
-    frames.swap(s_frames);
-    values.swap(s_values);
+    frames.swap(stacks.frames);
+    values.swap(stacks.values);
     return result;
 }
 
@@ -187,7 +181,7 @@ long double TNodeSign::Apply(double argument) {
 }
 
 long double TNodeRnd::Apply(double argument) {
-    uint32_t k = NextRandom() % 32676u;
+    uint32_t k = NextRandom(*m_pState) % 32676u;
     return static_cast<long double>(argument) * k / 32676.0L;
 }
 

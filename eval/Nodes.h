@@ -8,7 +8,22 @@
 // left operand of +, - and *, the divisor, both operands of ^, every function
 // argument, and the final value. Evaluation and destruction walk the tree
 // with explicit stacks, so no depth of nesting can exhaust the call stack.
+#include <cstdint>
 #include <string>
+#include <vector>
+
+class TNode;
+
+// The stacks of the iterative walk, kept by the run state so that a walk
+// does not allocate them again.
+struct TWalkFrame {
+    TNode* node;
+    int step; // children visited so far
+};
+struct TWalkStacks {
+    std::vector<TWalkFrame> frames;
+    std::vector<long double> values;
+};
 
 inline constexpr int kPriorityAdd = 10;
 inline constexpr int kPriorityMul = 20;
@@ -25,8 +40,8 @@ public:
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;
 
-    // The value of this subtree.
-    long double Value();
+    // The value of this subtree, walked with the given stacks.
+    long double Value(TWalkStacks& stacks);
     virtual bool IsOperation() const { return false; }
 
     TNode* m_pParent = nullptr;
@@ -204,10 +219,13 @@ protected:
 
 class TNodeRnd : public TNodeFunc {
 public:
-    TNodeRnd() : TNodeFunc("rnd") {}
+    explicit TNodeRnd(uint64_t* state) : TNodeFunc("rnd"), m_pState(state) {}
 
 protected:
     long double Apply(double argument) override;
+
+private:
+    uint64_t* m_pState;
 };
 
 class TNodeAbs : public TNodeFunc {

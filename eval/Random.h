@@ -1,9 +1,7 @@
 #pragma once
-// The random generator of rnd(): one 64-bit state, 1 at program start and
-// never reseeded; each draw is state = state * 22695477 + 1 and yields bits
-// 32 to 62 of the new state.
+// The random generator of rnd(): one 64-bit state per session, 1 at its
+// start and never reseeded; each draw is state = state * 22695477 + 1 and
+// yields bits 32 to 62 of the new state.
 #include <cstdint>
 
-uint32_t NextRandom();
-// The generator state, for tests that need a known sequence.
-uint64_t& RandomState();
+uint32_t NextRandom(uint64_t& state);

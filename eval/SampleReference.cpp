@@ -1,17 +1,17 @@
 #include "eval/SampleReference.h"
 
 #include "eval/Evaluator.h"
+#include "eval/RunState.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
-#include "signal/DataManager.h"
 
 #include <cmath>
 
 namespace {
 
 // Sample `index` of `signal`, after the existence and range checks.
-double& SampleOf(const std::string& signal, int64_t index) {
-    Block* block = DataManager.FindBlock(signal);
+double& SampleOf(const TDataManager& registry, const std::string& signal, int64_t index) {
+    Block* block = registry.FindBlock(signal);
     if (block == nullptr)
         throw MessageError(Format("The signal '%s' does not exist", signal.c_str()));
     if (index < 0 || index >= block->GetSize())
@@ -22,27 +22,28 @@ double& SampleOf(const std::string& signal, int64_t index) {
 
 } // namespace
 
-SampleReference ParseSampleReference(const std::string& text) {
+SampleReference ParseSampleReference(TRunState& state, const std::string& text) {
     size_t colon = text.find(':');
     size_t close = text.find(']', colon + 1);
     std::string indexText = text.substr(colon + 1, close - colon - 1);
-    double value = std::trunc(EvaluateText(indexText));
+    double value = std::trunc(EvaluateText(state, indexText));
     if (!(std::fabs(value) < 9223372036854775808.0))
         throw PlatformError(kFloatInvalidText);
     return {text.substr(1, colon - 1), static_cast<int64_t>(value)};
 }
 
-void SetSample(const std::string& text, double value) {
-    SampleReference ref = ParseSampleReference(text);
-    SampleOf(ref.signal, ref.index) = value;
+void SetSample(TRunState& state, const std::string& text, double value) {
+    SampleReference ref = ParseSampleReference(state, text);
+    SampleOf(state.DataManager, ref.signal, ref.index) = value;
 }
 
-TNodeZaq::TNodeZaq(std::string text) : TNodeValue(std::move(text)) {
-    SampleReference ref = ParseSampleReference(m_szText);
+TNodeZaq::TNodeZaq(TRunState& state, std::string text)
+    : TNodeValue(std::move(text)), m_State(state) {
+    SampleReference ref = ParseSampleReference(state, m_szText);
     m_szSignal = std::move(ref.signal);
     m_iIndex = ref.index;
 }
 
 long double TNodeZaq::Leaf() {
-    return SampleOf(m_szSignal, m_iIndex);
+    return SampleOf(m_State.DataManager, m_szSignal, m_iIndex);
 }

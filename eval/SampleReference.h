@@ -8,27 +8,31 @@
 #include <cstdint>
 #include <string>
 
+struct TRunState;
+
 struct SampleReference {
     std::string signal;
     int64_t index; // truncated toward zero; checked against the size on use
 };
 
-SampleReference ParseSampleReference(const std::string& text);
+// The index is evaluated against the variables of `state`.
+SampleReference ParseSampleReference(TRunState& state, const std::string& text);
 
-// Writes one sample; throws when the signal does not exist or the index is
-// outside the signal.
-void SetSample(const std::string& text, double value);
+// Writes one sample of a signal of the state's registry; throws when the
+// signal does not exist or the index is outside the signal.
+void SetSample(TRunState& state, const std::string& text, double value);
 
 // Reads one sample. The index is evaluated when the node is built, that is
 // while the expression is parsed.
 class TNodeZaq : public TNodeValue {
 public:
-    explicit TNodeZaq(std::string text);
+    TNodeZaq(TRunState& state, std::string text);
 
 protected:
     long double Leaf() override;
 
 private:
+    TRunState& m_State;
     std::string m_szSignal;
     int64_t m_iIndex;
 };

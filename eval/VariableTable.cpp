@@ -1,6 +1,7 @@
 #include "eval/VariableTable.h"
 
 #include "eval/Evaluator.h"
+#include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
@@ -22,11 +23,6 @@ bool IsLineBreak(char c) {
 }
 
 } // namespace
-
-VariableTable& Variables() {
-    static VariableTable table;
-    return table;
-}
 
 long double TNodeVar::Leaf() {
     return m_pTable->try_emplace(m_sName).first->second.value;
@@ -104,9 +100,9 @@ void SetConstant(VariableTable& table, std::string_view name, double value) {
 void TEvaluator::SetVariable(const std::string& name, double value) {
     std::string trimmed = Trim(name);
     if (IsVariableName(trimmed))
-        Variables()[std::move(trimmed)].value = value;
+        m_State.Variables[std::move(trimmed)].value = value;
     else
-        SetSample(trimmed, value);
+        SetSample(m_State, trimmed, value);
 }
 
 void TEvaluator::LoadVariables(const std::string& text) {
@@ -114,7 +110,7 @@ void TEvaluator::LoadVariables(const std::string& text) {
     // table's variables in the table's order (the text this table saved), the
     // entries are updated in place; at the first other line the rest of the
     // table is dropped and the remaining lines are set one by one.
-    VariableTable& table = Variables();
+    VariableTable& table = m_State.Variables;
     auto next = table.begin();
     bool inOrder = true;
     auto dropRest = [&] {
@@ -157,11 +153,11 @@ void TEvaluator::LoadVariables(const std::string& text) {
 
 std::string TEvaluator::SaveVariables() const {
     size_t length = 0;
-    for (auto& [name, variable] : Variables())
+    for (auto& [name, variable] : m_State.Variables)
         length += name.size() + TextOf(variable).size() + 3;
     std::string text;
     text.reserve(length);
-    for (auto& [name, variable] : Variables()) {
+    for (auto& [name, variable] : m_State.Variables) {
         text += name;
         text += '=';
         text += TextOf(variable);

@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide table of numeric variables, ordered by the bytes of the
-// names (upper case before lower case), and the variable node that reads it.
+// A table of numeric variables, ordered by the bytes of the names (upper
+// case before lower case), and the variable node that reads it. Each
+// session owns one (eval/RunState.h); only its run's thread touches it.
 #include "eval/Nodes.h"
 
 #include <map>
@@ -20,9 +21,6 @@ struct TVariable {
 };
 
 using VariableTable = std::map<std::string, TVariable, std::less<>>;
-
-// The one table of the process; empty at program start.
-VariableTable& Variables();
 
 // Reads a variable; a name not in the table is inserted with 0.
 class TNodeVar : public TNodeValue {

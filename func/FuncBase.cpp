@@ -4,14 +4,23 @@
 #include <utility>
 
 #include "eval/Evaluator.h"
+#include "eval/RunState.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
-#include "signal/DataManager.h"
 
 TFuncBase::TFuncBase(std::string name, std::string description)
     : m_sName(std::move(name)), m_sDescription(std::move(description)) {}
+
+TRunState& TFuncBase::State() const {
+    TONDRA_ASSERT(m_pState != nullptr);
+    return *m_pState;
+}
+
+TRunControl& TFuncBase::Control() const {
+    return State().Control;
+}
 
 TParameter* TFuncBase::GetParam(const std::string& name) const {
     const auto it = m_Params.find(name);
@@ -32,7 +41,7 @@ std::string TFuncBase::SetParamAt(int index, const std::string& text) {
         if (param->Index() != index)
             continue;
         if (param->Type() == ptDbl)
-            param->SetDbl(EvaluateText(text));
+            param->SetDbl(EvaluateText(State(), text));
         else
             param->FromText(text);
         return name;
@@ -57,7 +66,7 @@ Block* TFuncBase::ResolveSignal(const std::string& param) {
     const TParameter* p = GetParam(param);
     TONDRA_ASSERT(p != nullptr);
     const std::string& name = p->GetStr();
-    Block* block = DataManager.FindBlock(name);
+    Block* block = State().DataManager.FindBlock(name);
     if (block == nullptr)
         m_sMessage = "Signal not found: " + name;
     return block;
@@ -98,12 +107,12 @@ Block* TFuncBase::PrepareOutput(const std::string& param, int n) {
         TParameter* p = GetParam(param);
         std::string name = p->GetStr();
         if (name.empty()) {
-            name = DataManager.MakeUniqueName(param);
+            name = State().DataManager.MakeUniqueName(param);
             p->SetStr(name);
         }
         auto signal = std::make_unique<TBlock>(n, 1.0, "");
         block = &signal->GetBlock();
-        DataManager.AddSignal(signal.release(), name);
+        State().DataManager.AddSignal(signal.release(), name);
     }
     block->SetUnit("Hz");
     return block;

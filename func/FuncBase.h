@@ -8,6 +8,10 @@
 // GetMessage(), which keeps the text of the last failure until the next one.
 // Parameter values persist between calls (script and signal window share
 // them).
+//
+// A function belongs to the function registry of one session and works on
+// that session's run state: only the thread running the session's work may
+// call it.
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +19,8 @@
 #include "func/Parameter.h"
 
 class Block;
+class TRunControl;
+struct TRunState;
 
 class TFuncBase {
 public:
@@ -34,7 +40,7 @@ public:
     // shows "Can not assign <name> value <text>" in a message box.
     virtual void SetParam(const std::string& name, const std::string& text);
     // Assigns by position (script path) and returns the parameter's name. A
-    // ptDbl text is an expression, evaluated against the variable table;
+    // ptDbl text is an expression, evaluated against the session's variables;
     // evaluator errors propagate. No parameter at that position throws
     // MessageError "Can't assign <text> to parameter <index + 1>, function
     // <name>".
@@ -44,8 +50,15 @@ public:
     // The parameters in name order, for listing.
     const ParamMap& Params() const { return m_Params; }
 
+    // The run state the function works on; set once by its registry.
+    void AttachState(TRunState& state) { m_pState = &state; }
+
 protected:
     TFuncBase(std::string name, std::string description);
+
+    TRunState& State() const;
+    // The run control of the session, for the long operations.
+    TRunControl& Control() const;
 
     // Creates a parameter with its default value and script position.
     void AddParam(const std::string& name, const char* value, int index);
@@ -74,6 +87,7 @@ protected:
     std::string m_sMessage;
 
 private:
+    TRunState* m_pState = nullptr;
     ParamMap m_Params;
     std::string m_sName;
     std::string m_sDescription;

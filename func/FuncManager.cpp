@@ -5,16 +5,22 @@
 #include "func/Spectral.h"
 #include "func/Transforms.h"
 
-TFuncManager FuncManager;
+TFuncManager::TFuncManager(TRunState& state) : m_State(state) {
+    RegisterAll();
+}
 
-TFuncManager::TFuncManager() {
+void TFuncManager::Reset() {
+    m_Functions.clear();
     RegisterAll();
 }
 
 void TFuncManager::RegisterAll() {
     // In catalogue order; each goes to the front, so the list ends up
     // reversed.
-    auto add = [this](std::unique_ptr<TFuncBase> f) { m_Functions.push_front(std::move(f)); };
+    auto add = [this](std::unique_ptr<TFuncBase> f) {
+        f->AttachState(m_State);
+        m_Functions.push_front(std::move(f));
+    };
     add(std::make_unique<TFuncFFT>());
     add(std::make_unique<TFuncTFF>());
     add(std::make_unique<TFuncAddB>());

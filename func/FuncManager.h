@@ -4,6 +4,8 @@
 //
 // The registry owns the functions; each is one shared object, so parameter
 // values set by a script call or the signal window stay for the next use.
+// Each session has one, whose functions work on the session's run state;
+// only the thread running the session's work may call it.
 #include <list>
 #include <memory>
 #include <string>
@@ -12,8 +14,9 @@
 
 class TFuncManager {
 public:
-    // Creates the 28 functions with their default parameters.
-    TFuncManager();
+    // Creates the 28 functions with their default parameters, working on
+    // `state`.
+    explicit TFuncManager(TRunState& state);
     TFuncManager(const TFuncManager&) = delete;
     TFuncManager& operator=(const TFuncManager&) = delete;
 
@@ -23,11 +26,12 @@ public:
     // of registration, so "Convolution" comes first and "FFT" last.
     std::string GetFunctionNames() const;
 
+    // Every function again with its default parameters and no message.
+    void Reset();
+
 private:
     void RegisterAll();
 
+    TRunState& m_State;
     std::list<std::unique_ptr<TFuncBase>> m_Functions;
 };
-
-// The program's one function registry.
-extern TFuncManager FuncManager;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/RunControl.h"
 #include "signal/Block.h"
 
 TFuncFill::TFuncFill()
@@ -105,9 +106,17 @@ bool TFuncHist::Execute() {
     }
     // lo differs from hi here, so a one-sample target gets a bin of non-zero
     // width from lo to hi.
+    const double oldStart = target->Start();
+    const double oldInterval = target->Interval();
     target->Start() = lo;
     target->Interval() = (hi - lo) / std::max(n - 1, 1);
-    if (!empty)
-        source->Histogram(*target, first, last);
+    try {
+        if (!empty)
+            source->Histogram(*target, first, last, &Control());
+    } catch (const RunStopped&) {
+        target->Start() = oldStart;
+        target->Interval() = oldInterval;
+        throw;
+    }
     return true;
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "eval/RunState.h"
 #include "signal/Block.h"
-#include "signal/DataManager.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool TFuncFFT::Execute() {
     if (target == nullptr || !CheckPowerOfTwo(target->GetSize()) ||
         !CheckForwardSize(target->GetSize(), m_sMessage))
         return false;
-    target->FFT();
+    target->FFT(&Control());
     return true;
 }
 
@@ -41,7 +41,7 @@ bool TFuncTFF::Execute() {
     Block* target = ResolveSignal("target");
     if (target == nullptr || !CheckPowerOfTwo(target->GetSize()))
         return false;
-    target->InverseFFT();
+    target->InverseFFT(&Control());
     return true;
 }
 
@@ -86,7 +86,7 @@ bool TFuncSpDesn::Execute() {
     const bool hamming = GetParam("hamming")->GetInt() != 0;
     if (!CheckPowerOfTwo(target->GetSize()) || !CheckForwardSize(target->GetSize(), m_sMessage))
         return false;
-    target->SpectralDensity(hamming, db);
+    target->SpectralDensity(hamming, db, &Control());
     return true;
 }
 
@@ -105,8 +105,9 @@ bool TFuncModPhase::Execute() {
     // Preparing an output that is the source itself would resize it before
     // it is read: read such a source from a copy.
     std::unique_ptr<Block> copy;
-    if (DataManager.FindBlock(GetParam("module")->GetStr()) == source ||
-        DataManager.FindBlock(GetParam("phase")->GetStr()) == source) {
+    const TDataManager& registry = State().DataManager;
+    if (registry.FindBlock(GetParam("module")->GetStr()) == source ||
+        registry.FindBlock(GetParam("phase")->GetStr()) == source) {
         copy = std::make_unique<Block>(*source);
         copy->Start() = source->Start();
         copy->Interval() = source->Interval();
@@ -168,6 +169,6 @@ bool TFuncConv::Execute() {
     const Block* source = ResolveSignal("source");
     if (source == nullptr)
         return false;
-    target->Convolve(*source);
+    target->Convolve(*source, &Control());
     return true;
 }

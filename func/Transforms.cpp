@@ -15,7 +15,11 @@ TFuncLinc::TFuncLinc() : TFuncBase("Link", "") {
 }
 
 bool TFuncLinc::Execute() {
-    return TransformTarget(&Block::LinkZeros);
+    Block* target = ResolveSignal("target");
+    if (target == nullptr)
+        return false;
+    target->LinkZeros(&Control());
+    return true;
 }
 
 TFuncPowX10::TFuncPowX10() : TFuncBase("Power10", "") {
@@ -43,7 +47,7 @@ bool TFuncHerm::Execute() {
     Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
-    target->HermiteZeros(GetParam("closed")->GetInt() != 0);
+    target->HermiteZeros(GetParam("closed")->GetInt() != 0, &Control());
     return true;
 }
 

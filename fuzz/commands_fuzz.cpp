@@ -5,14 +5,13 @@
 // programming-error check. Scripts that create signals are skipped: their
 // sizes only measure how much memory the machine will give.
 #include "eval/Evaluator.h"
-#include "func/FuncManager.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,48 +30,32 @@ public:
 
 QuietInterface g_ui;
 
-void AddSignal(const std::string& name, const std::vector<double>& samples, TDomain domain) {
+void AddSignal(TDataManager& registry, const std::string& name, const std::vector<double>& samples,
+               TDomain domain) {
     auto signal = std::make_unique<TBlock>(static_cast<int>(samples.size()), 1.0, "sec");
     Block& b = signal->GetBlock();
     for (int i = 0; i < b.GetSize(); ++i)
         b.At(i) = samples[static_cast<std::size_t>(i)];
     b.Domain() = domain;
-    DataManager.AddSignal(signal.release(), name);
+    registry.AddSignal(signal.release(), name);
 }
 
-void ResetSignals() {
-    while (!DataManager.Signals().empty())
-        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-    AddSignal("e", {}, dmTime);
-    AddSignal("a", {2.5}, dmTime);
-    AddSignal("b", {-1, 3}, dmTime);
-    AddSignal("c", {0, -2, 0}, dmTime);
-    AddSignal("d", {0, 1, 0, 0, -3, 4, 0, 0, 0, 9, 0, 0}, dmTime);
-    AddSignal("p", {4, 1, 0, 9, 0, 0, 0, 0}, dmPower);
-    AddSignal("x", {1, 2, 0, -1, 3, 0, 0.5, 2}, dmComp);
-    AddSignal("data_1", {1, -2, 3, 0, 0, 5, -6, 7, 1, 1, 0, 2, 0, 0, 3, 4}, dmTime);
-    AddSignal("data_2", {1, 0, 1}, dmTime);
-}
-
-// Every parameter of the shared functions back to its default, so that each
-// input runs from the same state.
-void ResetParameters() {
-    static const TFuncManager defaults;
-    static const std::string names = defaults.GetFunctionNames();
-    std::size_t start = 0;
-    for (std::size_t end; (end = names.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string name = names.substr(start, end - start);
-        TFuncBase* f = FuncManager.FindFunction(name);
-        for (const auto& [param, value] : defaults.FindFunction(name)->Params()) {
-            TParameter* p = f->GetParam(param);
-            if (value->Type() == ptInt)
-                p->SetInt(value->GetInt());
-            else if (value->Type() == ptDbl)
-                p->SetDbl(value->GetDbl());
-            else
-                p->SetStr(value->GetStr());
-        }
-    }
+// Every input starts from the same session: the functions with their
+// default parameters and these signals.
+TSession& FreshSession() {
+    static TSession session;
+    session.Reset();
+    TDataManager& r = session.DataManager;
+    AddSignal(r, "e", {}, dmTime);
+    AddSignal(r, "a", {2.5}, dmTime);
+    AddSignal(r, "b", {-1, 3}, dmTime);
+    AddSignal(r, "c", {0, -2, 0}, dmTime);
+    AddSignal(r, "d", {0, 1, 0, 0, -3, 4, 0, 0, 0, 9, 0, 0}, dmTime);
+    AddSignal(r, "p", {4, 1, 0, 9, 0, 0, 0, 0}, dmPower);
+    AddSignal(r, "x", {1, 2, 0, -1, 3, 0, 0.5, 2}, dmComp);
+    AddSignal(r, "data_1", {1, -2, 3, 0, 0, 5, -6, 7, 1, 1, 0, 2, 0, 0, 3, 4}, dmTime);
+    AddSignal(r, "data_2", {1, 0, 1}, dmTime);
+    return session;
 }
 
 bool CreatesSignals(const std::string& script) {
@@ -89,15 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096 || CreatesSignals(script))
         return 0;
     SetUserInterface(&g_ui);
-    ResetSignals();
-    ResetParameters();
-    TEvaluator reset;
+    TSession& session = FreshSession();
     TLineList variables;
-    variables.SetText(reset.SaveVariables());
+    variables.SetText(TEvaluator(session).SaveVariables());
     std::string output;
     int offset = 0;
     try {
-        const bool ok = RunScript(script, offset, variables, output);
+        const bool ok = RunScript(session, script, offset, variables, output);
         TONDRA_ASSERT(ok || !output.empty()); // a failure says why
     } catch (const PlatformError&) {
     } catch (const std::bad_alloc&) {

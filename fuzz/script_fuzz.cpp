@@ -7,15 +7,13 @@
 // signal left with samples missing or a sample array that outlives its
 // signal.
 #include "eval/Evaluator.h"
-#include "eval/Random.h"
-#include "func/FuncManager.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 #include "signal/Fft.h"
 #include "signal/Samples.h"
 
@@ -40,52 +38,39 @@ public:
 // a script run out of memory often.
 constexpr std::size_t kFuzzSampleBudget = std::size_t(256) << 10;
 
-// Every parameter of every library function with its value at start-up.
-std::vector<std::pair<TParameter*, TParameter>> DefaultParameters() {
-    std::vector<std::pair<TParameter*, TParameter>> defaults;
-    const std::string names = FuncManager.GetFunctionNames();
-    for (size_t pos = 0, end; (end = names.find('\n', pos)) != std::string::npos; pos = end + 1)
-        for (auto& [name, param] : FuncManager.FindFunction(names.substr(pos, end - pos))->Params())
-            defaults.emplace_back(param.get(), *param);
-    return defaults;
-}
-
-void FreshStart() {
+// Every input runs in the same session, back at its start state.
+TSession& FreshSession() {
     static QuietInterface ui;
-    static const std::vector<std::pair<TParameter*, TParameter>> defaults = DefaultParameters();
+    static TSession session;
     SetUserInterface(&ui);
     SetSampleBudget(kFuzzSampleBudget);
-    for (auto& [param, value] : defaults)
-        *param = value;
-    while (!DataManager.Signals().empty())
-        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-    DataManager.SetCurrent("0");
+    session.Reset();
     // With no signal and no transform tables, no sample array is left over
     // from the input before.
     ReleaseTables();
     TONDRA_ASSERT(SampleBytesInUse() == 0);
-    RandomState() = 1;
+    return session;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FreshStart();
+    TSession& session = FreshSession();
     // The last byte picks the decimal separator, so that both are fuzzed and
     // an input always runs the same way.
     SetDecimalSeparator(size > 0 && (data[size - 1] & 1) != 0 ? ',' : '.');
     TLineList variables;
-    variables.SetText(TEvaluator().SaveVariables());
+    variables.SetText(TEvaluator(session).SaveVariables());
     const std::string script(reinterpret_cast<const char*>(data), size);
     std::string output;
     int failOffset = -1;
     try {
-        if (!RunScript(script, failOffset, variables, output))
+        if (!RunScript(session, script, failOffset, variables, output))
             TONDRA_ASSERT(failOffset >= 0 && static_cast<size_t>(failOffset) <= size);
     } catch (const PlatformError&) {
     } catch (const std::bad_alloc&) {
     }
-    for (const auto& [name, signal] : DataManager.Signals()) {
+    for (const auto& [name, signal] : session.DataManager.Signals()) {
         const Block& b = signal->GetBlock();
         TONDRA_ASSERT(b.GetSize() >= 0 && (b.GetSize() == 0) == (b.Data() == nullptr));
     }

@@ -3,6 +3,7 @@
 // saved text loads back, both into the same table (the in-place path) and
 // into a fresh one, and saves as the same text.
 #include "eval/Evaluator.h"
+#include "eval/RunState.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
@@ -13,7 +14,8 @@
 namespace {
 
 void CheckRoundTrip(const std::string& input) {
-    TEvaluator evaluator;
+    TRunState state;
+    TEvaluator evaluator(state);
     try {
         evaluator.LoadVariables(input);
     } catch (const MessageError&) {
@@ -28,7 +30,7 @@ void CheckRoundTrip(const std::string& input) {
     evaluator.LoadVariables(saved);
     TONDRA_ASSERT(evaluator.SaveVariables() == saved);
 
-    TEvaluator fresh;
+    TEvaluator fresh(state);
     fresh.LoadVariables(saved);
     TONDRA_ASSERT(fresh.SaveVariables() == saved);
 }

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "eval/Evaluator.h"
-#include "func/FuncManager.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 
 std::vector<std::string> SplitParameters(const std::string& text) {
     std::vector<std::string> params;
@@ -44,23 +43,23 @@ int64_t SignalSize(double value) {
     return static_cast<int64_t>(truncated);
 }
 
-void CreateSignal(const std::vector<std::string>& params) {
+void CreateSignal(TSession& session, const std::vector<std::string>& params) {
     if (params.size() < 2)
         throw MessageError("Signal size is not specified");
     // A size beyond the integer range is refused rather than cut to its low
     // 32 bits, which would quietly make a signal of some other size.
-    const int64_t size = SignalSize(EvaluateText(params[1]));
+    const int64_t size = SignalSize(EvaluateText(session, params[1]));
     if (size <= 0 || size > INT32_MAX)
         throw MessageError("Illegal signal size");
-    const double interval = params.size() > 2 ? EvaluateText(params[2]) : 1.0;
+    const double interval = params.size() > 2 ? EvaluateText(session, params[2]) : 1.0;
     const std::string unit = params.size() > 3 ? params[3] : "sec";
     auto signal = std::make_unique<TBlock>(static_cast<int>(size), interval, unit);
-    DataManager.AddSignal(signal.release(), params[0]);
+    session.DataManager.AddSignal(signal.release(), params[0]);
 }
 
-bool CallFunction(const std::string& name, bool hasParams, const std::string& paramText,
-                  std::string& output) {
-    TFuncBase* f = FuncManager.FindFunction(name);
+bool CallFunction(TSession& session, const std::string& name, bool hasParams,
+                  const std::string& paramText, std::string& output) {
+    TFuncBase* f = session.FuncManager.FindFunction(name);
     if (f == nullptr) {
         output += "Unknown signal function '" + name + "'.\r\n";
         return false;
@@ -78,7 +77,8 @@ bool CallFunction(const std::string& name, bool hasParams, const std::string& pa
 
 } // namespace
 
-bool RunCommandStatement(const std::string& statement, std::string& output, std::string&) {
+bool RunCommandStatement(TSession& session, const std::string& statement, std::string& output,
+                         std::string&) {
     const std::size_t open = statement.find('(');
     const bool hasParams = open != std::string::npos;
     const std::string name =
@@ -90,7 +90,7 @@ bool RunCommandStatement(const std::string& statement, std::string& output, std:
                 output += "Parameters of Create() are missing.\r\n";
                 return false;
             }
-            CreateSignal(SplitParameters(paramText));
+            CreateSignal(session, SplitParameters(paramText));
             return true;
         }
         if (SameText(name, "remove")) {
@@ -98,7 +98,7 @@ bool RunCommandStatement(const std::string& statement, std::string& output, std:
                 output += "Signal name for Remove() is missing.\r\n";
                 return false;
             }
-            DataManager.RemoveSignal(SplitParameters(paramText)[0]);
+            session.DataManager.RemoveSignal(SplitParameters(paramText)[0]);
             return true;
         }
         if (SameText(name, "show")) {
@@ -106,11 +106,11 @@ bool RunCommandStatement(const std::string& statement, std::string& output, std:
                 output += "Signal name for Show() is missing.\r\n";
                 return false;
             }
-            DataManager.SetCurrent(SplitParameters(paramText)[0]);
+            session.DataManager.SetCurrent(SplitParameters(paramText)[0]);
             UserInterface().ShowSignalWindow();
             return true;
         }
-        return CallFunction(name, hasParams, paramText, output);
+        return CallFunction(session, name, hasParams, paramText, output);
     } catch (const MessageError& e) {
         output += e.what();
         output += "\r\n";

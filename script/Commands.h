@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+class TSession;
+
 // Runs one command statement (its first character is "!"). Appends its
 // messages, each ended by CR LF, to `output` and returns false when it
-// failed. `variables` is the run's variables text (no command uses it).
+// failed. `variables` is the run's variables text (no command uses it);
+// expressions are evaluated against the session's table as it stands.
 // Floating-point platform errors of the evaluator are not caught.
-bool RunCommandStatement(const std::string& statement, std::string& output, std::string& variables);
+bool RunCommandStatement(TSession& session, const std::string& statement, std::string& output,
+                         std::string& variables);
 
 // Splits the text after a command's "(" into trimmed parameters at ";". The
 // list ends at the ")" that closes the command's "("; parentheses inside a

@@ -3,8 +3,11 @@
 // sample such as "[s:3]"), an expression alone prints its value with "%g".
 #include <string>
 
+class TSession;
+
 // Appends the printed value or the failure message (each ended by CR LF) to
 // `output`; `variables` is the run's variables text, loaded before and saved
-// after the evaluation. False when the statement failed.
-bool RunExpressionStatement(const std::string& statement, std::string& output,
+// after the evaluation, against the session's table. False when the
+// statement failed.
+bool RunExpressionStatement(TSession& session, const std::string& statement, std::string& output,
                             std::string& variables);

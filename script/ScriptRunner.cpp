@@ -1,13 +1,15 @@
 #include "script/ScriptRunner.h"
 
 #include "platform/Errors.h"
+#include "platform/RunControl.h"
 #include "script/Commands.h"
 #include "script/ExpressionStatement.h"
+#include "script/Session.h"
 #include "script/StatementSplitter.h"
 
 #include <vector>
 
-bool RunScript(const std::string& script, int& failOffset, ILineList& variables,
+bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
                std::string& output) {
     std::string variablesText = variables.Text();
 
@@ -27,16 +29,27 @@ bool RunScript(const std::string& script, int& failOffset, ILineList& variables,
     }
 
     bool ok = true;
+    TRunControl& control = session.Control;
+    const int count = static_cast<int>(statements.size());
+    int k = 0;
     try {
-        for (const TStatement& statement : statements) {
+        for (; k < count; ++k) {
+            const TStatement& statement = statements[static_cast<std::size_t>(k)];
+            control.SetStatement(k + 1, count);
+            control.CheckStop();
             ok = statement.text[0] == '!'
-                     ? RunCommandStatement(statement.text, output, variablesText)
-                     : RunExpressionStatement(statement.text, output, variablesText);
+                     ? RunCommandStatement(session, statement.text, output, variablesText)
+                     : RunExpressionStatement(session, statement.text, output, variablesText);
             if (!ok) {
                 failOffset = statement.offset;
                 break;
             }
         }
+    } catch (const RunStopped& stopped) {
+        output += stopped.what();
+        output += "\r\n";
+        failOffset = statements[static_cast<std::size_t>(k)].offset;
+        ok = false;
     } catch (...) {
         // A platform error or exhausted memory ends the run, but what the
         // statements before it did to the variables is kept.

@@ -4,6 +4,8 @@
 // stops at the first one that fails.
 #include <string>
 
+class TSession;
+
 // The variables list of a window or of tondra-run: its lines as one text
 // (each line followed by CR LF), and replacing all lines from one text (split
 // at CR LF, CR or LF; a final line break adds no empty line).
@@ -14,8 +16,9 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
-// Runs `script` (up to its first zero character, if any). Appends what the
-// statements print or report to `output`. Returns true when every statement
+// Runs `script` (up to its first zero character, if any) in `session`, on
+// the calling thread. Appends what the statements print or report to
+// `output`. Returns true when every statement
 // succeeded; otherwise `failOffset` is the byte offset in the script at which
 // the run failed. The variables list is read once at the start and written
 // back at the end (not after a bracket error).
@@ -23,5 +26,12 @@ public:
 // A PlatformError or std::bad_alloc ends the run: the variables list is still
 // written back and the output gathered so far stays in `output`; then the
 // error is rethrown for the caller to show.
-bool RunScript(const std::string& script, int& failOffset, ILineList& variables,
+//
+// The session's run control is polled before every statement and inside
+// long functions. A stop request ends the run there like a failure: the
+// line "Stopped" is appended, the variables list is written back,
+// `failOffset` is the offset of the statement that was running, and the
+// signals are as that statement found them. The control is not cleared
+// here: its owner clears it before the run.
+bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
                std::string& output);

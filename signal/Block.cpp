@@ -7,11 +7,6 @@
 #include "platform/Assert.h"
 #include "signal/Samples.h"
 
-namespace {
-// The sample that unchecked accesses outside a block read and write.
-double s_dOutside = 0.0;
-} // namespace
-
 Block::Block() = default;
 
 Block::Block(int n) {
@@ -28,6 +23,16 @@ Block::Block(const Block& b) {
 
 Block::~Block() {
     Release();
+}
+
+void Block::Swap(Block& other) noexcept {
+    std::swap(m_iSize, other.m_iSize);
+    std::swap(m_pData, other.m_pData);
+    std::swap(m_dStart, other.m_dStart);
+    std::swap(m_dInterval, other.m_dInterval);
+    std::swap(m_eDomain, other.m_eDomain);
+    std::swap(m_bDoCheckRange, other.m_bDoCheckRange);
+    std::swap(m_szUnit, other.m_szUnit);
 }
 
 void Block::Release() {
@@ -54,8 +59,8 @@ double& Block::At(int i) {
     if (i >= 0 && i < m_iSize)
         return m_pData[i];
     TONDRA_ASSERT(!m_bDoCheckRange);
-    s_dOutside = 0.0;
-    return s_dOutside;
+    m_dOutside = 0.0;
+    return m_dOutside;
 }
 
 double Block::At(int i) const {

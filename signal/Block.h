@@ -12,6 +12,13 @@
 // std::bad_alloc; a block is never left with a null array and a non-zero
 // size.
 //
+// The long operations (transforms, gap filling, histogram, convolution) take
+// the run control of the run they belong to and poll it; a stop request
+// throws RunStopped there and leaves the block exactly as it was.
+//
+// A block belongs to one session at a time: only the thread running that
+// session's work may touch it.
+//
 // Domains: dmTime is a plain real signal. dmComp is a complex spectrum in the
 // split layout: for N samples and H = N / 2, samples 0 .. H-1 are the real
 // parts of bins 0 .. H-1 and samples H .. N-1 their imaginary parts, except
@@ -21,6 +28,7 @@
 #include <string_view>
 
 class ICanvas;
+class TRunControl;
 struct CanvasRect;
 
 enum TDomain : unsigned char { dmTime = 0, dmComp = 1, dmPower = 2 };
@@ -44,6 +52,9 @@ public:
     Block(const Block& b);
     Block& operator=(const Block&) = delete;
     virtual ~Block();
+
+    // Exchanges samples and attributes with `other`.
+    void Swap(Block& other) noexcept;
 
     int GetSize() const { return m_iSize; }
     // Releases the samples, allocates n >= 0 zeroed ones and resets every
@@ -121,24 +132,24 @@ public:
     // Forward transform in place: N >= 2 a power of two real samples become
     // the split spectrum scaled by 2 / sqrt(N); interval 1 / (N interval),
     // domain dmComp, unit "sec"/"s" (any case) becomes "Hz".
-    Block& FFT();
+    Block& FFT(TRunControl* control = nullptr);
     // Inverse of FFT(): N a power of two; domain dmTime, "Hz" becomes "sec".
-    Block& InverseFFT();
+    Block& InverseFFT(TRunControl* control = nullptr);
 
     // Fills every run of exact zeros with a non-zero sample on both sides by
     // linear interpolation.
-    Block& LinkZeros();
+    Block& LinkZeros(TRunControl* control = nullptr);
     // Fills runs of zeros by a cubic with flat ends; closed treats the block
     // as one period, so the runs at both ends are filled as one.
-    Block& HermiteZeros(bool closed);
+    Block& HermiteZeros(bool closed, TRunControl* control = nullptr);
     // Counts samples iKd .. iKf of this block into the bins of target, whose
     // start is the lower edge of bin 0 and whose interval is the bin width;
     // values below go to bin 0, above to the last bin. Counts add up.
-    void Histogram(Block& target, int iKd, int iKf) const;
+    void Histogram(Block& target, int iKd, int iKf, TRunControl* control = nullptr) const;
     // Centred convolution with the kernel (h = K / 2), each output the
     // ascending sum over the kernel; the kernel is only read and may be this
     // block.
-    Block& Convolve(const Block& kernel);
+    Block& Convolve(const Block& kernel, TRunControl* control = nullptr);
     // Magnitude and phase in degrees of the bins of this spectrum into
     // module and phase, which must hold size / 2 samples each; they get this
     // block's start and interval.
@@ -149,7 +160,7 @@ public:
     // becomes dmPower.
     Block& PowerSpectrum();
     // FFT(), optional HammingWindow(), PowerSpectrum(), optional ToDecibel().
-    Block& SpectralDensity(bool hamming, bool decibel);
+    Block& SpectralDensity(bool hamming, bool decibel, TRunControl* control = nullptr);
 
     // Draws the default range as a line plot into `rect` (labels included):
     // white background, silver frame, a dotted gray grid of gridX by gridY
@@ -164,6 +175,8 @@ public:
 
 private:
     void Release();
+    void LinkZerosInPlace(TRunControl* control);
+    void HermiteZerosInPlace(bool closed, TRunControl* control);
 
     int m_iSize = 0;
     double* m_pData = nullptr;
@@ -172,6 +185,8 @@ private:
     TDomain m_eDomain = dmTime;
     // Mutable so that a convolution can read zeros beyond a const kernel.
     mutable bool m_bDoCheckRange = true;
+    // The sample that unchecked accesses outside the block read and write.
+    double m_dOutside = 0.0;
     char m_szUnit[kUnitLength + 1] = {};
 };
 

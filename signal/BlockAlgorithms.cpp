@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 #include "signal/Block.h"
 #include "signal/FftKernels.h"
 
@@ -23,16 +25,49 @@ int NextNonZero(const double* x, int n, int from) {
     return -1;
 }
 
+// How many samples (or multiply-adds) a long loop handles between two polls
+// of its run control: a few milliseconds of work.
+constexpr std::int64_t kPollSamples = std::int64_t{1} << 20;
+constexpr std::int64_t kPollTerms = std::int64_t{1} << 24;
+
+// Runs `fill`, which changes only the samples of `block`. Under a run
+// control it works on the block with a copy aside, which a stop puts back.
+template <class Fill> void RestoredOnStop(Block& block, TRunControl* control, Fill fill) {
+    if (control == nullptr) {
+        fill();
+        return;
+    }
+    const Block backup(block);
+    try {
+        fill();
+    } catch (const RunStopped&) {
+        if (block.GetSize() > 0)
+            std::memcpy(block.Data(), backup.Data(),
+                        sizeof(double) * static_cast<std::size_t>(block.GetSize()));
+        throw;
+    }
+}
+
 } // namespace
 
-Block& Block::LinkZeros() {
+Block& Block::LinkZeros(TRunControl* control) {
+    RestoredOnStop(*this, control, [&] { LinkZerosInPlace(control); });
+    return *this;
+}
+
+void Block::LinkZerosInPlace(TRunControl* control) {
     double* x = m_pData;
     const int n = m_iSize;
     bool remembered = false;
     int a = 0;
     double v = 0;
     int i = 0;
+    std::int64_t nextPoll = kPollSamples;
     while (i < n - 1) {
+        if (i >= nextPoll) {
+            PollRun(control, i, n);
+            nextPoll = i + kPollSamples;
+        }
         if (x[i] != 0) {
             remembered = true;
             a = i;
@@ -55,17 +90,26 @@ Block& Block::LinkZeros() {
         }
         i = b;
     }
+}
+
+Block& Block::HermiteZeros(bool closed, TRunControl* control) {
+    RestoredOnStop(*this, control, [&] { HermiteZerosInPlace(closed, control); });
     return *this;
 }
 
-Block& Block::HermiteZeros(bool closed) {
+void Block::HermiteZerosInPlace(bool closed, TRunControl* control) {
     double* x = m_pData;
     const int n = m_iSize;
     const int first = NextNonZero(x, n, 0);
     if (first < 0)
-        return *this;
+        return;
     int a = first;
+    std::int64_t nextPoll = kPollSamples;
     for (int b = NextNonZero(x, n, a + 1); b >= 0; b = NextNonZero(x, n, a + 1)) {
+        if (b >= nextPoll) {
+            PollRun(control, b, n);
+            nextPoll = b + kPollSamples;
+        }
         for (int k = 1; k < b - a; ++k)
             x[a + k] = HermiteValue(x[a], x[b], k, b - a);
         a = b;
@@ -80,10 +124,9 @@ Block& Block::HermiteZeros(bool closed) {
         for (int k = 0; k < first; ++k)
             x[k] = HermiteValue(ya, yb, static_cast<double>(k) + n - a, span);
     }
-    return *this;
 }
 
-void Block::Histogram(Block& target, int iKd, int iKf) const {
+void Block::Histogram(Block& target, int iKd, int iKf, TRunControl* control) const {
     NormalizeRange(iKd, iKf);
     const int bins = target.GetSize();
     TONDRA_ASSERT(bins > 0);
@@ -93,9 +136,13 @@ void Block::Histogram(Block& target, int iKd, int iKf) const {
     // Counted per bin (exact: a count never exceeds 2^31), then added; a
     // count is added at once only where that gives the same double as adding
     // 1.0 count times. The counts are samples too, within the memory budget.
+    // The target is only written once every sample is counted, so a stop
+    // leaves it as it was.
     Block counting(bins);
     double* counts = counting.Data();
     for (int i = iKd; i <= iKf; ++i) {
+        if ((i - iKd) % kPollSamples == kPollSamples - 1)
+            PollRun(control, i - iKd, static_cast<std::int64_t>(iKf) - iKd + 1);
         const double c = (m_pData[i] - start) / width;
         int bin;
         if (std::isnan(c) || c < 0)
@@ -121,7 +168,7 @@ void Block::Histogram(Block& target, int iKd, int iKf) const {
     }
 }
 
-Block& Block::Convolve(const Block& kernel) {
+Block& Block::Convolve(const Block& kernel, TRunControl* control) {
     const int n = m_iSize;
     const int taps = kernel.GetSize();
     const int h = taps / 2;
@@ -146,13 +193,30 @@ Block& Block::Convolve(const Block& kernel) {
                 s += w[j + h] * x[i + j];
         y[i] = s;
     };
-    for (int i = 0; i < innerBegin; ++i)
-        edge(i);
-    if (innerEnd > innerBegin)
-        fftkernels::Best().convolve(x + innerBegin - h, w, 2 * h + 1, y + innerBegin,
-                                    innerEnd - innerBegin);
-    for (int i = innerEnd; i < n; ++i)
-        edge(i);
+    // Outputs are independent, so they are computed in pieces with a poll
+    // between two; a stop puts the input back from the copy.
+    const int taps2 = 2 * h + 1;
+    const int piece = static_cast<int>(std::max<std::int64_t>(1, kPollTerms / taps2));
+    try {
+        for (int i = 0; i < innerBegin; ++i) {
+            if (i % piece == piece - 1)
+                PollRun(control, i, n);
+            edge(i);
+        }
+        for (int i = innerBegin; i < innerEnd; i += piece) {
+            PollRun(control, i, n);
+            fftkernels::Best().convolve(x + i - h, w, taps2, y + i, std::min(piece, innerEnd - i));
+        }
+        for (int i = innerEnd; i < n; ++i) {
+            if ((i - innerEnd) % piece == piece - 1)
+                PollRun(control, i, n);
+            edge(i);
+        }
+    } catch (const RunStopped&) {
+        std::memcpy(y, x, sizeof(double) * static_cast<std::size_t>(n));
+        kernel.m_bDoCheckRange = true;
+        throw;
+    }
     kernel.m_bDoCheckRange = true;
     return *this;
 }
@@ -197,8 +261,8 @@ Block& Block::PowerSpectrum() {
     return *this;
 }
 
-Block& Block::SpectralDensity(bool hamming, bool decibel) {
-    FFT();
+Block& Block::SpectralDensity(bool hamming, bool decibel, TRunControl* control) {
+    FFT(control);
     if (hamming)
         HammingWindow();
     PowerSpectrum();

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string>
 
-TDataManager DataManager;
-
 TDataManager::TDataManager() : m_sCurrent("0") {}
 
 TDataManager::~TDataManager() = default;
+
+void TDataManager::Clear() {
+    m_Signals.clear();
+    m_sCurrent = "0";
+}
 
 TBlock* TDataManager::FindSignal(const std::string& name) const {
     const auto it = m_Signals.find(name);

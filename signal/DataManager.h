@@ -7,6 +7,9 @@
 // The registry owns the blocks it holds: RemoveSignal destroys one, and
 // AddSignal destroys a block that it displaces under the same name. No
 // operation fails: an unknown name gives null or does nothing.
+//
+// A registry belongs to a session: only the thread running that session's
+// work may call it.
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +22,9 @@ public:
     TDataManager(const TDataManager&) = delete;
     TDataManager& operator=(const TDataManager&) = delete;
     ~TDataManager();
+
+    // Destroys every block; the current name becomes "0" again.
+    void Clear();
 
     TBlock* FindSignal(const std::string& name) const;
     Block* FindBlock(const std::string& name) const;
@@ -49,6 +55,3 @@ private:
     SignalMap m_Signals;
     std::string m_sCurrent;
 };
-
-// The program's one registry; initially empty with current name "0".
-extern TDataManager DataManager;

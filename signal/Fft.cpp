@@ -11,10 +11,16 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "signal/Block.h"
 #include "signal/FftKernels.h"
@@ -22,19 +28,132 @@
 
 namespace {
 
-int s_iTableSize = 0;
-int s_iTableDirection = -1;
-// Per-stage twiddles: the stage with half-span b reads index b + j. The
-// upper half (from n / 2) is the recurrence table itself.
-double* StageCos = nullptr;
-double* StageSin = nullptr;
-// Forward only: cos and -sin of pi k / H for odd k, at (k - 1) / 2; the
-// post-processing computes these directly, so they are computed once here.
-double* PostCos = nullptr;
-double* PostSin = nullptr;
-long s_lBuilds = 0;
+// The tables of one size and direction. Per-stage twiddles: the stage with
+// half-span b reads index b + j; the upper half (from n / 2) is the
+// recurrence table itself. Forward only: cos and -sin of pi k / H for odd
+// k, at (k - 1) / 2; the post-processing needs these directly, so they are
+// computed once here.
+struct TFftTables {
+    TFftTables() = default;
+    TFftTables(const TFftTables&) = delete;
+    TFftTables& operator=(const TFftTables&) = delete;
+    ~TFftTables() {
+        FreeSamples(StageCos);
+        FreeSamples(StageSin);
+        FreeSamples(PostCos);
+        FreeSamples(PostSin);
+    }
 
+    int N = 0;
+    int direction = 0;
+    std::size_t bytes = 0;
+    double* StageCos = nullptr;
+    double* StageSin = nullptr;
+    double* PostCos = nullptr;
+    double* PostSin = nullptr;
+};
+
+double* Table(TFftTables& t, std::size_t count) {
+    t.bytes += count * sizeof(double);
+    return AllocateUninitialized(count);
+}
+
+std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
+    auto t = std::make_shared<TFftTables>();
+    t->N = N;
+    t->direction = direction;
+    const int n = direction == 0 ? N / 2 : N;
+    const int half = n / 2;
+    t->StageCos = Table(*t, static_cast<std::size_t>(n) + 1);
+    t->StageSin = Table(*t, static_cast<std::size_t>(n) + 1);
+    if (half > 0)
+        ComputeTwiddles(n, half, t->StageSin + half, t->StageCos + half);
+    for (int b = half / 2; b >= 1; b /= 2) {
+        const int step = n / (2 * b);
+        for (int j = 0; j < b; ++j) {
+            t->StageCos[b + j] = t->StageCos[half + step * j];
+            t->StageSin[b + j] = t->StageSin[half + step * j];
+        }
+    }
+    if (direction == 0) {
+        const int H = n;
+        t->PostCos = Table(*t, static_cast<std::size_t>(H / 2) + 1);
+        t->PostSin = Table(*t, static_cast<std::size_t>(H / 2) + 1);
+        for (int k = 1; k < H; k += 2) {
+            const double theta = (M_PI / H) * k;
+            t->PostCos[k / 2] = std::cos(theta);
+            t->PostSin[k / 2] = -std::sin(theta);
+        }
+    }
+    return t;
+}
+
+class TTableCache {
+public:
+    // The set for N points in `direction`, built unless cached. The build
+    // runs outside the lock, so transforms of other sizes go on meanwhile.
+    std::shared_ptr<const TFftTables> Get(int N, int direction) {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            for (auto it = m_Sets.begin(); it != m_Sets.end(); ++it) {
+                if ((*it)->N == N && (*it)->direction == direction) {
+                    m_Sets.splice(m_Sets.begin(), m_Sets, it);
+                    return m_Sets.front();
+                }
+            }
+        }
+        std::shared_ptr<const TFftTables> built = BuildTables(N, direction);
+        m_lBuilds.fetch_add(1, std::memory_order_relaxed);
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Sets.push_front(built);
+        Trim();
+        return built;
+    }
+
+    void Clear() {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Sets.clear();
+    }
+
+    long Builds() const { return m_lBuilds.load(std::memory_order_relaxed); }
+
+private:
+    static constexpr std::size_t kMaxSets = 4;
+    static constexpr std::size_t kSmallBytes = std::size_t{32} << 20;
+
+    // Drops the sets used longest ago beyond the bounds; keeps the newest.
+    void Trim() {
+        const std::size_t limit = std::max(kSmallBytes, 3 * m_Sets.front()->bytes);
+        std::size_t total = 0;
+        for (const auto& set : m_Sets)
+            total += set->bytes;
+        while (m_Sets.size() > 1 && (m_Sets.size() > kMaxSets || total > limit)) {
+            total -= m_Sets.back()->bytes;
+            m_Sets.pop_back();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::list<std::shared_ptr<const TFftTables>> m_Sets; // most recently used first
+    std::atomic<long> m_lBuilds{0};
+};
+
+// Defined before the killer, so that it is destroyed after it.
+TTableCache s_Cache;
 CTablesKiller s_TablesKiller;
+
+TTableCache& Cache() {
+    return s_Cache;
+}
+
+// Work arrays of the transforms, freed however the transform ends.
+struct TWorkArray {
+    explicit TWorkArray(std::size_t n) : data(AllocateUninitialized(n)) {}
+    TWorkArray(const TWorkArray&) = delete;
+    TWorkArray& operator=(const TWorkArray&) = delete;
+    ~TWorkArray() { FreeSamples(data); }
+    double* data;
+};
 
 // Large work arrays are read and written all over at once (bit reversal,
 // the last stages); asking for huge pages saves most of the address
@@ -47,40 +166,6 @@ void PreferHugePages(double* p, std::size_t count) {
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// Builds the tables for a transform of N points in `direction` (0 forward,
-// 1 inverse) unless they are already there.
-void UseTables(int N, int direction) {
-    if (s_iTableSize == N && s_iTableDirection == direction)
-        return;
-    ReleaseTables();
-    const int n = direction == 0 ? N / 2 : N;
-    const int half = n / 2;
-    StageCos = AllocateUninitialized(static_cast<std::size_t>(n) + 1);
-    StageSin = AllocateUninitialized(static_cast<std::size_t>(n) + 1);
-    if (half > 0)
-        ComputeTwiddles(n, half, StageSin + half, StageCos + half);
-    for (int b = half / 2; b >= 1; b /= 2) {
-        const int t = n / (2 * b);
-        for (int j = 0; j < b; ++j) {
-            StageCos[b + j] = StageCos[half + t * j];
-            StageSin[b + j] = StageSin[half + t * j];
-        }
-    }
-    if (direction == 0) {
-        const int H = n;
-        PostCos = AllocateUninitialized(static_cast<std::size_t>(H / 2) + 1);
-        PostSin = AllocateUninitialized(static_cast<std::size_t>(H / 2) + 1);
-        for (int k = 1; k < H; k += 2) {
-            const double theta = (M_PI / H) * k;
-            PostCos[k / 2] = std::cos(theta);
-            PostSin[k / 2] = -std::sin(theta);
-        }
-    }
-    s_iTableSize = N;
-    s_iTableDirection = direction;
-    ++s_lBuilds;
 }
 
 } // namespace
@@ -108,36 +193,31 @@ void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable) {
 }
 
 void ReleaseTables() {
-    // Also frees what a build that ran out of memory had allocated.
-    FreeSamples(StageCos);
-    FreeSamples(StageSin);
-    FreeSamples(PostCos);
-    FreeSamples(PostSin);
-    StageCos = StageSin = PostCos = PostSin = nullptr;
-    s_iTableSize = 0;
+    Cache().Clear();
 }
 
 long FftTableBuilds() {
-    return s_lBuilds;
+    return Cache().Builds();
 }
 
-Block& Block::FFT() {
+Block& Block::FFT(TRunControl* control) {
     const int N = m_iSize;
     const int H = N / 2;
     const int M = PowerOfTwoExponent(H);
-    UseTables(N, 0);
+    const std::shared_ptr<const TFftTables> tables = Cache().Get(N, 0);
 
+    // The block is only written by the post-processing, after the last poll.
     double* x = m_pData;
-    double* work = AllocateUninitialized(2 * static_cast<std::size_t>(H));
-    PreferHugePages(work, 2 * static_cast<std::size_t>(H));
-    double* dr = work;
-    double* di = work + H;
+    const TWorkArray work(2 * static_cast<std::size_t>(H));
+    PreferHugePages(work.data, 2 * static_cast<std::size_t>(H));
+    double* dr = work.data;
+    double* di = work.data + H;
     fftkernels::Best().loadForward(M, x, dr, di);
     // The stage loops carry the alternating sum; what is left is added here.
     fftkernels::SumChain chain;
     chain.x = x;
     chain.end = H;
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, chain);
+    fftkernels::Best().runStages(M, dr, di, tables->StageCos, tables->StageSin, chain, control);
     double S = chain.S;
     for (int i = chain.next; i < H; ++i)
         S += x[2 * i] - x[2 * i + 1];
@@ -147,10 +227,10 @@ Block& Block::FFT() {
     const double h = 1 / std::sqrt(2.0);
     x[0] = ((dr[0] * c + di[0] * c) * h) * 2;
     if (H >= 2)
-        fftkernels::Best().postProcess(H, dr, di, c, h, StageCos + H / 2, StageSin + H / 2, PostCos,
-                                       PostSin, x);
+        fftkernels::Best().postProcess(H, dr, di, c, h, tables->StageCos + H / 2,
+                                       tables->StageSin + H / 2, tables->PostCos, tables->PostSin,
+                                       x);
     x[H] = S / std::sqrt(static_cast<double>(2 * H)) * 2;
-    FreeSamples(work);
 
     m_dInterval = 1 / (N * m_dInterval);
     m_eDomain = dmComp;
@@ -159,29 +239,36 @@ Block& Block::FFT() {
     return *this;
 }
 
-Block& Block::InverseFFT() {
+Block& Block::InverseFFT(TRunControl* control) {
     const int N = m_iSize;
     const int H = N / 2;
     const int M = PowerOfTwoExponent(N);
-    UseTables(N, 1);
+    const std::shared_ptr<const TFftTables> tables = Cache().Get(N, 1);
 
     double* y = m_pData;
-    double* work = AllocateUninitialized(2 * static_cast<std::size_t>(N));
-    PreferHugePages(work, 2 * static_cast<std::size_t>(N));
-    double* dr = work;
-    double* di = work + N;
+    const TWorkArray work(2 * static_cast<std::size_t>(N));
+    PreferHugePages(work.data, 2 * static_cast<std::size_t>(N));
+    double* dr = work.data;
+    double* di = work.data + N;
     const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;
+    // Sample 0 enters halved; it is put back as it was if the run stops
+    // before the block is written.
+    const double y0 = y[0];
     y[0] *= 0.5;
     // Bins H .. N-1 are empty; the imaginary parts enter conjugated.
     fftkernels::Best().loadInverse(M, y, dr, di);
     fftkernels::SumChain none;
-    fftkernels::Best().runStages(M, dr, di, StageCos, StageSin, none);
+    try {
+        fftkernels::Best().runStages(M, dr, di, tables->StageCos, tables->StageSin, none, control);
+    } catch (const RunStopped&) {
+        y[0] = y0;
+        throw;
+    }
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
     // Adding -e is subtracting e, to the bit.
     const double plusMinus[2] = {e, -e};
     for (int i = 0; i < N; ++i)
         y[i] = dr[i] * c + plusMinus[i & 1];
-    FreeSamples(work);
 
     m_dInterval = 1 / (N * m_dInterval);
     m_eDomain = dmTime;

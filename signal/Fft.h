@@ -2,10 +2,14 @@
 // Internals of the transform shared by Block::FFT, Block::InverseFFT and the
 // tests: the size check and the twiddle-table cache.
 //
-// The cache holds the tables of one size and one direction (0 forward,
-// 1 inverse); a transform of another size or direction rebuilds them, so a
-// series of transforms of one size in one direction computes them once.
-// CTablesKiller releases them at program exit.
+// The tables of one size and one direction (0 forward, 1 inverse) are built
+// once into an immutable set and shared by every transform that needs them,
+// on any thread: the cache hands sets out under a lock as shared pointers,
+// so a set another transform still reads is never freed. It keeps the sets
+// used last: at most four, and beyond 32 MiB no more than three times the
+// size of the set just used, so alternating transforms and inverses of one
+// size build their tables once. CTablesKiller empties it at program exit.
+// Any thread may call these functions.
 
 // The exponent M with 2^M == N; any other N is a programming error.
 int PowerOfTwoExponent(int N);
@@ -14,10 +18,10 @@ int PowerOfTwoExponent(int N);
 // k < count by the rotation recurrence from (1, 0).
 void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable);
 
-// Frees the cached tables (the cache is then empty).
+// Empties the cache; sets still in use are freed by their last user.
 void ReleaseTables();
 
-// How many times the tables have been built since program start.
+// How many sets of tables have been built since program start.
 long FftTableBuilds();
 
 class CTablesKiller {

@@ -1,6 +1,7 @@
 #include "signal/FftKernels.h"
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 
 #define FFT_KERNEL_NS plain
 #include "signal/FftKernels.inc"
@@ -16,6 +17,10 @@ namespace avx512 {
 extern const Kernels kKernels;
 }
 #endif
+
+void PollStages(TRunControl* control, int done, int total) {
+    PollRun(control, done, total);
+}
 
 const Kernels& Plain() {
     return plain::kKernels;

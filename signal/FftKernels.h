@@ -7,6 +7,8 @@
 //
 // Twiddles are laid out per stage: the stage with half-span b reads
 // stageCos[b + j], stageSin[b + j] for j = 0 .. b - 1.
+class TRunControl;
+
 namespace fftkernels {
 
 // The forward transform's alternating sum S += x[2i] - x[2i+1] for
@@ -29,9 +31,11 @@ struct Kernels {
     void (*loadInverse)(int M, const double* y, double* re, double* im);
     // All stages 1 .. M of an in-place decimation-in-time transform of
     // n = 2^M points whose input is already in bit-reversed order; advances
-    // the chain on the way (it may not be finished afterwards).
+    // the chain on the way (it may not be finished afterwards). Polls the
+    // run control (when not null) between blocks and between the stages
+    // over all points.
     void (*runStages)(int M, double* re, double* im, const double* stageCos, const double* stageSin,
-                      SumChain& chain);
+                      SumChain& chain, TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
@@ -41,6 +45,10 @@ struct Kernels {
     // for i = 0 .. count - 1.
     void (*convolve)(const double* x, const double* w, int taps, double* y, int count);
 };
+
+// The poll of runStages, built once for every build: `done` of `total`
+// units of work are done; throws RunStopped on a stop request.
+void PollStages(TRunControl* control, int done, int total);
 
 // The best build for this processor.
 const Kernels& Best();

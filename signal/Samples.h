@@ -12,6 +12,9 @@
 // memory than the machine has, be given it untouched, and be killed by the
 // system when the samples are written. The budget is half of the physical
 // memory unless set.
+//
+// Any thread may call these: the budget is the process's, shared by every
+// session, and its counter is atomic.
 #include <cstddef>
 
 double* AllocateZeroed(std::size_t n);

@@ -16,9 +16,15 @@ TChannelForm* ChannelForm = nullptr;
 
 namespace {
 TQtUserInterface g_userInterface;
+TSession* g_pSession = nullptr;
 } // namespace
 
+TSession& AppSession() {
+    return *g_pSession;
+}
+
 TForms::TForms() {
+    g_pSession = &m_Session;
     SourceForm = new TSourceForm;
     DataPropForm = new TDataPropForm;
     OptionsForm = new TOptionsForm;
@@ -42,4 +48,5 @@ TForms::~TForms() {
     DataPropForm = nullptr;
     delete SourceForm;
     SourceForm = nullptr;
+    g_pSession = nullptr;
 }

@@ -2,6 +2,10 @@
 // The program's five forms, one global instance each, created at start-up
 // in this order: SourceForm, DataPropForm, OptionsForm, ValEditForm,
 // ChannelForm. The pointers are null before and after a TForms lives.
+// TForms also owns the session the windows run their work in. Window
+// thread only.
+#include "script/Session.h"
+
 class TSourceForm;
 class TDataPropForm;
 class TOptionsForm;
@@ -23,4 +27,12 @@ public:
     ~TForms();
     TForms(const TForms&) = delete;
     TForms& operator=(const TForms&) = delete;
+
+private:
+    // Built before the forms and destroyed after them.
+    TSession m_Session;
 };
+
+// The session of the living TForms: its registry `DataManager`, its
+// `FuncManager` and its variables are what the windows show and change.
+TSession& AppSession();

@@ -140,7 +140,8 @@ bool TSourceForm::RunSource(const std::string& text, int& failOffset) {
     std::string output;
     bool ok = false;
     try {
-        ok = RunScript(text, failOffset, m_VarsLines, output);
+        AppSession().Control.Clear();
+        ok = RunScript(AppSession(), text, failOffset, m_VarsLines, output);
     } catch (...) {
         if (!output.empty())
             AppendOutput(output);
@@ -192,7 +193,7 @@ void TSourceForm::VarsListBoxDblClick() {
             return;
         VarsListBox->item(index)->setText(ValEditForm->NameLabel->text() + QLatin1Char('=') +
                                           ValEditForm->ValueEdit->text());
-        TEvaluator evaluator;
+        TEvaluator evaluator(AppSession());
         evaluator.LoadVariables(m_VarsLines.Text());
         m_VarsLines.SetText(evaluator.SaveVariables());
         VarsListBox->setCurrentRow(index);
@@ -201,7 +202,7 @@ void TSourceForm::VarsListBoxDblClick() {
 
 void TSourceForm::Clear2Click() {
     RunHandler(this, [this] {
-        TEvaluator evaluator;
+        TEvaluator evaluator(AppSession());
         m_VarsLines.SetText(evaluator.SaveVariables());
     });
 }

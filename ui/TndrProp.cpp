@@ -2,13 +2,12 @@
 
 #include "eval/Evaluator.h"
 #include "func/FuncBase.h"
-#include "func/FuncManager.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "signal/Block.h"
-#include "signal/DataManager.h"
 #include "signal/PlotDraw.h"
 #include "ui/ErrorDisplay.h"
+#include "ui/Forms.h"
 #include "ui/PlotWidget.h"
 #include "ui/UpDown.h"
 #include "ui/WavePlayer.h"
@@ -93,7 +92,7 @@ TDataPropForm::TDataPropForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     FormCreate();
 
     const QSignalBlocker blocker(FuncComboBox);
-    FuncComboBox->addItems(Lines(FuncManager.GetFunctionNames()));
+    FuncComboBox->addItems(Lines(AppSession().FuncManager.GetFunctionNames()));
     FuncComboBox->setCurrentIndex(0);
 }
 
@@ -287,7 +286,7 @@ std::string TDataPropForm::SelectedName() const {
 Block* TDataPropForm::CurrentBlock() const {
     if (DataComboBox->currentIndex() < 0)
         return nullptr;
-    return DataManager.FindBlock(SelectedName());
+    return AppSession().DataManager.FindBlock(SelectedName());
 }
 
 int TDataPropForm::SelectedIndex(int n) const {
@@ -309,14 +308,14 @@ void TDataPropForm::InvalidatePlot() {
 }
 
 void TDataPropForm::FormActivate() {
-    if (DataManager.GetNames().empty())
+    if (AppSession().DataManager.GetNames().empty())
         AddNewSignal();
     {
         const QSignalBlocker blocker(DataComboBox);
         DataComboBox->clear();
         int selected = -1;
-        for (const auto& [name, signal] : DataManager.Signals()) {
-            if (name == DataManager.GetCurrent())
+        for (const auto& [name, signal] : AppSession().DataManager.Signals()) {
+            if (name == AppSession().DataManager.GetCurrent())
                 selected = DataComboBox->count();
             DataComboBox->addItem(Q(name), QByteArray::fromStdString(name));
         }
@@ -332,7 +331,7 @@ void TDataPropForm::DataComboBoxChange() {
     if (b == nullptr)
         return;
     const std::string name = SelectedName();
-    DataManager.SetCurrent(name);
+    AppSession().DataManager.SetCurrent(name);
     SetGridValue(rowName, Q(name));
     SetGridValue(rowSize, QString::number(b->GetSize()));
     SetGridValue(rowUnit, Q(b->Unit()));
@@ -352,7 +351,7 @@ void TDataPropForm::DataComboBoxChange() {
 
 bool TDataPropForm::ApplySize() {
     const std::string name = SelectedName();
-    TBlock* signal = DataManager.FindSignal(name);
+    TBlock* signal = AppSession().DataManager.FindSignal(name);
     if (signal == nullptr)
         return false;
     const int n = StrToInt(S(GridText(SignalPropGrid, rowSize, 1)));
@@ -364,20 +363,20 @@ bool TDataPropForm::ApplySize() {
         ShowMessage("Illegal signal size");
         return false;
     }
-    DataManager.ResizeSignal(name, n);
+    AppSession().DataManager.ResizeSignal(name, n);
     return true;
 }
 
 bool TDataPropForm::ApplyName() {
     const std::string old = SelectedName();
-    if (DataComboBox->currentIndex() < 0 || DataManager.FindSignal(old) == nullptr)
+    if (DataComboBox->currentIndex() < 0 || AppSession().DataManager.FindSignal(old) == nullptr)
         return false;
     std::string name = S(GridText(SignalPropGrid, rowName, 1));
     if (name == old)
         return false;
-    if (DataManager.FindSignal(name) != nullptr)
-        name = DataManager.MakeUniqueName(name);
-    DataManager.RenameSignal(old, name);
+    if (AppSession().DataManager.FindSignal(name) != nullptr)
+        name = AppSession().DataManager.MakeUniqueName(name);
+    AppSession().DataManager.RenameSignal(old, name);
     return true;
 }
 
@@ -404,8 +403,8 @@ void TDataPropForm::SignalPropGridExit() {
 }
 
 void TDataPropForm::AddNewSignal() {
-    DataManager.AddSignal(new TBlock(kNewSize, kNewInterval, "sec"),
-                          DataManager.MakeUniqueName("data"));
+    AppSession().DataManager.AddSignal(new TBlock(kNewSize, kNewInterval, "sec"),
+                                       AppSession().DataManager.MakeUniqueName("data"));
 }
 
 void TDataPropForm::AddButtonClick() {
@@ -416,7 +415,7 @@ void TDataPropForm::AddButtonClick() {
 void TDataPropForm::DelButtonClick() {
     if (DataComboBox->currentIndex() < 0)
         return;
-    DataManager.RemoveSignal(SelectedName());
+    AppSession().DataManager.RemoveSignal(SelectedName());
     FormActivate();
 }
 
@@ -427,7 +426,7 @@ void TDataPropForm::CancelButtonClick() {
 
 TFuncBase* TDataPropForm::SelectedFunction() {
     const std::string name = S(FuncComboBox->currentText());
-    TFuncBase* f = FuncManager.FindFunction(name);
+    TFuncBase* f = AppSession().FuncManager.FindFunction(name);
     if (f == nullptr)
         ShowMessage("Internal Error: '" + name + "' not found.");
     return f;
@@ -531,7 +530,7 @@ void TDataPropForm::WaveLoadButtonClick() {
     const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
     if (fileName.isEmpty())
         return;
-    if (LoadWaveFile(S(fileName)))
+    if (LoadWaveFile(AppSession().DataManager, S(fileName)))
         FormActivate();
 }
 

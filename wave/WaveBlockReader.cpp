@@ -1,6 +1,7 @@
 #include "wave/WaveBlockReader.h"
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 #include "signal/Block.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ void SetAttributes(Block& block, uint32_t rate) {
 
 } // namespace
 
-bool ReadWaveIntoBlock(WaveReader& reader, Block& block) {
+bool ReadWaveIntoBlock(WaveReader& reader, Block& block, TRunControl* control) {
     TONDRA_ASSERT(reader.SampleRate() > 0);
     const int frames = reader.FrameCount();
     std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceFrames, frames)));
@@ -32,6 +33,7 @@ bool ReadWaveIntoBlock(WaveReader& reader, Block& block) {
     while (got > 0) {
         std::copy(piece.begin(), piece.begin() + got, data + done);
         done += got;
+        PollRun(control, done, frames);
         got = reader.Read(piece.data(), std::min(kPieceFrames, frames - done));
     }
     if (done < frames) {

@@ -1,6 +1,7 @@
 #include "wave/WaveTransfer.h"
 
 #include "platform/Numbers.h"
+#include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "signal/Block.h"
@@ -43,11 +44,11 @@ bool OpenWave(const std::string& fileName, WaveReader& reader) {
     return true;
 }
 
-bool ReadBlock(const std::string& fileName, Block& block) {
+bool ReadBlock(const std::string& fileName, Block& block, TRunControl* control) {
     WaveReader reader;
     if (!OpenWave(fileName, reader))
         return false;
-    if (!ReadWaveIntoBlock(reader, block)) {
+    if (!ReadWaveIntoBlock(reader, block, control)) {
         Report("Can not load " + fileName);
         return false;
     }
@@ -66,28 +67,35 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
-bool ImportWaveFile(const std::string& fileName, Block& block) {
-    return ReadBlock(fileName, block);
-}
-
-bool LoadWaveFileAs(const std::string& fileName, const std::string& name) {
-    auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    if (!ReadBlock(fileName, signal->GetBlock()))
+bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control) {
+    // Read aside, so that a stop leaves the block as it was.
+    Block read;
+    if (!ReadBlock(fileName, read, control))
         return false;
-    DataManager.AddSignal(signal.release(), name);
+    block.Swap(read);
     return true;
 }
 
-bool LoadWaveFile(const std::string& fileName, std::string* newName) {
-    const std::string name = DataManager.MakeUniqueName("data");
-    if (!LoadWaveFileAs(fileName, name))
+bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
+                    TRunControl* control) {
+    auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
+    if (!ReadBlock(fileName, signal->GetBlock(), control))
+        return false;
+    registry.AddSignal(signal.release(), name);
+    return true;
+}
+
+bool LoadWaveFile(TDataManager& registry, const std::string& fileName, std::string* newName,
+                  TRunControl* control) {
+    const std::string name = registry.MakeUniqueName("data");
+    if (!LoadWaveFileAs(registry, fileName, name, control))
         return false;
     if (newName != nullptr)
         *newName = name;
     return true;
 }
 
-bool SaveWaveFile(const Block& block, const std::string& fileName) {
+bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control) {
     if (block.GetSize() == 0) {
         Report("Can not save an empty signal to " + fileName);
         return false;
@@ -117,7 +125,9 @@ bool SaveWaveFile(const Block& block, const std::string& fileName) {
     const int count = block.GetSize();
     WaveWriter out(fileName, static_cast<uint32_t>(rate), count);
     std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceSamples, count)));
+    // A stop leaves the writer unfinished, which removes its temporary file.
     for (int done = 0; out.IsOpen() && done < count;) {
+        PollRun(control, done, count);
         const int n = std::min(kPieceSamples, count - done);
         ScaleToSamples(block.Data() + done, n, scale, piece.data());
         if (!out.Write(piece.data(), n))

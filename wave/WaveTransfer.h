@@ -11,9 +11,15 @@
 // Sample rate and interval are reciprocals: a block read from a file gets
 // interval 1 / rate and unit "sec"; a file written from a block gets the
 // rate BlockSampleRate(block).
+//
+// Reading and writing poll the run control they are given between pieces: a
+// stop throws RunStopped and leaves every block, the registry and the file
+// as they were. Only the thread running the session's work may call these.
 #include <string>
 
 class Block;
+class TDataManager;
+class TRunControl;
 
 // 1 / interval rounded to the nearest integer; 0 when the interval is not
 // positive or that rate lies outside 1 .. 2147483647.
@@ -22,19 +28,21 @@ int BlockSampleRate(const Block& block);
 // Reads `fileName` into `block`: SetSize(count) (all attributes reset), unit
 // "sec", interval 1 / rate, sample i = the file's 16-bit sample i (-32768 ..
 // 32767) as a double. The caller keeps the block's name.
-bool ImportWaveFile(const std::string& fileName, Block& block);
+bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
 // Reads `fileName` as ImportWaveFile does into a new signal registered in
-// DataManager under `name` with AddSignal: it replaces a signal of that name
+// `registry` under `name` with AddSignal: it replaces a signal of that name
 // and becomes current.
-bool LoadWaveFileAs(const std::string& fileName, const std::string& name);
+bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
+                    TRunControl* control = nullptr);
 
-// LoadWaveFileAs under DataManager.MakeUniqueName("data") (data_1, data_2,
+// LoadWaveFileAs under registry.MakeUniqueName("data") (data_1, data_2,
 // ...); the name used is stored in `*newName` when given.
-bool LoadWaveFile(const std::string& fileName, std::string* newName = nullptr);
+bool LoadWaveFile(TDataManager& registry, const std::string& fileName,
+                  std::string* newName = nullptr, TRunControl* control = nullptr);
 
 // Writes `block` as 16-bit mono PCM at BlockSampleRate(block), scaled so that
 // its largest magnitude becomes 32767 (an all-zero block gives silence). The
 // block is not changed. Refuses an empty block, an interval that gives no
 // rate, and a largest magnitude that is not finite.
-bool SaveWaveFile(const Block& block, const std::string& fileName);
+bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control = nullptr);

@@ -1,9 +1,9 @@
 #pragma once
-// A fresh variable table (e and Pi) and the random generator as at program
-// start, for every test.
+// A fresh run state for every test: a variable table of e and Pi and the
+// random generator at its start.
 #include "eval/Evaluator.h"
 #include "eval/Random.h"
-#include "eval/VariableTable.h"
+#include "eval/RunState.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 
@@ -13,19 +13,20 @@ class EvalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset;
-        RandomState() = 1;
+        TEvaluator reset(m_State);
     }
     void TearDown() override { SetDecimalSeparator('.'); }
 
     // The message of the MessageError that evaluating `text` throws, or
     // "(no error)".
-    static std::string MessageOf(const std::string& text) {
+    std::string MessageOf(const std::string& text) {
         try {
-            EvaluateText(text);
+            EvaluateText(m_State, text);
         } catch (const MessageError& e) {
             return e.what();
         }
         return "(no error)";
     }
+
+    TRunState m_State;
 };

@@ -39,7 +39,7 @@ TEST_F(EvalTest, PriorityParsingGivesTheRequiredShapes) {
         {"sqrt(16)+abs(-2)", 6},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EvaluateText(c.text), c.value) << c.text;
+        EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
 }
 
 TEST_F(EvalTest, MathErrorRulesReplaceResults) {
@@ -50,14 +50,14 @@ TEST_F(EvalTest, MathErrorRulesReplaceResults) {
         {"sign(2)", 1}, {"sin(2^53)", 0}, {"cos(2^60)", 0},  {"2^-2", 0.25},  {"exp(0)", 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(EvaluateText(c.text), c.value) << c.text;
+        EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
 }
 
 TEST_F(EvalTest, DivisionByZeroDoesNotEvaluateTheLeftOperand) {
-    EvaluateText("unseen/0");
-    EXPECT_EQ(Variables().count("unseen"), 0u);
-    EvaluateText("seen/1");
-    EXPECT_EQ(Variables().count("seen"), 1u);
+    EvaluateText(m_State, "unseen/0");
+    EXPECT_EQ(m_State.Variables.count("unseen"), 0u);
+    EvaluateText(m_State, "seen/1");
+    EXPECT_EQ(m_State.Variables.count("seen"), 1u);
 }
 
 TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
@@ -92,14 +92,14 @@ TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
 TEST_F(EvalTest, OverflowAndInvalidConversionArePlatformErrors) {
     for (const char* text : {"10^400", "10^300*10^300", "exp(700)*exp(700)*exp(700)"}) {
         try {
-            EvaluateText(text);
+            EvaluateText(m_State, text);
             ADD_FAILURE() << text;
         } catch (const PlatformError& e) {
             EXPECT_STREQ(e.what(), "Floating point overflow") << text;
         }
     }
     try {
-        EvaluateText("[s:2^63]");
+        EvaluateText(m_State, "[s:2^63]");
         ADD_FAILURE();
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "Invalid floating point operation");
@@ -109,49 +109,49 @@ TEST_F(EvalTest, OverflowAndInvalidConversionArePlatformErrors) {
 TEST_F(EvalTest, ExtendedIntermediatesOnlyRoundWhereRequired) {
     // The dividend is not rounded: 1e600 survives as long as the quotient
     // fits, while a divisor beyond the double range is an overflow.
-    EXPECT_EQ(EvaluateText("2*(10^300*10^300/10^300)"), 2e300);
-    EXPECT_THROW(EvaluateText("1/(10^200*10^200)"), PlatformError);
+    EXPECT_EQ(EvaluateText(m_State, "2*(10^300*10^300/10^300)"), 2e300);
+    EXPECT_THROW(EvaluateText(m_State, "1/(10^200*10^200)"), PlatformError);
 }
 
 TEST_F(EvalTest, RandomDrawsFollowTheGenerator) {
     const double expected[] = {0, 21899.0 / 32676, 26444.0 / 32676, 2765.0 / 32676,
                                25989.0 / 32676};
     for (double e : expected)
-        EXPECT_DOUBLE_EQ(EvaluateText("rnd(1)"), e);
+        EXPECT_DOUBLE_EQ(EvaluateText(m_State, "rnd(1)"), e);
     // rnd(0) still draws.
-    RandomState() = 1;
-    EXPECT_EQ(EvaluateText("rnd(0)"), 0.0);
-    EXPECT_DOUBLE_EQ(EvaluateText("rnd(1)"), 21899.0 / 32676);
+    m_State.RandomState = 1;
+    EXPECT_EQ(EvaluateText(m_State, "rnd(0)"), 0.0);
+    EXPECT_DOUBLE_EQ(EvaluateText(m_State, "rnd(1)"), 21899.0 / 32676);
 }
 
 TEST_F(EvalTest, LiteralsFollowTheDecimalSeparator) {
-    EXPECT_EQ(EvaluateText("1,5"), 1.0);
+    EXPECT_EQ(EvaluateText(m_State, "1,5"), 1.0);
     SetDecimalSeparator(',');
-    EXPECT_EQ(EvaluateText("1,5"), 1.5);
-    EXPECT_EQ(EvaluateText("1.5"), 1.5);
+    EXPECT_EQ(EvaluateText(m_State, "1,5"), 1.5);
+    EXPECT_EQ(EvaluateText(m_State, "1.5"), 1.5);
 }
 
 TEST_F(EvalTest, HugeStatementsNeitherCrashNorCrawl) {
     std::string sum = "1";
     for (int i = 0; i < 1000000; ++i)
         sum += "+1";
-    EXPECT_EQ(EvaluateText(sum), 1000001.0);
+    EXPECT_EQ(EvaluateText(m_State, sum), 1000001.0);
 
     std::string minus(1000000, '-');
-    EXPECT_EQ(EvaluateText(minus + "1"), -1.0);
+    EXPECT_EQ(EvaluateText(m_State, minus + "1"), -1.0);
 
     std::string nested;
     for (int i = 0; i < 998; ++i)
         nested += "1+(";
     nested += "1" + std::string(998, ')');
-    EXPECT_EQ(EvaluateText(nested), 999.0);
+    EXPECT_EQ(EvaluateText(m_State, nested), 999.0);
 
     std::string product = "2";
     for (int i = 0; i < 300000; ++i)
         product += "*1^-1";
-    EXPECT_EQ(EvaluateText(product), 2.0);
+    EXPECT_EQ(EvaluateText(m_State, product), 2.0);
 
-    EXPECT_EQ(EvaluateText(std::string(1000000, 'a')), 0.0);
+    EXPECT_EQ(EvaluateText(m_State, std::string(1000000, 'a')), 0.0);
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST_F(FuncTest, CreateRegistersZeroSamplesWithIntervalAndUnit) {
         {"!Create ( s ; 2147483647/2^20 )", 2047, 1.0, "sec"},
     };
     for (const Case& c : cases) {
-        ClearRegistry();
+        DataManager.Clear();
         EXPECT_TRUE(Run(std::string("n=3\n") + c.script).ok) << c.script;
         const Block* b = DataManager.FindBlock("s");
         ASSERT_NE(b, nullptr) << c.script;
@@ -87,7 +87,7 @@ TEST_F(FuncTest, CommandFailuresAppendTheirMessage) {
         {"!AddVal(s; 1+)", "Missing operand of '+'\r\n"},
     };
     for (const Case& c : cases) {
-        ClearRegistry();
+        DataManager.Clear();
         const ScriptResult r = Run(std::string("1\n") + c.script);
         EXPECT_FALSE(r.ok) << c.script;
         EXPECT_EQ(r.output, std::string("1\r\n") + c.output) << c.script;
@@ -100,7 +100,7 @@ TEST_F(FuncTest, ParameterListWithoutClosingParenthesis) {
     // the command directly.
     std::string output = "x\r\n";
     std::string variables;
-    EXPECT_FALSE(RunCommandStatement("!create(s; (4)", output, variables));
+    EXPECT_FALSE(RunCommandStatement(m_Session, "!create(s; (4)", output, variables));
     EXPECT_EQ(output, "x\r\nWrong function parameters 's; (4)'\r\n");
 }
 
@@ -136,9 +136,11 @@ TEST_F(FuncTest, RemoveAndShow) {
     struct RecordingInterface : IUserInterface {
         void ShowMessage(const std::string&, const std::string&) override {}
         void ChooseChannel(const std::string&, int&) override {}
-        void ShowSignalWindow() override { shownWith.push_back(DataManager.GetCurrent()); }
+        void ShowSignalWindow() override { shownWith.push_back(registry->GetCurrent()); }
+        const TDataManager* registry = nullptr;
         std::vector<std::string> shownWith;
     } ui;
+    ui.registry = &DataManager;
     SetUserInterface(&ui);
     const ScriptResult r =
         Run("!create(a; 1)\n!create(b; 1)\n!create(s; 4)\n!create(s; 2)\n!show(a)\n!show(nosuch)\n"
@@ -156,7 +158,7 @@ TEST_F(FuncTest, ASizeBeyondTheIntegerRangeEndsTheRun) {
         std::string output;
         int offset = 0;
         try {
-            RunScript(script, offset, m_Vars, output);
+            RunScript(m_Session, script, offset, m_Vars, output);
             ADD_FAILURE() << script;
         } catch (const PlatformError& e) {
             EXPECT_STREQ(e.what(), "Invalid floating point operation");

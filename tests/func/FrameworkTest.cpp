@@ -102,10 +102,10 @@ const std::vector<CatalogueEntry> kCatalogue = {
      {{"source", ptStr, "data_1"}, {"target", ptStr, "data_2"}}},
 };
 
-// A fresh registry holds every function with its default parameters; the
-// global one may carry values from other tests.
+// A fresh registry holds every function with its default parameters.
 TEST(FuncCatalogue, EveryFunctionHasItsNameDescriptionAndDefaultParameters) {
-    TFuncManager manager;
+    TSession session;
+    const TFuncManager& manager = session.FuncManager;
     std::string names;
     for (auto it = kCatalogue.rbegin(); it != kCatalogue.rend(); ++it)
         names += std::string(it->name) + "\n";
@@ -130,7 +130,8 @@ TEST(FuncCatalogue, EveryFunctionHasItsNameDescriptionAndDefaultParameters) {
 }
 
 TEST(FuncCatalogue, LookupIsExactAndParametersListInNameOrder) {
-    TFuncManager manager;
+    TSession session;
+    const TFuncManager& manager = session.FuncManager;
     EXPECT_NE(manager.FindFunction("FFT"), nullptr);
     EXPECT_EQ(manager.FindFunction("fft"), nullptr);
     EXPECT_EQ(manager.FindFunction(" FFT"), nullptr);

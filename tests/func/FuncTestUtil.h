@@ -1,19 +1,17 @@
 #pragma once
-// The fixture of the function library tests: an empty registry and a fresh
-// variable table before each test, signals from literal samples, and scripts
-// run through the real script runner.
+// The fixture of the function library tests: a fresh session for each test
+// (its registry, functions and variables under their usual names), signals
+// from literal samples, and scripts run through the real script runner.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "eval/Evaluator.h"
-#include "func/FuncManager.h"
 #include "platform/Numbers.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 
 struct ScriptResult {
     bool ok;
@@ -24,19 +22,12 @@ class FuncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        ClearRegistry();
-        TEvaluator reset;
+        TEvaluator reset(m_Session);
         m_Vars.SetText("");
     }
-    void TearDown() override { ClearRegistry(); }
 
-    static void ClearRegistry() {
-        while (!DataManager.Signals().empty())
-            DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-    }
-
-    static Block& Make(const std::string& name, const std::vector<double>& samples,
-                       TDomain domain = dmTime) {
+    Block& Make(const std::string& name, const std::vector<double>& samples,
+                TDomain domain = dmTime) {
         auto signal = std::make_unique<TBlock>(static_cast<int>(samples.size()), 1.0, "sec");
         Block& b = signal->GetBlock();
         for (int i = 0; i < b.GetSize(); ++i)
@@ -46,7 +37,7 @@ protected:
         return b;
     }
 
-    static std::vector<double> Samples(const std::string& name) {
+    std::vector<double> Samples(const std::string& name) const {
         const Block* b = DataManager.FindBlock(name);
         EXPECT_NE(b, nullptr) << name;
         if (b == nullptr)
@@ -57,11 +48,11 @@ protected:
     ScriptResult Run(const std::string& script) {
         std::string output;
         int offset = 0;
-        const bool ok = RunScript(script, offset, m_Vars, output);
+        const bool ok = RunScript(m_Session, script, offset, m_Vars, output);
         return {ok, output};
     }
 
-    static TParameter& Param(const std::string& function, const std::string& name) {
+    TParameter& Param(const std::string& function, const std::string& name) const {
         TFuncBase* f = FuncManager.FindFunction(function);
         EXPECT_NE(f, nullptr) << function;
         TParameter* p = f->GetParam(name);
@@ -69,6 +60,9 @@ protected:
         return *p;
     }
 
+    TSession m_Session;
+    TDataManager& DataManager = m_Session.DataManager;
+    TFuncManager& FuncManager = m_Session.FuncManager;
     TLineList m_Vars;
 };
 

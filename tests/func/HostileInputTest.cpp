@@ -16,7 +16,7 @@ const char* const kDoubles[] = {"0", "-1", "1", "0.5", "-1e300", "1e300", "3", "
 
 class HostileInputTest : public FuncTest {
 protected:
-    static void MakeSignals() {
+    void MakeSignals() {
         Make("e0", {});
         Make("o1", {2.5});
         Make("t2", {-1, 3});
@@ -29,7 +29,7 @@ protected:
 
     // Every registered signal with its samples and attributes, as bytes, so
     // that not-a-number samples compare too.
-    static std::string Snapshot() {
+    std::string Snapshot() const {
         std::string bytes;
         for (const auto& [name, signal] : DataManager.Signals()) {
             const Block& b = signal->GetBlock();
@@ -54,7 +54,7 @@ protected:
         int offset = 0;
         bool ok = false;
         try {
-            ok = RunScript(script, offset, m_Vars, output);
+            ok = RunScript(m_Session, script, offset, m_Vars, output);
         } catch (const PlatformError& e) {
             output = e.what();
         }
@@ -82,9 +82,9 @@ protected:
     }
 };
 
-std::vector<std::string> FunctionNames() {
+std::vector<std::string> FunctionNames(const TFuncManager& functions) {
     std::vector<std::string> names;
-    const std::string all = FuncManager.GetFunctionNames();
+    const std::string all = functions.GetFunctionNames();
     std::size_t start = 0;
     for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
         names.push_back(all.substr(start, end - start));
@@ -100,11 +100,12 @@ std::vector<const TParameter*> ByPosition(const TFuncBase& f) {
 }
 
 TEST_F(HostileInputTest, EverySignalInEveryRoleWithDefaultNumbers) {
-    const std::vector<std::string> names = FunctionNames();
+    const std::vector<std::string> names = FunctionNames(FuncManager);
     ASSERT_EQ(names.size(), 28u);
     for (const std::string& name : names) {
-        TFuncManager defaults;
-        const std::vector<const TParameter*> params = ByPosition(*defaults.FindFunction(name));
+        TSession defaults;
+        const std::vector<const TParameter*> params =
+            ByPosition(*defaults.FuncManager.FindFunction(name));
         // The same signal in every text role, then each signal against p8.
         for (const char* signal : kSignals) {
             for (int variant = 0; variant < 2; ++variant) {
@@ -127,7 +128,7 @@ TEST_F(HostileInputTest, RandomCallsOfEveryFunction) {
     std::mt19937 rng(20261220);
     int succeeded = 0;
     int failed = 0;
-    for (const std::string& name : FunctionNames()) {
+    for (const std::string& name : FunctionNames(FuncManager)) {
         const std::vector<const TParameter*> params = ByPosition(*FuncManager.FindFunction(name));
         for (int round = 0; round < 400; ++round) {
             std::string script = "!" + name + "(";

@@ -3,6 +3,7 @@
 #include "platform/Numbers.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
+#include "script/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,19 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset;
+        TEvaluator reset(m_Session);
         m_Vars.SetText(kResetText);
     }
 
     RunResult Run(const std::string& script) {
         std::string output;
         int offset = -1;
-        bool ok = RunScript(script, offset, m_Vars, output);
+        bool ok = RunScript(m_Session, script, offset, m_Vars, output);
         return {ok, output, ok ? -1 : offset, m_Vars.Text()};
     }
 
+    TSession m_Session;
+    TDataManager& DataManager = m_Session.DataManager;
     TLineList m_Vars;
 };
 
@@ -121,7 +124,7 @@ TEST_F(RunnerTest, ThePlatformErrorEndsTheRunButKeepsOutputAndVariables) {
     std::string output;
     int offset = 0;
     try {
-        RunScript("a=5\n2\nb=10^400\nc=1", offset, m_Vars, output);
+        RunScript(m_Session, "a=5\n2\nb=10^400\nc=1", offset, m_Vars, output);
         FAIL();
     } catch (const PlatformError& e) {
         EXPECT_STREQ(e.what(), "Floating point overflow");

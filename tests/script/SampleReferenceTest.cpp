@@ -2,7 +2,7 @@
 #include "platform/Numbers.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,23 @@ class SampleReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset;
+        TEvaluator reset(m_Session);
         m_Vars.SetText(reset.SaveVariables());
         auto* s = new TBlock(4, 1.0, "sec");
         for (int i = 0; i < 4; ++i)
             s->GetBlock().At(i) = 10.0 * i;
         DataManager.AddSignal(s, "s");
     }
-    void TearDown() override {
-        DataManager.RemoveSignal("s");
-        DataManager.RemoveSignal(" s");
-    }
 
     std::string Run(const std::string& script, bool expectOk = true) {
         std::string output;
         int offset = 0;
-        EXPECT_EQ(RunScript(script, offset, m_Vars, output), expectOk) << script;
+        EXPECT_EQ(RunScript(m_Session, script, offset, m_Vars, output), expectOk) << script;
         return output;
     }
 
+    TSession m_Session;
+    TDataManager& DataManager = m_Session.DataManager;
     TLineList m_Vars;
 };
 

@@ -21,7 +21,10 @@ TEST(DataManager, StartsEmptyWithCurrentZero) {
     EXPECT_EQ("", dm.GetNames());
     EXPECT_EQ(nullptr, dm.FindSignal("0"));
     EXPECT_EQ(nullptr, dm.FindBlock(""));
-    EXPECT_EQ("0", DataManager.GetCurrent());
+    dm.AddSignal(new TBlock(1, 1.0, "sec"), "a");
+    dm.Clear();
+    EXPECT_EQ("0", dm.GetCurrent());
+    EXPECT_EQ("", dm.GetNames());
 }
 
 TEST(DataManager, ListsNamesInByteOrder) {

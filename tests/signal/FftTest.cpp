@@ -84,21 +84,49 @@ TEST(Fft, IntervalAndUnitFollowTheDomain) {
     }
 }
 
-TEST(Fft, TablesAreRebuiltOnlyForANewSizeOrDirection) {
+TEST(Fft, TablesAreBuiltOncePerSizeAndDirectionWhileCached) {
+    ReleaseTables();
     Block b(8);
     b.FFT();
     const long builds = FftTableBuilds();
     b.FFT();
     EXPECT_EQ(builds, FftTableBuilds());
+    // Alternating directions of one size build the inverse's tables once.
     b.InverseFFT();
     b.FFT();
-    EXPECT_EQ(builds + 2, FftTableBuilds());
+    b.InverseFFT();
+    EXPECT_EQ(builds + 1, FftTableBuilds());
     Block c(16);
     c.FFT();
-    EXPECT_EQ(builds + 3, FftTableBuilds());
+    EXPECT_EQ(builds + 2, FftTableBuilds());
+    // Four sets are kept: two more sizes push out the sets of 8 points.
+    Block d(32), e(64);
+    d.FFT();
+    e.FFT();
+    b.FFT();
+    EXPECT_EQ(builds + 5, FftTableBuilds());
     ReleaseTables();
     c.FFT();
-    EXPECT_EQ(builds + 4, FftTableBuilds());
+    EXPECT_EQ(builds + 6, FftTableBuilds());
+}
+
+TEST(Fft, LargeSetsAreKeptWithinThreeTimesTheNewest) {
+    ReleaseTables();
+    // 2^21 points: 1.5 x 8N bytes forward, 2 x 8N inverse; both fit in
+    // three times either, so alternating keeps both.
+    Block big(1 << 21);
+    big.FFT();
+    big.InverseFFT();
+    const long builds = FftTableBuilds();
+    big.FFT();
+    big.InverseFFT();
+    EXPECT_EQ(builds, FftTableBuilds());
+    // A small set used last keeps the large ones only up to 32 MiB.
+    Block small(8);
+    small.FFT();
+    big.FFT();
+    EXPECT_EQ(builds + 2, FftTableBuilds());
+    ReleaseTables();
 }
 
 TEST(Fft, BitIdenticalToTheReferenceProcedure) {
@@ -205,8 +233,8 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             fftkernels::SumChain chain1, chain2;
             chain1.x = chain2.x = x.data();
             chain1.end = chain2.end = n;
-            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1);
-            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2);
+            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1, nullptr);
+            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2, nullptr);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
             EXPECT_EQ(chain1.next, chain2.next) << k << " " << M;

@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
 
-std::string SamplesOf(const char* name) {
-    const Block* b = DataManager.FindBlock(name);
+std::string SamplesOf(const TDataManager& registry, const char* name) {
+    const Block* b = registry.FindBlock(name);
     if (b == nullptr)
         return "(none)";
     std::string text = std::to_string(b->GetSize()) + ":";
@@ -27,8 +27,8 @@ TEST_F(StressTest, AnImpossibleSizeEndsTheRunAndKeepsWhatRanBefore) {
     EXPECT_EQ(m_Output, "1\r\n");
     EXPECT_NE(m_Vars.Text().find("x=1\r\n"), std::string::npos);
     EXPECT_EQ(m_Vars.Text().find("y="), std::string::npos);
-    EXPECT_EQ(SamplesOf("a"), "4: 0 5 0 0");
-    EXPECT_EQ(SamplesOf("s"), "(none)");
+    EXPECT_EQ(SamplesOf(DataManager, "a"), "4: 0 5 0 0");
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "(none)");
 }
 
 TEST_F(StressTest, TheSumOfSizesCountsAndFreedSamplesCountNoMore) {
@@ -38,8 +38,8 @@ TEST_F(StressTest, TheSumOfSizesCountsAndFreedSamplesCountNoMore) {
     EXPECT_THROW(Run("!create(b; 100000)"), std::bad_alloc);
     // A replacement that does not fit leaves the signal it would replace.
     EXPECT_THROW(Run("!create(a; 200000)"), std::bad_alloc);
-    EXPECT_EQ(SamplesOf("a"), "100000: 0 0 7 0");
-    EXPECT_EQ(SamplesOf("b"), "(none)");
+    EXPECT_EQ(SamplesOf(DataManager, "a"), "100000: 0 0 7 0");
+    EXPECT_EQ(SamplesOf(DataManager, "b"), "(none)");
     EXPECT_TRUE(Run("!remove(a)\n!create(b; 100000)"));
 }
 
@@ -49,13 +49,14 @@ TEST_F(StressTest, ATransformOutOfMemoryLeavesTheSignalAndNoTables) {
     ASSERT_TRUE(Run("!create(s; 65536)\n[s:1] = 1"));
     EXPECT_THROW(Run("!FFT(s)"), std::bad_alloc);
     EXPECT_THROW(Run("!SpDens(s; 1; 1)"), std::bad_alloc);
-    EXPECT_EQ(SamplesOf("s"), "65536: 0 1 0 0");
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "65536: 0 1 0 0");
     EXPECT_EQ(DataManager.FindBlock("s")->Domain(), dmTime);
 
     SetSampleBudget(0);
     EXPECT_TRUE(Run("!FFT(s)"));
     EXPECT_EQ(DataManager.FindBlock("s")->Domain(), dmComp);
-    ClearSignals();
+    DataManager.Clear();
+    ReleaseTables();
     EXPECT_EQ(SampleBytesInUse(), 0u);
 }
 
@@ -64,7 +65,7 @@ TEST_F(StressTest, ResizingBeyondTheBudgetKeepsTheSamples) {
     ASSERT_TRUE(Run("!create(a; 1000)\n[a:3] = 4"));
     EXPECT_THROW(DataManager.ResizeSignal("a", 1000000), std::bad_alloc);
     EXPECT_THROW(DataManager.FindBlock("a")->SetSize(1000000), std::bad_alloc);
-    EXPECT_EQ(SamplesOf("a"), "1000: 0 0 0 4");
+    EXPECT_EQ(SamplesOf(DataManager, "a"), "1000: 0 0 0 4");
 }
 
 TEST_F(StressTest, ScratchArraysOfTheFunctionsCountAgainstTheBudget) {
@@ -73,9 +74,9 @@ TEST_F(StressTest, ScratchArraysOfTheFunctionsCountAgainstTheBudget) {
     SetSampleBudget(kMiB + 32 * 1024);
     ASSERT_TRUE(Run("!create(a; 1000)\n[a:1] = 2\n!create(h; 100000)\n[h:0] = 1"));
     EXPECT_THROW(Run("!Histogram(h; a; 0; -1; 0; 10)"), std::bad_alloc);
-    EXPECT_EQ(SamplesOf("h"), "100000: 1 0 0 0");
+    EXPECT_EQ(SamplesOf(DataManager, "h"), "100000: 1 0 0 0");
     EXPECT_THROW(Run("!Convolution(h; a)"), std::bad_alloc);
-    EXPECT_EQ(SamplesOf("a"), "1000: 0 2 0 0");
+    EXPECT_EQ(SamplesOf(DataManager, "a"), "1000: 0 2 0 0");
     EXPECT_TRUE(DataManager.FindBlock("h")->DoCheckRange());
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// A fresh start for every test: no signals, the variables list after a
-// reset, the default memory budget; and a script runner that reports all
-// the run gave back.
+// A fresh session for every test (no signals, the variables list after a
+// reset), no cached transform tables and the default memory budget; and a
+// script runner that reports all the run gave back.
 #include "eval/Evaluator.h"
 #include "platform/Numbers.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
-#include "signal/DataManager.h"
+#include "script/Session.h"
 #include "signal/Fft.h"
 #include "signal/Samples.h"
 
@@ -18,26 +18,23 @@ class StressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        m_Vars.SetText(TEvaluator().SaveVariables());
-        ClearSignals();
+        m_Vars.SetText(TEvaluator(m_Session).SaveVariables());
+        ReleaseTables();
     }
     void TearDown() override {
-        ClearSignals();
-        SetSampleBudget(0);
-    }
-
-    static void ClearSignals() {
-        while (!DataManager.Signals().empty())
-            DataManager.RemoveSignal(DataManager.Signals().begin()->first);
+        DataManager.Clear();
         ReleaseTables();
+        SetSampleBudget(0);
     }
 
     // Runs `script`; true when every statement succeeded.
     bool Run(const std::string& script) {
         int offset = 0;
-        return RunScript(script, offset, m_Vars, m_Output);
+        return RunScript(m_Session, script, offset, m_Vars, m_Output);
     }
 
+    TSession m_Session;
+    TDataManager& DataManager = m_Session.DataManager;
     TLineList m_Vars;
     std::string m_Output;
 };

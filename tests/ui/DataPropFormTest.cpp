@@ -6,9 +6,7 @@
 #include "ScriptedDialogs.h"
 
 #include "func/FuncBase.h"
-#include "func/FuncManager.h"
 #include "platform/Numbers.h"
-#include "signal/DataManager.h"
 #include "signal/PlotGeometry.h"
 #include "ui/Forms.h"
 #include "ui/PlotWidget.h"
@@ -45,17 +43,12 @@ Q_DECLARE_METATYPE(std::vector<double>)
 
 namespace {
 
-void ClearRegistry() {
-    while (!DataManager.Signals().empty())
-        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-}
-
 Block& AddSignal(const std::string& name, const std::vector<double>& samples,
                  double interval = 1.0 / 44100) {
     auto* signal = new TBlock(static_cast<int>(samples.size()), interval, "sec");
     for (std::size_t i = 0; i < samples.size(); ++i)
         signal->GetBlock().At(static_cast<int>(i)) = samples[i];
-    DataManager.AddSignal(signal, name);
+    AppSession().DataManager.AddSignal(signal, name);
     return signal->GetBlock();
 }
 
@@ -130,8 +123,6 @@ private:
 };
 
 void DataPropFormTest::init() {
-    ClearRegistry();
-    DataManager.SetCurrent("0");
     m_pDialogs = std::make_unique<TScriptedDialogs>();
     m_pForms = std::make_unique<TForms>();
     m_pForm = DataPropForm;
@@ -140,7 +131,6 @@ void DataPropFormTest::init() {
 void DataPropFormTest::cleanup() {
     m_pForms.reset();
     m_pDialogs.reset();
-    ClearRegistry();
 }
 
 void DataPropFormTest::Show() {
@@ -160,7 +150,7 @@ void DataPropFormTest::activationOnEmptyRegistryCreatesData1() {
     Show();
     QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_1"));
-    const Block* b = DataManager.FindBlock("data_1");
+    const Block* b = AppSession().DataManager.FindBlock("data_1");
     QVERIFY(b != nullptr);
     QCOMPARE(b->GetSize(), 1024);
     QCOMPARE(b->Interval(), 1.0 / 44100);
@@ -179,10 +169,10 @@ void DataPropFormTest::deletingTheLastSignalCreatesANewOne() {
     AddSignal("only", {1, 2, 3});
     Show();
     QTest::mouseClick(m_pForm->DelButton, Qt::LeftButton);
-    QVERIFY(DataManager.FindSignal("only") == nullptr);
+    QVERIFY(AppSession().DataManager.FindSignal("only") == nullptr);
     QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
-    QCOMPARE(DataManager.GetCurrent(), std::string("data_1"));
-    QCOMPARE(DataManager.FindBlock("data_1")->GetSize(), 1024);
+    QCOMPARE(AppSession().DataManager.GetCurrent(), std::string("data_1"));
+    QCOMPARE(AppSession().DataManager.FindBlock("data_1")->GetSize(), 1024);
 
     QTest::mouseClick(m_pForm->AddButton, Qt::LeftButton);
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
@@ -191,13 +181,13 @@ void DataPropFormTest::deletingTheLastSignalCreatesANewOne() {
 void DataPropFormTest::activationSelectsTheCurrentNameExactly() {
     AddSignal("A", {1, 2});
     AddSignal("a", {3, 4});
-    DataManager.SetCurrent("a");
+    AppSession().DataManager.SetCurrent("a");
     Show();
     QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"A", "a"}));
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("a"));
 
     m_pForm->DataComboBox->setCurrentIndex(0);
-    QCOMPARE(DataManager.GetCurrent(), std::string("A"));
+    QCOMPARE(AppSession().DataManager.GetCurrent(), std::string("A"));
     QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("A"));
 }
 
@@ -219,8 +209,8 @@ void DataPropFormTest::renameToATakenNameMakesItUnique() {
     QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"b", "b_1"}));
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("b_1"));
     QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("b_1"));
-    QCOMPARE(DataManager.FindBlock("b_1")->GetSize(), 3);
-    QCOMPARE(DataManager.FindBlock("b")->GetSize(), 1);
+    QCOMPARE(AppSession().DataManager.FindBlock("b_1")->GetSize(), 3);
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->GetSize(), 1);
 }
 
 void DataPropFormTest::resizeKeepsTheFirstSamples() {
@@ -230,7 +220,7 @@ void DataPropFormTest::resizeKeepsTheFirstSamples() {
     b.Interval() = 0.25;
     Show();
     m_pForm->SignalPropGrid->item(1, 1)->setText(QStringLiteral("100"));
-    const Block* r = DataManager.FindBlock("s");
+    const Block* r = AppSession().DataManager.FindBlock("s");
     QCOMPARE(r->GetSize(), 100);
     QCOMPARE(r->At(99), 99.0);
     QCOMPARE(r->Interval(), 0.25);
@@ -259,8 +249,8 @@ void DataPropFormTest::badSizesChangeNothing() {
     AddSignal("s", {1, 2, 3, 4});
     Show();
     m_pForm->SignalPropGrid->item(1, 1)->setText(text);
-    QCOMPARE(DataManager.FindBlock("s")->GetSize(), 4);
-    QCOMPARE(DataManager.FindBlock("s")->At(3), 4.0);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->GetSize(), 4);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 4.0);
     QCOMPARE(m_pDialogs->errors, error.isEmpty() ? QStringList() : QStringList{error});
     QCOMPARE(m_pDialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
@@ -270,10 +260,10 @@ void DataPropFormTest::intervalAndUnitAreApplied() {
     Show();
     // An untouched cell keeps the interval exact, not rounded to its text.
     m_pForm->SignalPropGridExit();
-    QCOMPARE(DataManager.FindBlock("s")->Interval(), 1.0 / 44100);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->Interval(), 1.0 / 44100);
     m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("0.5"));
     m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("millimetres"));
-    const Block* b = DataManager.FindBlock("s");
+    const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->Interval(), 0.5);
     QCOMPARE(b->Unit(), std::string("millimetre"));
 
@@ -336,7 +326,7 @@ void DataPropFormTest::valueFieldStoresByTheAtofRule() {
     m_pForm->SignValEdit->selectAll();
     QTest::keyClicks(m_pForm->SignValEdit, typed);
     QTest::keyClick(m_pForm->SignValEdit, Qt::Key_Return);
-    const Block* b = DataManager.FindBlock("s");
+    const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->At(2), stored);
     QCOMPARE(b->At(1), 9.0);
     QVERIFY(!m_pForm->SignValEdit->isModified());
@@ -349,7 +339,7 @@ void DataPropFormTest::spinnerStoresTypedValueAtTheOldIndex() {
     m_pForm->SignValEdit->setFocus();
     QTest::keyClicks(m_pForm->SignValEdit, QStringLiteral("4"));
     m_pForm->CntEditUpDown->UpButton->click();
-    const Block* b = DataManager.FindBlock("s");
+    const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->At(1), 4.0);
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("2"));
     QCOMPARE(m_pForm->SignValEdit->text(), QStringLiteral("0"));
@@ -363,7 +353,7 @@ void DataPropFormTest::parameterGridListsNamesWithPositions() {
     const QStringList names{"first (2)", "last (3)", "target (0)", "value (1)"};
     for (int row = 0; row < 4; ++row)
         QCOMPARE(Cell(grid, row, 0), names[row]);
-    const TFuncBase* fill = FuncManager.FindFunction("Fill");
+    const TFuncBase* fill = AppSession().FuncManager.FindFunction("Fill");
     QCOMPARE(Cell(grid, 3, 1), QString::fromStdString(fill->GetParam("value")->AsText()));
     QCOMPARE(m_pForm->StatusBar1->currentMessage(), QString::fromStdString(fill->GetDescription()));
 }
@@ -378,7 +368,7 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     grid->item(3, 1)->setText(QStringLiteral("2.5"));
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
     QVERIFY(m_pDialogs->messages.isEmpty());
-    QCOMPARE(DataManager.FindBlock("s")->At(3), 2.5);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 2.5);
     // The values stay with the function for the next time it is chosen.
     m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
     m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
@@ -389,7 +379,7 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
     QCOMPARE(m_pDialogs->messages,
              QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
-    QCOMPARE(DataManager.FindBlock("odd")->At(0), 1.0);
+    QCOMPARE(AppSession().DataManager.FindBlock("odd")->At(0), 1.0);
 }
 
 void DataPropFormTest::mousePressSelectsSampleAndValue_data() {
@@ -546,7 +536,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     Show();
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
-    const Block* imported = DataManager.FindBlock("data_1");
+    const Block* imported = AppSession().DataManager.FindBlock("data_1");
     QCOMPARE(imported->GetSize(), 800);
     QCOMPARE(imported->Interval(), 1.0 / 8000);
     QCOMPARE(imported->Unit(), std::string("sec"));
@@ -557,7 +547,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(m_pForm->WaveLoadButton, Qt::LeftButton);
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
-    QCOMPARE(DataManager.FindBlock("data_2")->GetSize(), 800);
+    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
 
     // A cancelled dialog and a file that is no wave change nothing.
@@ -569,7 +559,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     j.close();
     m_pDialogs->openAnswers.enqueue(junk);
     QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
-    QCOMPARE(DataManager.FindBlock("data_2")->GetSize(), 800);
+    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
 }

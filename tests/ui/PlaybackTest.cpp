@@ -6,7 +6,6 @@
 // stops the sound.
 #include "ScriptedDialogs.h"
 
-#include "signal/DataManager.h"
 #include "ui/Forms.h"
 #include "ui/TndrProp.h"
 
@@ -137,14 +136,13 @@ void PlaybackTest::init() {
     auto* tone = new TBlock(kRate, 1.0 / kRate, "sec");
     for (int i = 0; i < kRate; ++i)
         tone->GetBlock().At(i) = std::sin(2 * M_PI * 440 * i / kRate);
-    DataManager.AddSignal(tone, "tone");
+    AppSession().DataManager.AddSignal(tone, "tone");
     DataPropForm->ShowWindow();
 }
 
 void PlaybackTest::cleanup() {
     m_pForms.reset();
     m_pDialogs.reset();
-    DataManager.RemoveSignal("tone");
 }
 
 void PlaybackTest::StartRecording() {
@@ -182,7 +180,7 @@ void PlaybackTest::oneSecondToneIsHeardToItsEnd() {
     QCOMPARE(Caption(), QStringLiteral("Sto&p"));
     // The sound belongs to the player: changing the signal changes nothing.
     QTest::qWait(200);
-    DataManager.FindBlock("tone")->Fill(0.0, 0, -1);
+    AppSession().DataManager.FindBlock("tone")->Fill(0.0, 0, -1);
     QTest::qWait(600);
     QCOMPARE(Caption(), QStringLiteral("Sto&p"));
     QTRY_COMPARE_WITH_TIMEOUT(Caption(), QStringLiteral("&Play"), 10000);

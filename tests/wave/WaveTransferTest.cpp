@@ -19,11 +19,7 @@ const std::string kFrontCenter = "/usr/share/sounds/alsa/Front_Center.wav";
 
 class WaveTransfer : public WaveTest {
 protected:
-    void TearDown() override {
-        while (!DataManager.Signals().empty())
-            DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-        WaveTest::TearDown();
-    }
+    TDataManager DataManager;
 };
 
 std::vector<double> ValuesOf(const Block& b) {
@@ -52,9 +48,9 @@ TEST_F(WaveTransfer, ImportReplacesTheBlockWithTheRawSamples) {
 
 TEST_F(WaveTransfer, LoadRegistersNewSignalsUnderFreshNames) {
     std::string name;
-    ASSERT_TRUE(LoadWaveFile(Fixture("u8_mono.wav"), &name));
+    ASSERT_TRUE(LoadWaveFile(DataManager, Fixture("u8_mono.wav"), &name));
     EXPECT_EQ(name, "data_1");
-    ASSERT_TRUE(LoadWaveFile(Fixture("u8_mono.wav"), &name));
+    ASSERT_TRUE(LoadWaveFile(DataManager, Fixture("u8_mono.wav"), &name));
     EXPECT_EQ(name, "data_2");
     EXPECT_EQ(DataManager.GetCurrent(), "data_2");
     const Block* b = DataManager.FindBlock("data_2");
@@ -64,7 +60,7 @@ TEST_F(WaveTransfer, LoadRegistersNewSignalsUnderFreshNames) {
     EXPECT_EQ(b->Unit(), "sec");
 
     // Under a given name, a signal of that name is replaced.
-    ASSERT_TRUE(LoadWaveFileAs(Fixture("s32_mono.wav"), "data_1"));
+    ASSERT_TRUE(LoadWaveFileAs(DataManager, Fixture("s32_mono.wav"), "data_1"));
     EXPECT_EQ(DataManager.GetCurrent(), "data_1");
     EXPECT_EQ(DataManager.FindBlock("data_1")->GetSize(), 5);
     EXPECT_EQ(DataManager.GetNames(), "data_1\ndata_2\n");
@@ -81,7 +77,7 @@ TEST_F(WaveTransfer, UnreadableFilesChangeNothing) {
 
     ui.messages.clear();
     const std::string strange = Fixture("s24_stereo.wav");
-    EXPECT_FALSE(LoadWaveFile(strange));
+    EXPECT_FALSE(LoadWaveFile(DataManager, strange));
     EXPECT_EQ(ui.messages,
               (std::vector<std::string>{"Strange kind of data!", "Can not load " + strange}));
 
@@ -95,7 +91,7 @@ TEST_F(WaveTransfer, UnreadableFilesChangeNothing) {
     ui.messages.clear();
     const std::string rate0 = WriteFile("rate0.wav", PcmFile(1, 0, 16, Samples16({1, 2})));
     EXPECT_FALSE(ImportWaveFile(rate0, block));
-    EXPECT_FALSE(LoadWaveFileAs(rate0, "x"));
+    EXPECT_FALSE(LoadWaveFileAs(DataManager, rate0, "x"));
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0], "Can not load " + rate0 + ": the sample rate 0 is not usable");
     EXPECT_EQ(ui.titles[0], "Error");
