@@ -233,18 +233,25 @@ void TSourceForm::Save3Click() {
 void TSourceForm::Load1Click() {
     RunHandler(this, [this] {
         QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
-        if (fileName.isEmpty())
-            return;
-        std::string bytes = ReadFileBytes(fileName);
-        // A run ends at the first zero byte, so a file holding one (UTF-16
-        // text, say) would run only in part.
-        if (bytes.find('\0') != std::string::npos)
-            throw PlatformError(
-                QStringLiteral("Cannot read file \"%1\". It holds a zero byte: no script text.")
-                    .arg(fileName)
-                    .toStdString());
-        SourceMemo->setPlainText(EditorTextFromFile(bytes));
+        if (!fileName.isEmpty())
+            LoadScriptFile(fileName);
     });
+}
+
+void TSourceForm::OpenFile(const QString& fileName) {
+    RunHandler(this, [&] { LoadScriptFile(fileName); });
+}
+
+void TSourceForm::LoadScriptFile(const QString& fileName) {
+    std::string bytes = ReadFileBytes(fileName);
+    // A run ends at the first zero byte, so a file holding one (UTF-16
+    // text, say) would run only in part.
+    if (bytes.find('\0') != std::string::npos)
+        throw PlatformError(
+            QStringLiteral("Cannot read file \"%1\". It holds a zero byte: no script text.")
+                .arg(fileName)
+                .toStdString());
+    SourceMemo->setPlainText(EditorTextFromFile(bytes));
 }
 
 void TSourceForm::Save2Click() {

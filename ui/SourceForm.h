@@ -36,6 +36,9 @@ public:
     bool RunSource(const std::string& text, int& failOffset);
     // Inserts `text` at the end of the output pane and scrolls to it.
     void AppendOutput(const std::string& text);
+    // Loads the script file into the editor as File/Load does; a file that
+    // cannot be read is named in an error box and the editor is kept.
+    void OpenFile(const QString& fileName);
 
     QPlainTextEdit* SourceMemo;
     QWidget* Panel1;
@@ -94,6 +97,7 @@ private:
     void CreateComponents();
     void CreateMenus();
     bool FormCloseQuery();
+    void LoadScriptFile(const QString& fileName);
 
     TListBoxLines m_VarsLines;
 };

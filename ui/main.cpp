@@ -1,16 +1,37 @@
-// Start-up of the desktop program: the application object, the five forms
-// in their order, and the message loop until the main window closes.
+// Start-up of the desktop program: the command line, the application object,
+// the five forms in their order, the script named on the command line, and
+// the message loop until the main window closes.
 #include "platform/Numbers.h"
+#include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/SourceForm.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <clocale>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // --help and --version need no window system: they are answered before
+    // Qt looks for a display.
+    const TCommandLine early = ParseCommandLine({argv + 1, argv + argc});
+    if (early.action == TCommandLine::acHelp) {
+        std::fputs(kCommandLineHelp, stdout);
+        return 0;
+    }
+    if (early.action == TCommandLine::acVersion) {
+        std::printf("tondra %s\n", TONDRA_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
+    // Qt has taken its own options (-platform, -style, ...) out of argv.
+    const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});
+    if (line.action == TCommandLine::acUsageError) {
+        std::fprintf(stderr, "tondra: %s\n%s", line.error.c_str(), kCommandLineUsage);
+        return kExitUsage;
+    }
     // Qt switched the C library to the user's locale: "%g" output must keep
     // its ".", while the variables list and the signal window write the
     // user's separator through Numbers.h.
@@ -22,6 +43,8 @@ int main(int argc, char* argv[]) {
     try {
         TForms forms;
         SourceForm->show();
+        if (!line.file.empty())
+            SourceForm->OpenFile(QFile::decodeName(line.file.c_str()));
         result = QApplication::exec();
     } catch (...) {
         ShowCurrentException(nullptr);
