@@ -38,6 +38,9 @@ public:
     void Message(QWidget*, const QString&, const QString&) override {}
     void Error(QWidget*, const QString&, const QString&) override { ++errors; }
     bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+    TSaveAnswer AskSaveChanges(QWidget*, const QString&, const QString&) override {
+        return TSaveAnswer::saDiscard;
+    }
 };
 
 struct TWindowFixture {

@@ -35,6 +35,22 @@ public:
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     }
+
+    TSaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
+                               const QString& text) override {
+        QMessageBox box(QMessageBox::Question, title, text,
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return TSaveAnswer::saSave;
+        case QMessageBox::Discard:
+            return TSaveAnswer::saDiscard;
+        default:
+            return TSaveAnswer::saCancel;
+        }
+    }
 };
 
 TQtDialogs g_qtDialogs;

@@ -13,6 +13,9 @@ struct TFileDialogSetup {
     QString defaultSuffix;
 };
 
+// The answers to "save the changes first?".
+enum class TSaveAnswer { saSave, saDiscard, saCancel };
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -26,6 +29,10 @@ public:
     virtual void Error(QWidget* parent, const QString& title, const QString& text) = 0;
     // A message box with a question icon and the buttons Yes and No; true on Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A message box with a question icon and the buttons Save, Discard and
+    // Cancel; closing it without an answer is Cancel.
+    virtual TSaveAnswer AskSaveChanges(QWidget* parent, const QString& title,
+                                       const QString& text) = 0;
 };
 
 // The dialogs in use; never null.

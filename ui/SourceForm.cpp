@@ -13,6 +13,7 @@
 #include "ui/ValEditForm.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,6 +46,8 @@ TSourceForm::TSourceForm(QWidget* parent)
     resize(520, 415);
     CreateComponents();
     CreateMenus();
+    connect(SourceMemo->document(), &QTextDocument::modificationChanged, this,
+            &TSourceForm::UpdateTitle);
     SourceMemo->setFocus();
     Clear2Click();
 }
@@ -117,10 +120,15 @@ void TSourceForm::CreateMenus() {
     };
 
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
+    New1 = add(File1, "&New", QKeySequence(Qt::CTRL | Qt::Key_N), &TSourceForm::New1Click);
     Load1 = add(File1, "&Load", QKeySequence(Qt::CTRL | Qt::Key_O), &TSourceForm::Load1Click);
     Save2 = add(File1, "&Save", QKeySequence(Qt::CTRL | Qt::Key_S), &TSourceForm::Save2Click);
+    SaveAs1 = add(File1, "Save &As", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                  &TSourceForm::SaveAs1Click);
     Run1 = add(File1, "&Run", QKeySequence(Qt::Key_F5), &TSourceForm::Run1Click);
     Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TSourceForm::Exit1Click);
+    // Ctrl+Q as in other programs; inside the editor Ctrl+X cuts.
+    Exit1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
     Variables1 = MainMenu1->addMenu(QStringLiteral("&Variables"));
     Clear2 = add(Variables1, "&Clear", QKeySequence(Qt::Key_F4), &TSourceForm::Clear2Click);
@@ -230,8 +238,19 @@ void TSourceForm::Save3Click() {
     });
 }
 
+void TSourceForm::New1Click() {
+    if (!MayReplaceScript())
+        return;
+    SourceMemo->clear();
+    m_sFileName.clear();
+    SourceMemo->document()->setModified(false);
+    UpdateTitle();
+}
+
 void TSourceForm::Load1Click() {
     RunHandler(this, [this] {
+        if (!MayReplaceScript())
+            return;
         QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
         if (!fileName.isEmpty())
             LoadScriptFile(fileName);
@@ -239,7 +258,10 @@ void TSourceForm::Load1Click() {
 }
 
 void TSourceForm::OpenFile(const QString& fileName) {
-    RunHandler(this, [&] { LoadScriptFile(fileName); });
+    RunHandler(this, [&] {
+        if (MayReplaceScript())
+            LoadScriptFile(fileName);
+    });
 }
 
 void TSourceForm::LoadScriptFile(const QString& fileName) {
@@ -252,14 +274,64 @@ void TSourceForm::LoadScriptFile(const QString& fileName) {
                 .arg(fileName)
                 .toStdString());
     SourceMemo->setPlainText(EditorTextFromFile(bytes));
+    m_sFileName = QFileInfo(fileName).absoluteFilePath();
+    SourceMemo->document()->setModified(false);
+    UpdateTitle();
 }
 
 void TSourceForm::Save2Click() {
-    RunHandler(this, [this] {
-        QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
-        if (!fileName.isEmpty())
-            WriteFileBytes(fileName, FileFromEditorText(SourceMemo->toPlainText()));
-    });
+    SaveScript();
+}
+
+void TSourceForm::SaveAs1Click() {
+    SaveScriptAs();
+}
+
+bool TSourceForm::SaveScript() {
+    return m_sFileName.isEmpty() ? SaveScriptAs() : WriteScript(m_sFileName);
+}
+
+bool TSourceForm::SaveScriptAs() {
+    const QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
+    return !fileName.isEmpty() && WriteScript(fileName);
+}
+
+bool TSourceForm::WriteScript(const QString& fileName) {
+    try {
+        WriteFileBytes(fileName, FileFromEditorText(SourceMemo->toPlainText()));
+    } catch (...) {
+        ShowCurrentException(this);
+        return false;
+    }
+    m_sFileName = QFileInfo(fileName).absoluteFilePath();
+    SourceMemo->document()->setModified(false);
+    UpdateTitle();
+    return true;
+}
+
+bool TSourceForm::MayReplaceScript() {
+    if (!SourceMemo->document()->isModified())
+        return true;
+    switch (Dialogs().AskSaveChanges(this, QStringLiteral("Tondra"),
+                                     QStringLiteral("Save changes to %1?").arg(ScriptName()))) {
+    case TSaveAnswer::saSave:
+        return SaveScript();
+    case TSaveAnswer::saDiscard:
+        return true;
+    case TSaveAnswer::saCancel:
+        break;
+    }
+    return false;
+}
+
+QString TSourceForm::ScriptName() const {
+    return m_sFileName.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(m_sFileName).fileName();
+}
+
+void TSourceForm::UpdateTitle() {
+    const QString modified = SourceMemo->document()->isModified() ? QStringLiteral("*") : QString();
+    setWindowTitle(m_sFileName.isEmpty() ? modified + QStringLiteral("Tondra")
+                                         : modified + ScriptName() + QStringLiteral(" - Tondra"));
 }
 
 void TSourceForm::Clear1Click() {
@@ -293,6 +365,8 @@ void TSourceForm::Exit1Click() {
 }
 
 bool TSourceForm::FormCloseQuery() {
+    if (SourceMemo->document()->isModified())
+        return MayReplaceScript();
     return Dialogs().AskYesNo(this, QStringLiteral("Tondra"),
                               QStringLiteral("Really exit the program?"));
 }

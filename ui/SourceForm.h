@@ -6,6 +6,13 @@
 // failed run of the whole text puts the caret at the failing place.
 // Closing the window asks first; closing it ends the program.
 //
+// The editor's script has a current file (none for a new script): the title
+// names it ("NAME.tnd - Tondra", "Tondra" for a new script) with a leading
+// "*" while the editor holds changes not saved. File/Save writes to the
+// current file, File/Save As and the Save of a new script ask for a name.
+// Replacing the script (New, Load, opening a file) and Exit first offer to
+// save unsaved changes.
+//
 // The editor's text runs as UTF-8 bytes with "\n" line breaks (ScriptText.h);
 // the runner's failure offset counts those bytes and is mapped back to the
 // editor's characters.
@@ -39,6 +46,8 @@ public:
     // Loads the script file into the editor as File/Load does; a file that
     // cannot be read is named in an error box and the editor is kept.
     void OpenFile(const QString& fileName);
+    // The script's file, empty for a new script.
+    const QString& FileName() const { return m_sFileName; }
 
     QPlainTextEdit* SourceMemo;
     QWidget* Panel1;
@@ -51,8 +60,10 @@ public:
     QAction* Save1;
 
     QMenu* File1;
+    QAction* New1;
     QAction* Load1;
     QAction* Save2;
+    QAction* SaveAs1;
     QAction* Run1;
     QAction* Exit1;
     QMenu* Variables1;
@@ -79,8 +90,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
+    void New1Click();
     void Load1Click();
     void Save2Click();
+    void SaveAs1Click();
     void Run1Click();
     void Exit1Click();
     void Clear2Click();
@@ -98,6 +111,19 @@ private:
     void CreateMenus();
     bool FormCloseQuery();
     void LoadScriptFile(const QString& fileName);
+    // Save, Save As and the writing itself; each is true when the script was
+    // written, and a failure to write is shown in the error box.
+    bool SaveScript();
+    bool SaveScriptAs();
+    bool WriteScript(const QString& fileName);
+    // True when the script may be replaced: nothing is unsaved, or the user
+    // saved it or chose to discard the changes.
+    bool MayReplaceScript();
+    // The script's file name without its folder, "Untitled" for a new one.
+    QString ScriptName() const;
+    void UpdateTitle();
+
+    QString m_sFileName;
 
     TListBoxLines m_VarsLines;
 };

@@ -1,5 +1,6 @@
 // The small forms on the offscreen platform: the channel question's default
-// button, the value box's focus, and the options dialog with its formats.
+// button, the value box's focus, the options dialog with its formats, and
+// the program's own save-changes box answered each way.
 #include "ScriptedDialogs.h"
 
 #include "platform/Errors.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +40,8 @@ private slots:
     void invalidPrecisionIsReported();
     void formatsFollowTheControls_data();
     void formatsFollowTheControls();
+    void saveChangesBoxAnswers_data();
+    void saveChangesBoxAnswers();
 
 private:
     // Runs `answer` once the modal box is on the screen.
@@ -222,6 +226,41 @@ void DialogsTest::formatsFollowTheControls() {
     QCOMPARE(QString::fromStdString(OptionsForm->FormatTime(value)), text);
     // The frequency group keeps its own settings.
     QCOMPARE(QString::fromStdString(OptionsForm->FormatFrequency(2.5)), QStringLiteral("2.500000"));
+}
+
+void DialogsTest::saveChangesBoxAnswers_data() {
+    QTest::addColumn<int>("button"); // QMessageBox::NoButton: closed by Escape
+    QTest::addColumn<int>("answer");
+    QTest::newRow("save") << int(QMessageBox::Save) << int(TSaveAnswer::saSave);
+    QTest::newRow("discard") << int(QMessageBox::Discard) << int(TSaveAnswer::saDiscard);
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << int(TSaveAnswer::saCancel);
+    QTest::newRow("escape") << int(QMessageBox::NoButton) << int(TSaveAnswer::saCancel);
+}
+
+void DialogsTest::saveChangesBoxAnswers() {
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    m_pDialogs.reset(); // the Qt dialogs
+    QString text;
+    QString title;
+    bool saveIsDefault = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        saveIsDefault = box->defaultButton() == box->button(QMessageBox::Save);
+        if (button == QMessageBox::NoButton)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(QMessageBox::StandardButton(button))->click();
+    });
+    const TSaveAnswer got =
+        Dialogs().AskSaveChanges(nullptr, QStringLiteral("Tondra"), QStringLiteral("Save it?"));
+    QCOMPARE(int(got), answer);
+    QCOMPARE(title, QStringLiteral("Tondra"));
+    QCOMPARE(text, QStringLiteral("Save it?"));
+    QVERIFY(saveIsDefault);
 }
 
 QTEST_MAIN(DialogsTest)

@@ -1,6 +1,7 @@
 #pragma once
 // Dialogs for the window tests: file dialogs answer from queues, message
-// boxes are recorded, and the Yes/No question gives a preset answer.
+// boxes are recorded, the Yes/No question gives a preset answer and the
+// save-changes question answers from a queue (Cancel when it is empty).
 #include "ui/Dialogs.h"
 
 #include <QQueue>
@@ -19,6 +20,7 @@ public:
     QStringList errors;
     QStringList questions;
     bool yesNoAnswer = false;
+    QQueue<TSaveAnswer> saveChangesAnswers;
 
     QString OpenFileName(QWidget*, const TFileDialogSetup& setup) override {
         openTitles << setup.title;
@@ -37,5 +39,9 @@ public:
     bool AskYesNo(QWidget*, const QString& title, const QString& text) override {
         questions << title + QLatin1String(": ") + text;
         return yesNoAnswer;
+    }
+    TSaveAnswer AskSaveChanges(QWidget*, const QString& title, const QString& text) override {
+        questions << title + QLatin1String(": ") + text;
+        return saveChangesAnswers.isEmpty() ? TSaveAnswer::saCancel : saveChangesAnswers.dequeue();
     }
 };

@@ -1,6 +1,7 @@
 // The main window driven through its real widgets on the offscreen platform:
 // runs by F5, the caret after failures, the output pane, the variables list
-// with its value dialog and files, script files, and the close query.
+// with its value dialog and files, script files with the current file and
+// the unsaved-changes question, and the close query.
 #include "ScriptedDialogs.h"
 
 #include "ui/Forms.h"
@@ -77,6 +78,10 @@ private slots:
     void scriptFileRoundTrip_data();
     void scriptFileRoundTrip();
     void scriptFileWithAZeroByteIsRefused();
+    void titleNamesTheFileAndMarksChanges();
+    void unsavedChangesAreOffered_data();
+    void unsavedChangesAreOffered();
+    void failedSaveKeepsTheChangesAndTheWindow();
     void outputClearAndSave();
     void closeQueryAnsweredNoKeepsWindow();
     void viewAndOptionsShowTheirWindows();
@@ -400,7 +405,7 @@ void SourceFormTest::scriptFileRoundTrip() {
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), editor);
     m_pDialogs->saveAnswers << out;
-    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(FileBytes(out), saved);
     QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open Tondra source")});
     QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save Tondra source")});
@@ -419,6 +424,126 @@ void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
     QCOMPARE(m_pDialogs->errors.size(), 1);
     QVERIFY2(m_pDialogs->errors[0].contains(in), qPrintable(m_pDialogs->errors[0]));
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("kept"));
+}
+
+void SourceFormTest::titleNamesTheFileAndMarksChanges() {
+    Show();
+    QPlainTextEdit* editor = SourceForm->SourceMemo;
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QTest::keyClicks(editor, QStringLiteral("1+1"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Tondra"));
+
+    // A new script's Save asks for a name; later ones write without a dialog.
+    const QString first = m_Dir.filePath(QStringLiteral("first.tnd"));
+    m_pDialogs->saveAnswers << first;
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_pDialogs->saveTitles.size(), 1);
+    QCOMPARE(FileBytes(first), QByteArray("1+1\r\n"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("first.tnd - Tondra"));
+    QTest::keyClicks(editor, QStringLiteral("0"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*first.tnd - Tondra"));
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_pDialogs->saveTitles.size(), 1);
+    QCOMPARE(FileBytes(first), QByteArray("1+10\r\n"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("first.tnd - Tondra"));
+    // Undoing back to what was saved is no change.
+    QTest::keyClicks(editor, QStringLiteral("5"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*first.tnd - Tondra"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("first.tnd - Tondra"));
+
+    // Save As always asks, and the new file becomes the current one.
+    const QString second = m_Dir.filePath(QStringLiteral("second.tnd"));
+    m_pDialogs->saveAnswers << second;
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(m_pDialogs->saveTitles, QStringList(2, QStringLiteral("Save Tondra source")));
+    QCOMPARE(FileBytes(second), QByteArray("1+10\r\n"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("second.tnd - Tondra"));
+    QCOMPARE(SourceForm->FileName(), QFileInfo(second).absoluteFilePath());
+
+    // Loading names the loaded file; New is a new script again.
+    m_pDialogs->openAnswers << first;
+    QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("first.tnd - Tondra"));
+    QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(editor->toPlainText(), QString());
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QVERIFY(m_pDialogs->questions.isEmpty());
+    QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::unsavedChangesAreOffered_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("answer");
+    for (const char* action : {"load", "new", "exit"}) {
+        QTest::addRow("%s, save", action) << action << int(TSaveAnswer::saSave);
+        QTest::addRow("%s, discard", action) << action << int(TSaveAnswer::saDiscard);
+        QTest::addRow("%s, cancel", action) << action << int(TSaveAnswer::saCancel);
+    }
+}
+
+void SourceFormTest::unsavedChangesAreOffered() {
+    QFETCH(QString, action);
+    QFETCH(int, answer);
+    Show();
+    const QString current = m_Dir.filePath(QStringLiteral("current.tnd"));
+    const QString other = m_Dir.filePath(QStringLiteral("other.tnd"));
+    WriteFile(current, "old\r\n");
+    WriteFile(other, "other\r\n");
+    SourceForm->OpenFile(current);
+    QPlainTextEdit* editor = SourceForm->SourceMemo;
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("+1"));
+
+    m_pDialogs->saveChangesAnswers << TSaveAnswer(answer);
+    m_pDialogs->openAnswers << other;
+    bool closed = false;
+    if (action == QLatin1String("load"))
+        QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+    else if (action == QLatin1String("new"))
+        QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+    else
+        closed = SourceForm->close();
+
+    QCOMPARE(m_pDialogs->questions,
+             QStringList{QStringLiteral("Tondra: Save changes to current.tnd?")});
+    QCOMPARE(FileBytes(current),
+             QByteArray(answer == int(TSaveAnswer::saSave) ? "old+1\r\n" : "old\r\n"));
+    QVERIFY(m_pDialogs->saveTitles.isEmpty());
+    if (answer == int(TSaveAnswer::saCancel)) {
+        QCOMPARE(editor->toPlainText(), QStringLiteral("old+1"));
+        QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*current.tnd - Tondra"));
+        QVERIFY(m_pDialogs->openTitles.isEmpty());
+        QVERIFY(!closed);
+        QVERIFY(SourceForm->isVisible());
+    } else if (action == QLatin1String("load")) {
+        QCOMPARE(editor->toPlainText(), QStringLiteral("other"));
+        QCOMPARE(SourceForm->windowTitle(), QStringLiteral("other.tnd - Tondra"));
+    } else if (action == QLatin1String("new")) {
+        QCOMPARE(editor->toPlainText(), QString());
+        QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    } else {
+        QVERIFY(closed);
+    }
+}
+
+void SourceFormTest::failedSaveKeepsTheChangesAndTheWindow() {
+    // Save on a new script asks for a name: cancelling that cancels the exit.
+    Show();
+    QTest::keyClicks(SourceForm->SourceMemo, QStringLiteral("x=1"));
+    m_pDialogs->saveChangesAnswers << TSaveAnswer::saSave;
+    QVERIFY(!SourceForm->close());
+    QCOMPARE(m_pDialogs->questions,
+             QStringList{QStringLiteral("Tondra: Save changes to Untitled?")});
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save Tondra source")});
+
+    // A write that fails keeps the window, the text and the "*".
+    m_pDialogs->saveChangesAnswers << TSaveAnswer::saSave;
+    m_pDialogs->saveAnswers << m_Dir.filePath(QStringLiteral("no-such-folder/x.tnd"));
+    QVERIFY(!SourceForm->close());
+    QCOMPARE(m_pDialogs->errors.size(), 1);
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Tondra"));
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("x=1"));
 }
 
 void SourceFormTest::outputClearAndSave() {
@@ -443,11 +568,17 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     SourceForm->SourceMemo->selectAll();
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QString());
+    // Undone, the text holds no unsaved change, so Exit asks as ever.
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
     SourceForm->VarsListBox->setFocus();
     QTest::keyClick(SourceForm->VarsListBox, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(SourceForm->isVisible());
+    // Ctrl+Q is Exit everywhere.
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(SourceForm->isVisible());
     QCOMPARE(m_pDialogs->questions,
-             QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
+             QStringList(3, QStringLiteral("Tondra: Really exit the program?")));
     m_pDialogs->yesNoAnswer = true;
     QVERIFY(SourceForm->close());
 }

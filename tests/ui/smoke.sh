@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Smoke test of the real program under Xvfb. Each session starts tondra,
-# types a script, runs it with F5, takes a screenshot, then saves the output
-# pane (its context menu) and the variables list (Variables/Save) through
-# the real file dialogs and checks both files. The second session runs in a
-# German locale: the output keeps "%g"'s "." while the variables list writes
-# the user's ",".
-#   smoke.sh TONDRA OUT      (screenshots: OUT/smoke-C.png, OUT/smoke-de.png)
+# Smoke test of the real program under Xvfb. The first session installs the
+# build into OUT/prefix and starts examples/arithmetic.tnd the way a file
+# manager does, through the installed desktop entry's Exec line, and takes a
+# screenshot (OUT/smoke-exec.png: the file's name in the title, the line
+# numbers). Each further session starts tondra, types a script, runs it with
+# F5, takes a screenshot, then saves the output pane (its context menu) and
+# the variables list (Variables/Save) through the real file dialogs and
+# checks both files. The last session runs in a German locale: the output
+# keeps "%g"'s "." while the variables list writes the user's ",".
+#   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-C.png,
+#                              OUT/smoke-de.png)
 set -euo pipefail
 TONDRA=$1
 OUT=$2
+BUILD=$3
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 
 if [ -z "${TONDRA_SMOKE_INNER:-}" ]; then
     mkdir -p "$OUT"
@@ -110,6 +116,45 @@ session() {
     PID=
 }
 
+# exec_session: the desktop entry's Exec line with %f standing for the file.
+# A window manager (twm, placing windows where they ask to be) draws the
+# title bar for the screenshot; the later sessions run without one.
+exec_session() {
+    local font
+    : >"$OUT/twmrc"
+    # Xvfb has only its built-in "fixed" font.
+    for font in TitleFont ResizeFont MenuFont IconFont IconManagerFont; do
+        echo "$font \"fixed\"" >>"$OUT/twmrc"
+    done
+    printf 'RandomPlacement\nUsePPosition "on"\nNoGrabServer\n' >>"$OUT/twmrc"
+    twm -f "$OUT/twmrc" >"$OUT/twm.log" 2>&1 &
+    local twm=$!
+    rm -rf "$OUT/prefix"
+    cmake --install "$BUILD" --prefix "$OUT/prefix" >/dev/null
+    local entry="$OUT/prefix/share/applications/tondra.desktop" line word command=()
+    line=$(sed -n 's/^Exec=//p' "$entry")
+    [ -n "$line" ] || fail "no Exec line in $entry"
+    read -ra words <<<"$line"
+    for word in "${words[@]}"; do
+        if [ "$word" = %f ]; then command+=(examples/arithmetic.tnd); else command+=("$word"); fi
+    done
+    (cd "$SOURCE" && exec env PATH="$OUT/prefix/bin:$PATH" LC_ALL=C "${command[@]}") \
+        >"$OUT/tondra-exec.log" 2>&1 &
+    PID=$!
+    local wid
+    wid=$(wait_window 'arithmetic.tnd - Tondra') ||
+        fail "no window titled 'arithmetic.tnd - Tondra' for Exec=$line"
+    sleep 1
+    # With its frame: the title bar shows the window's title.
+    import -frame -window "$wid" "$OUT/smoke-exec.png"
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    PID=
+    kill "$twm"
+    wait "$twm" 2>/dev/null || true
+}
+
+exec_session
 session C '21.5' 'b=10.5' LC_ALL=C
 
 # A German locale compiled for this test alone.
