@@ -1,11 +1,8 @@
 #include "cli/Files.h"
 
-#include "wave/ReplacingFile.h"
-
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 std::optional<std::string> ReadAllBytes(const std::string& path) {
     // One reading loop for files and standard input: fread reports what
@@ -26,19 +23,17 @@ std::optional<std::string> ReadAllBytes(const std::string& path) {
     return bytes;
 }
 
-bool WriteAllBytes(const std::string& path, const std::string& bytes) {
+std::unique_ptr<FileWriter> OpenOutput(const std::string& path, TRunControl* control) {
     if (path == "-")
-        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-               std::fflush(stdout) == 0;
-    // Devices and pipes are written as they are; a file is replaced only once
-    // all of its new bytes are written.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        return static_cast<bool>(out);
-    }
-    ReplacingFile file(path);
-    return file.Write(bytes.data(), bytes.size()) && file.Commit();
+        return std::make_unique<FileWriter>(STDOUT_FILENO, "the standard output", control);
+    return std::make_unique<FileWriter>(path, control);
+}
+
+bool WriteAllBytes(const std::string& path, const std::string& bytes, std::string& reason,
+                   TRunControl* control) {
+    std::unique_ptr<FileWriter> out = OpenOutput(path, control);
+    if (out->Write(bytes.data(), bytes.size()) && out->Commit())
+        return true;
+    reason = out->Reason();
+    return false;
 }

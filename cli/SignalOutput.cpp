@@ -1,5 +1,6 @@
 #include "cli/SignalOutput.h"
 
+#include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "signal/DataManager.h"
 
@@ -27,12 +28,20 @@ std::string ListSignals(const TDataManager& registry) {
     return text;
 }
 
-std::string SamplesAsCsv(const Block& block) {
-    std::string text;
+bool WriteSamplesText(const Block& block, FileWriter& out) {
+    // Pieces of bounded size: the memory needed does not grow with the signal.
+    constexpr size_t kPieceBytes = 1 << 16;
+    std::string piece;
+    piece.reserve(kPieceBytes + 32);
     const double* data = block.Data();
     for (int i = 0; i < block.GetSize(); ++i) {
-        text += FormatG17(data[i]);
-        text += '\n';
+        piece += FormatG17(data[i]);
+        piece += '\n';
+        if (piece.size() >= kPieceBytes) {
+            if (!out.Write(piece.data(), piece.size()))
+                return false;
+            piece.clear();
+        }
     }
-    return text;
+    return out.Write(piece.data(), piece.size()) && out.Commit();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 class Block;
+class FileWriter;
 class TDataManager;
 
 // One line per signal of `registry` in its order: name, size, start,
@@ -10,5 +11,7 @@ class TDataManager;
 // as "%.17g", LF line ends.
 std::string ListSignals(const TDataManager& registry);
 
-// Every sample of `block`, one "%.17g" value per line, LF line ends.
-std::string SamplesAsCsv(const Block& block);
+// Writes every sample of `block` to `out`, one "%.17g" value per line with
+// LF line ends, in pieces of bounded size, and commits it. False when a
+// write failed (out.Reason() says why).
+bool WriteSamplesText(const Block& block, FileWriter& out);

@@ -13,6 +13,7 @@
 #include "cli/SignalOutput.h"
 #include "cli/StopSignals.h"
 #include "platform/Errors.h"
+#include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
@@ -90,31 +91,37 @@ bool IsWaveFileName(const std::string& file) {
 }
 
 // Writes the --export files: wave files by their ".wav" ending, one sample
-// per line otherwise. False when any of them could not be written. A stop
-// request ends the exports (RunStopped) and leaves the file being written
-// as it was.
-bool WriteExports(TSession& session, const RunOptions& options) {
+// per line otherwise. False when any of them could not be written;
+// `outOfMemory` tells that memory ran out for one of them (the others are
+// still written). A stop request ends the exports (RunStopped) and leaves
+// the file being written as it was.
+bool WriteExports(TSession& session, const RunOptions& options, bool& outOfMemory) {
     bool written = true;
     for (const NamedFile& exported : options.exports) {
         session.Control.CheckStop();
-        Block* block = session.DataManager.FindBlock(exported.name);
-        if (block == nullptr) {
-            std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
-                         exported.name.c_str());
-            written = false;
-        } else if (IsWaveFileName(exported.file)) {
-            written = SaveWaveFile(*block, exported.file, &session.Control) && written;
-        } else if (!WriteAllBytes(exported.file, SamplesAsCsv(*block))) {
-            std::fprintf(stderr, "tondra-run: cannot write %s\n", exported.file.c_str());
-            written = false;
+        try {
+            Block* block = session.DataManager.FindBlock(exported.name);
+            if (block == nullptr) {
+                std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
+                             exported.name.c_str());
+                written = false;
+            } else if (IsWaveFileName(exported.file)) {
+                written = SaveWaveFile(*block, exported.file, &session.Control) && written;
+            } else if (std::unique_ptr<FileWriter> out =
+                           OpenOutput(exported.file, &session.Control);
+                       !WriteSamplesText(*block, *out)) {
+                std::fprintf(stderr, "tondra-run: cannot write %s: %s\n", exported.file.c_str(),
+                             out->Reason().c_str());
+                written = false;
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
         }
     }
     return written;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string error;
     std::optional<RunOptions> parsed = ParseOptions(argc, argv, error);
     if (!parsed) {
@@ -180,14 +187,31 @@ int main(int argc, char** argv) {
         runStatus = kExitPlatformError;
     }
 
+    // Each file is written on its own: memory running out for one of them
+    // still lets the others be written.
     bool filesWritten = true;
-    bool outputWritten = WriteAllBytes("-", output);
-    if (options.saveVars && !WriteAllBytes(*options.saveVars, variables.Text())) {
-        if (*options.saveVars == "-") {
-            outputWritten = false;
-        } else {
-            std::fprintf(stderr, "tondra-run: cannot write %s\n", options.saveVars->c_str());
-            filesWritten = false;
+    bool outOfMemory = false;
+    std::string outputReason;
+    auto guarded = [&outOfMemory](auto write) {
+        try {
+            return write();
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+            return true;
+        }
+    };
+    bool outputWritten = guarded([&] { return WriteAllBytes("-", output, outputReason); });
+    if (options.saveVars) {
+        std::string reason;
+        if (!guarded([&] { return WriteAllBytes(*options.saveVars, variables.Text(), reason); })) {
+            if (*options.saveVars == "-") {
+                outputWritten = false;
+                outputReason = reason;
+            } else {
+                std::fprintf(stderr, "tondra-run: cannot write %s: %s\n", options.saveVars->c_str(),
+                             reason.c_str());
+                filesWritten = false;
+            }
         }
     }
     if (const int signal = StopSignal(); signal != 0) {
@@ -199,10 +223,13 @@ int main(int argc, char** argv) {
         }
         return kExitSignalBase + signal;
     }
-    if (options.listSignals && !WriteAllBytes("-", ListSignals(session.DataManager)))
+    if (options.listSignals && outputWritten && !guarded([&] {
+            return WriteAllBytes("-", ListSignals(session.DataManager), outputReason);
+        }))
         outputWritten = false;
     if (!outputWritten) {
-        std::fprintf(stderr, "tondra-run: cannot write the standard output\n");
+        std::fprintf(stderr, "tondra-run: cannot write the standard output: %s\n",
+                     outputReason.c_str());
         filesWritten = false;
     }
     if (runStatus == kExitStatementFailed) {
@@ -214,14 +241,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
     }
     try {
-        filesWritten = WriteExports(session, options) && filesWritten;
+        filesWritten = WriteExports(session, options, outOfMemory) && filesWritten;
     } catch (const RunStopped&) {
         return kExitSignalBase + StopSignal();
     }
     if (const int signal = StopSignal(); signal != 0)
         return kExitSignalBase + signal;
+    if (outOfMemory && runStatus != kExitPlatformError) {
+        std::fprintf(stderr, "Out of memory\n");
+        runStatus = kExitPlatformError;
+    }
     // A platform error outranks a file error, which outranks a failed statement.
     if (runStatus == kExitPlatformError || filesWritten)
         return runStatus;
     return kExitFile;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    IgnoreWriteSignals();
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Out of memory\n");
+        return kExitPlatformError;
+    }
 }

@@ -1,9 +1,9 @@
 #include "ui/TextFiles.h"
 
 #include "platform/Errors.h"
+#include "platform/FileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 namespace {
@@ -26,11 +26,9 @@ std::string ReadFileBytes(const QString& fileName) {
 }
 
 void WriteFileBytes(const QString& fileName, const std::string& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        Fail("Cannot create file", fileName, file.errorString());
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit())
-        Fail("Cannot write file", fileName, file.errorString());
+    FileWriter file(QFile::encodeName(fileName).toStdString());
+    if (!file.IsOpen())
+        Fail("Cannot create file", fileName, QString::fromLocal8Bit(file.Reason()));
+    if (!file.Write(bytes.data(), bytes.size()) || !file.Commit())
+        Fail("Cannot write file", fileName, QString::fromLocal8Bit(file.Reason()));
 }

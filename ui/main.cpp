@@ -2,6 +2,7 @@
 // the five forms in their order, the script named on the command line, and
 // the message loop until the main window closes.
 #include "platform/Numbers.h"
+#include "platform/ProcessSignals.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
@@ -25,6 +26,10 @@ int main(int argc, char* argv[]) {
         std::printf("tondra %s\n", TONDRA_VERSION);
         return 0;
     }
+    // Before Qt starts threads: signals then reach a thread that ignores or
+    // handles them alike.
+    IgnoreWriteSignals();
+    RemoveTemporariesOnTermination();
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform, -style, ...) out of argv.
     const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});

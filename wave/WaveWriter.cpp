@@ -14,7 +14,7 @@ WaveWriter::WaveWriter(const std::string& fileName, uint32_t rate, int count)
     : m_sFileName(fileName), m_File(fileName), m_iCount(count), m_bOk(m_File.IsOpen()) {
     TONDRA_ASSERT(count >= 0 && count <= kMaxSamples);
     if (!m_bOk) {
-        UserInterface().ShowMessage("Can not create " + fileName, "Error");
+        UserInterface().ShowMessage("Can not create " + fileName + ": " + m_File.Reason(), "Error");
         return;
     }
     const uint32_t dataBytes = 2 * static_cast<uint32_t>(count);
@@ -55,7 +55,8 @@ bool WaveWriter::Finish() {
         return false;
     TONDRA_ASSERT(!m_bOk || m_iWritten == m_iCount);
     if (!m_bOk || !m_File.Commit()) {
-        UserInterface().ShowMessage("Can not write " + m_sFileName, "Error");
+        UserInterface().ShowMessage("Can not write " + m_sFileName + ": " + m_File.Reason(),
+                                    "Error");
         return false;
     }
     return true;

@@ -1,10 +1,10 @@
 #pragma once
 // Writing a 16-bit mono PCM wave file piece by piece: the 44-byte header for
-// a known number of samples, then the samples in order. The file is written
-// under a temporary name beside the target and replaces it only when Finish
-// succeeds (see ReplacingFile). Failures are reported with the boxes
-// "Can not create " + file name and "Can not write " + file name.
-#include "wave/ReplacingFile.h"
+// a known number of samples, then the samples in order. A file is replaced
+// only when Finish succeeds (see FileWriter). Failures are reported with the
+// boxes "Can not create " + file name and "Can not write " + file name,
+// each followed by ": " and the system's reason.
+#include "platform/FileWriter.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ public:
 
 private:
     std::string m_sFileName;
-    ReplacingFile m_File;
+    FileWriter m_File;
     int m_iCount;
     int m_iWritten = 0;
     bool m_bOk;

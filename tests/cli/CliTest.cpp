@@ -127,7 +127,7 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "1\r\nUnknown function zz\r\n");
     EXPECT_EQ(r.err, "tondra-run: cannot write " + (m_Dir / "no/such/dir.txt").string() +
-                         "\n-:2:1: statement failed\n");
+                         ": No such file or directory\n-:2:1: statement failed\n");
 }
 
 TEST_F(CliTest, AScriptWithAZeroByteIsRefusedUnrun) {
@@ -162,12 +162,18 @@ TEST_F(CliTest, AWriteThatFailsLeavesTheOldFile) {
     for (char c = 'a'; c <= 'z'; ++c)
         script += std::string(1, c) + "=0.123456789012345\n";
     WriteFile(m_Dir / "long.tnd", script + "!create(s;300)\n");
-    std::string command = "trap '' XFSZ; ulimit -f 1; " + std::string(TONDRA_BIN_DIR) +
+    // SIGXFSZ is not ignored here: tondra-run must ignore it itself and
+    // report the failed writes.
+    std::string command = "ulimit -f 1; " + std::string(TONDRA_BIN_DIR) +
                           "/tondra-run --save-vars " + vars.string() +
                           " --export s=" + csv.string() + " " + (m_Dir / "long.tnd").string() +
-                          " 2>/dev/null";
+                          " 2>" + (m_Dir / "err").string();
     int raw = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 3) << raw;
+    EXPECT_EQ(ReadFile(m_Dir / "err"), "tondra-run: cannot write " + vars.string() +
+                                           ": File too large\ntondra-run: cannot write " +
+                                           csv.string() + ": File too large\n");
+    fs::remove(m_Dir / "err");
     EXPECT_EQ(ReadFile(vars), "old=1\r\n");
     EXPECT_EQ(ReadFile(csv), "7\n");
     EXPECT_TRUE(fs::exists(m_Dir / "long.tnd"));
@@ -175,6 +181,26 @@ TEST_F(CliTest, AWriteThatFailsLeavesTheOldFile) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_Dir))
         ++files;
     EXPECT_EQ(files, 3) << "a temporary file was left behind";
+}
+
+TEST_F(CliTest, AClosedPipeIsAFileErrorAndTheFilesAreStillWritten) {
+    // More output than a pipe holds, so that the write meets the closed end
+    // once head has its byte.
+    std::string script = "a=2\n!create(s;3)\n";
+    for (int i = 0; i < 30000; ++i)
+        script += "1\n";
+    WriteFile(m_Dir / "long.tnd", script);
+    const fs::path vars = m_Dir / "vars.txt", csv = m_Dir / "s.csv", status = m_Dir / "status";
+    std::string command = "(" + std::string(TONDRA_BIN_DIR) + "/tondra-run --save-vars " +
+                          vars.string() + " --export s=" + csv.string() + " " +
+                          (m_Dir / "long.tnd").string() + " 2>" + (m_Dir / "err").string() +
+                          "; echo $? >" + status.string() + ") | head -c 1 >/dev/null";
+    ASSERT_EQ(std::system(("sh -c '" + command + "'").c_str()), 0);
+    EXPECT_EQ(ReadFile(status), "3\n");
+    EXPECT_EQ(ReadFile(m_Dir / "err"),
+              "tondra-run: cannot write the standard output: Broken pipe\n");
+    EXPECT_EQ(ReadFile(vars), "Pi=3.14159265358979\r\na=2\r\ne=2.71828182845905\r\n");
+    EXPECT_EQ(ReadFile(csv), "0\n0\n0\n");
 }
 
 const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";

@@ -159,7 +159,8 @@ TEST_F(WaveTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
         FileSizeLimit limit(4096);
         EXPECT_FALSE(wave.Save(path));
     }
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not write " + path}));
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{"Can not write " + path + ": File too large"}));
     EXPECT_EQ(ReadFileBytes(path), "old content");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"old.wav"}));
 }
@@ -220,13 +221,15 @@ TEST_F(WaveTest, SaveWhereNoFileCanBeCreatedReports) {
     wave.SetFormat(8000);
     const std::string missing = TempPath("no/such/folder.wav");
     EXPECT_FALSE(wave.Save(missing));
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not create " + missing}));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not create " + missing +
+                                                     ": No such file or directory"}));
 
     // A folder in the target's place stays as it is.
     std::filesystem::create_directory(TempPath("folder.wav"));
     WriteFile("folder.wav/inside", "x");
     EXPECT_FALSE(wave.Save(TempPath("folder.wav")));
-    EXPECT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1], "Can not create " + TempPath("folder.wav") + ": Is a directory");
     EXPECT_EQ(ReadFileBytes(TempPath("folder.wav/inside")), "x");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"folder.wav"}));
 }

@@ -1,0 +1,102 @@
+#pragma once
+// The one way the program writes a file: scripts, variables, the output
+// pane, text and wave exports.
+//
+// What happens to the target depends on what it is, as careful editors and
+// archivers do it:
+// - a missing file or a regular file with one link, owned by us or by a
+//   user we may give it to: the bytes go to a temporary file (random name,
+//   mode 0600) in the target's folder; Commit() syncs it, gives it the old
+//   file's owner, group and mode (a new file gets 0666 less the umask),
+//   renames it over the target and syncs the folder. Until then, and when
+//   anything fails, the target keeps its old content.
+// - a symbolic link, a file with more than one hard link, a file whose owner
+//   cannot be kept, or a file in a folder where no temporary file can be
+//   made: the target is opened as given (the kernel follows links, so its
+//   protections for shared folders apply, and a dangling link creates its
+//   target), the new content is completed beside it (in a temporary file,
+//   or in memory where none can be made), and Commit() writes it over the
+//   old content in place, so owner, group, mode and links stay.
+// - anything else (a device, a FIFO): written as it comes, with an ordinary
+//   open; a socket or a folder is refused with the system's reason.
+// An existing target that may not be written is never replaced either.
+//
+// Failures keep the errno of the first one; Reason() gives its text for the
+// callers' messages ("Can not write x.wav: No space left on device").
+//
+// A writer is used by one thread at a time; different writers may live on
+// different threads.
+#include "platform/RunControl.h"
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+struct stat;
+
+class FileWriter {
+public:
+    // Opens `path` for writing as described above. With a run control, every
+    // Write polls it first: a stop request throws RunStopped, and the
+    // writer's destructor then removes what it made and leaves the target as
+    // it was (a device or FIFO keeps what was already written to it).
+    explicit FileWriter(std::string path, TRunControl* control = nullptr);
+    // Writes to an open descriptor that stays open (standard output, say);
+    // `name` is what messages call it.
+    FileWriter(int fd, std::string name, TRunControl* control = nullptr);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // False when the target could not be opened (Reason() says why).
+    bool IsOpen() const { return m_eMode != Mode::Failed; }
+    // Appends bytes; false when this or an earlier step failed.
+    bool Write(const void* data, std::size_t size);
+    // True when every step succeeded and the target now holds the bytes. A
+    // writer that is not committed never changes a regular target.
+    bool Commit();
+
+    // The errno of the first failure; 0 while there was none.
+    int Error() const { return m_iError; }
+    // The system's text for Error().
+    std::string Reason() const;
+    const std::string& Path() const { return m_sPath; }
+
+private:
+    enum class Mode {
+        Failed,  // nothing to write to
+        Replace, // temporary file renamed over the target
+        InPlace, // content completed first, then written over the target
+        Stream,  // written to the target as it comes
+        Done,    // committed, or given up after a failure
+    };
+
+    bool OpenTemporary();
+    bool OpenReplacement(const struct stat& target);
+    bool Fail(int error);
+    bool WriteOut(int fd, const char* data, std::size_t size);
+    bool CopyStagedInto(int fd);
+    bool CommitReplace();
+    bool CommitInPlace();
+    void Discard();
+
+    std::string m_sPath;
+    TRunControl* m_pControl;
+    Mode m_eMode = Mode::Failed;
+    int m_iTarget = -1; // the target, when it is written or kept open
+    bool m_bOwnsTarget = true;
+    int m_iTemp = -1;         // the temporary file, when there is one
+    std::string m_sTemp;      // its name, while it is ours to remove
+    int m_iSlot = -1;         // its entry among the pending temporaries
+    mode_t m_iMode = 0;       // what Replace gives the new file
+    bool m_bInMemory = false; // InPlace content staged in m_sStaged
+    std::string m_sStaged;
+    std::size_t m_iWritten = 0;
+    int m_iError = 0;
+};
+
+// Removes every temporary file that a writer of this process has made and
+// not yet renamed or removed. Async-signal-safe: meant for a handler of a
+// signal that ends the process (it only calls unlink on paths kept in static
+// storage).
+void RemovePendingTemporary() noexcept;

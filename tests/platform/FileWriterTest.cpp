@@ -1,0 +1,471 @@
+// The writer over real targets in a temporary folder: what becomes of the
+// target, its owner, mode and links, what is left beside it, and the reason
+// a failure gives. Devices are the test's own (made with mknod when root);
+// no system device is ever written.
+#include "platform/FileWriter.h"
+#include "platform/ProcessSignals.h"
+#include "platform/RunControl.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A second user for the cases that need one.
+constexpr uid_t kOther = 65534;
+
+bool IsRoot() {
+    return geteuid() == 0;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+struct stat StatOf(const fs::path& path) {
+    struct stat st = {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// More than one piece of the writer, so that pieces join up.
+const std::string kContent = [] {
+    std::string text;
+    for (int i = 0; text.size() < (3u << 20) + 17; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}();
+
+class FileWriterTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        m_Dir = fs::temp_directory_path() /
+                ("tondra-writer-" + std::to_string(getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_Dir);
+        fs::create_directories(m_Dir);
+        // Others may work in it: some cases write as a second user.
+        chmod(m_Dir.c_str(), 0777);
+    }
+    void TearDown() override {
+        chmod(m_Dir.c_str(), 0777);
+        std::error_code ignored;
+        fs::remove_all(m_Dir, ignored);
+    }
+
+    fs::path At(const std::string& name) const { return m_Dir / name; }
+
+    std::vector<std::string> Contents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_Dir))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path m_Dir;
+};
+
+// Writes kContent to `path` and commits; returns 0 or the writer's errno and
+// its reason. As `other`, the write runs in a child process under the second
+// user (root only).
+struct Outcome {
+    int error;
+    std::string reason;
+};
+
+Outcome WriteAll(const fs::path& path, bool other) {
+    auto write = [&path]() -> Outcome {
+        FileWriter out(path.string());
+        if (out.Write(kContent.data(), kContent.size()) && out.Commit())
+            return {0, ""};
+        return {out.Error(), out.Reason()};
+    };
+    if (!other)
+        return write();
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool user = setgid(kOther) == 0 && setuid(kOther) == 0;
+        _exit(user ? write().error : 255);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const int error = WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+    return {error, error == 0 ? "" : std::strerror(error)};
+}
+
+// One kind of target: how to make it, whether the write succeeds (or the
+// errno it fails with), and what must hold afterwards. `before` is the stat
+// of the target (through links) before the write, when it existed.
+struct Target {
+    const char* name;
+    bool needsRoot;
+    bool asOther; // write as the second user when root
+    std::function<void(FileWriterTest&)> make;
+    int error;
+    std::vector<std::string> left; // the folder's contents afterwards
+    std::function<void(FileWriterTest&, const struct stat& before)> check;
+};
+
+class FileWriterTargets : public FileWriterTest, public ::testing::WithParamInterface<Target> {};
+
+TEST_P(FileWriterTargets, WritesAsAnOrdinaryWriteWouldAndLosesNothing) {
+    const Target& t = GetParam();
+    if (t.needsRoot && !IsRoot())
+        GTEST_SKIP() << "needs root";
+    t.make(*this);
+    struct stat before = {};
+    stat(At("t").c_str(), &before);
+    const Outcome outcome = WriteAll(At("t"), t.asOther && IsRoot());
+    EXPECT_EQ(outcome.error, t.error) << outcome.reason;
+    if (t.error != 0) {
+        EXPECT_EQ(outcome.reason, std::strerror(t.error));
+    }
+    EXPECT_EQ(Contents(), t.left) << "nothing but the targets may be left";
+    if (t.check)
+        t.check(*this, before);
+}
+
+void ExpectContent(const fs::path& path) {
+    EXPECT_TRUE(ReadFile(path) == kContent) << path << " lacks the new content";
+}
+
+// A reader that collects everything written into the FIFO `path`.
+struct FifoReader {
+    std::string bytes;
+    std::thread thread;
+};
+FifoReader g_Reader;
+
+void MakeFifo(FileWriterTest& test, const fs::path& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    (void)test;
+    g_Reader.bytes.clear();
+    g_Reader.thread = std::thread([path] {
+        const int fd = open(path.c_str(), O_RDONLY);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(fd, buffer, sizeof buffer)) > 0)
+            g_Reader.bytes.append(buffer, static_cast<size_t>(n));
+        close(fd);
+    });
+}
+
+void ExpectFifoGotContent() {
+    g_Reader.thread.join();
+    EXPECT_TRUE(g_Reader.bytes == kContent) << "the reader got " << g_Reader.bytes.size();
+}
+
+const Target kTargets[] = {
+    {"NewFile",
+     false,
+     false,
+     [](FileWriterTest&) {},
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat&) {
+         ExpectContent(f.At("t"));
+         const mode_t mask = umask(0);
+         umask(mask);
+         EXPECT_EQ(StatOf(f.At("t")).st_mode & 07777, 0666 & ~mask);
+     }},
+    {"RegularFileKeepsItsMode",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         chmod(f.At("t").c_str(), 0604);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat& before) {
+         ExpectContent(f.At("t"));
+         const struct stat after = StatOf(f.At("t"));
+         EXPECT_EQ(after.st_mode & 07777, 0604u);
+         EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a new file";
+     }},
+    {"RegularFileOfAnotherUserKeepsItsOwner",
+     true,
+     false,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         ASSERT_EQ(chown(f.At("t").c_str(), kOther, kOther), 0);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat&) {
+         ExpectContent(f.At("t"));
+         const struct stat after = StatOf(f.At("t"));
+         EXPECT_EQ(after.st_uid, kOther);
+         EXPECT_EQ(after.st_gid, kOther);
+     }},
+    {"OwnerThatCannotBeKeptIsWrittenInPlace",
+     true,
+     true,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old content that is longer than nothing");
+         chmod(f.At("t").c_str(), 0666);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat& before) {
+         ExpectContent(f.At("t"));
+         const struct stat after = StatOf(f.At("t"));
+         EXPECT_EQ(after.st_uid, 0u);
+         EXPECT_EQ(after.st_ino, before.st_ino);
+     }},
+    {"HardLinksStay",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         fs::create_hard_link(f.At("t"), f.At("h"));
+     },
+     0,
+     {"h", "t"},
+     [](FileWriterTest& f, const struct stat& before) {
+         ExpectContent(f.At("h"));
+         const struct stat after = StatOf(f.At("t"));
+         EXPECT_EQ(after.st_nlink, 2u);
+         EXPECT_EQ(after.st_ino, before.st_ino);
+     }},
+    {"LinkToAFileWritesTheFile",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("real"), std::string(5u << 20, 'o'));
+         fs::create_symlink("real", f.At("t"));
+     },
+     0,
+     {"real", "t"},
+     [](FileWriterTest& f, const struct stat&) {
+         EXPECT_TRUE(fs::is_symlink(f.At("t")));
+         ExpectContent(f.At("real"));
+     }},
+    {"DanglingLinkCreatesItsTarget",
+     false,
+     false,
+     [](FileWriterTest& f) { fs::create_symlink("made", f.At("t")); },
+     0,
+     {"made", "t"},
+     [](FileWriterTest& f, const struct stat&) {
+         EXPECT_TRUE(fs::is_symlink(f.At("t")));
+         ExpectContent(f.At("made"));
+     }},
+    {"LinkLoopFails",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         fs::create_symlink("u", f.At("t"));
+         fs::create_symlink("t", f.At("u"));
+     },
+     ELOOP,
+     {"t", "u"},
+     nullptr},
+    {"FifoIsWrittenAsItIs",
+     false,
+     false,
+     [](FileWriterTest& f) { MakeFifo(f, f.At("t")); },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat&) {
+         ExpectFifoGotContent();
+         EXPECT_TRUE(fs::is_fifo(f.At("t")));
+     }},
+    {"LinkToAFifoWritesTheFifo",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         MakeFifo(f, f.At("pipe"));
+         fs::create_symlink("pipe", f.At("t"));
+     },
+     0,
+     {"pipe", "t"},
+     [](FileWriterTest& f, const struct stat&) {
+         ExpectFifoGotContent();
+         EXPECT_TRUE(fs::is_symlink(f.At("t")));
+         EXPECT_TRUE(fs::is_fifo(f.At("pipe")));
+     }},
+    // The null device's numbers, in a node of our own.
+    {"CharacterDeviceStaysADevice",
+     true,
+     false,
+     [](FileWriterTest& f) {
+         if (mknod(f.At("t").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+             GTEST_SKIP() << "mknod: " << std::strerror(errno);
+         const int fd = open(f.At("t").c_str(), O_WRONLY);
+         if (fd < 0)
+             GTEST_SKIP() << "devices cannot be opened here: " << std::strerror(errno);
+         close(fd);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat& before) {
+         const struct stat after = StatOf(f.At("t"));
+         EXPECT_TRUE(S_ISCHR(after.st_mode));
+         EXPECT_EQ(after.st_rdev, before.st_rdev);
+     }},
+    {"SocketIsRefused",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address = {};
+         address.sun_family = AF_UNIX;
+         const std::string path = f.At("t").string();
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::copy(path.begin(), path.end(), address.sun_path);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+     },
+     ENXIO,
+     {"t"},
+     nullptr},
+    {"FolderIsRefused",
+     false,
+     false,
+     [](FileWriterTest& f) { fs::create_directory(f.At("t")); },
+     EISDIR,
+     {"t"},
+     nullptr},
+    {"ReadOnlyFileIsRefused",
+     false,
+     true,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         chmod(f.At("t").c_str(), 0444);
+     },
+     EACCES,
+     {"t"},
+     [](FileWriterTest& f, const struct stat&) { EXPECT_EQ(ReadFile(f.At("t")), "old"); }},
+    {"WritableFileInAReadOnlyFolderIsWrittenInPlace",
+     false,
+     true,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         chmod(f.At("t").c_str(), 0666);
+         chmod(f.m_Dir.c_str(), 0555);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat& before) {
+         ExpectContent(f.At("t"));
+         EXPECT_EQ(StatOf(f.At("t")).st_ino, before.st_ino);
+     }},
+    {"NewFileInAReadOnlyFolderIsRefused",
+     false,
+     true,
+     [](FileWriterTest& f) { chmod(f.m_Dir.c_str(), 0555); },
+     EACCES,
+     {},
+     nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, FileWriterTargets, ::testing::ValuesIn(kTargets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileWriterTest, NoWriteIsAllowedWhenNotCommitted) {
+    WriteFile(At("t"), "old");
+    {
+        FileWriter out(At("t").string());
+        ASSERT_TRUE(out.Write(kContent.data(), kContent.size()));
+    }
+    EXPECT_EQ(ReadFile(At("t")), "old");
+    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
+}
+
+TEST_F(FileWriterTest, AFullFileSystemLeavesTheOldFile) {
+    const fs::path small = At("small");
+    fs::create_directory(small);
+    if (!IsRoot() || mount("tondra-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "a small tmpfs needs root and the right to mount";
+    WriteFile(small / "t", "old");
+    {
+        FileWriter out((small / "t").string());
+        const bool written = out.Write(kContent.data(), kContent.size()) && out.Commit();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(out.Reason(), std::strerror(ENOSPC));
+    }
+    EXPECT_EQ(ReadFile(small / "t"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
+    umount(small.c_str());
+}
+
+TEST_F(FileWriterTest, AStopRequestLeavesTheOldFile) {
+    WriteFile(At("t"), "old");
+    TRunControl control;
+    {
+        FileWriter out(At("t").string(), &control);
+        ASSERT_TRUE(out.Write(kContent.data(), kContent.size()));
+        control.RequestStop();
+        EXPECT_THROW(out.Write("x", 1), RunStopped);
+    }
+    EXPECT_EQ(ReadFile(At("t")), "old");
+    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
+}
+
+TEST_F(FileWriterTest, TerminationDuringALargeWriteLeavesNoTemporary) {
+    WriteFile(At("t"), "old");
+    const pid_t child = fork();
+    if (child == 0) {
+        RemoveTemporariesOnTermination();
+        FileWriter out(At("t").string());
+        for (int i = 0; i < 16384; ++i)
+            out.Write(kContent.data(), 4096);
+        _exit(3);
+    }
+    // Wait until the temporary file is there, then end the writer.
+    for (int i = 0; i < 2000 && Contents().size() < 2; ++i)
+        usleep(1000);
+    const bool temporary = Contents().size() == 2;
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(temporary) << "the writer made no temporary file";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(ReadFile(At("t")), "old");
+    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
+}
+
+TEST_F(FileWriterTest, ADescriptorIsWrittenAndKeptOpen) {
+    const int fd = open(At("t").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    {
+        FileWriter out(fd, "the standard output");
+        EXPECT_TRUE(out.Write("abc", 3) && out.Commit());
+    }
+    EXPECT_EQ(write(fd, "d", 1), 1) << "the descriptor was closed";
+    close(fd);
+    EXPECT_EQ(ReadFile(At("t")), "abcd");
+}
+
+} // namespace
