@@ -203,6 +203,22 @@ TEST_F(CliTest, AClosedPipeIsAFileErrorAndTheFilesAreStillWritten) {
     EXPECT_EQ(ReadFile(csv), "0\n0\n0\n");
 }
 
+TEST_F(CliTest, TheTextExportNeedsNoMemoryForItsText) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // 2^22 samples of 1/3 are 32 MiB as doubles and 80 MiB as text: in 160
+    // MiB of address space the text fits only in pieces.
+    const fs::path csv = m_Dir / "s.csv";
+    WriteFile(m_Dir / "big.tnd", "!create(s; 2^22)\n!AddVal(s; 1/3)\n");
+    std::string command = "ulimit -v 163840; " + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --export s=" + csv.string() + " " +
+                          (m_Dir / "big.tnd").string();
+    int raw = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+    EXPECT_EQ(fs::file_size(csv), (1u << 22) * std::string("0.33333333333333331\n").size());
+}
+
 const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";
 
 TEST_F(CliTest, ImportsListsAndExportsSignals) {
