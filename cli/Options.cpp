@@ -5,7 +5,7 @@
 const char* const kUsage =
     "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
     "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
-    "                  [--progress] SCRIPT|-\n";
+    "                  [--decimal-separator .|,] [--progress] SCRIPT|-\n";
 
 namespace {
 
@@ -33,7 +33,7 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             return argv[++i];
         };
         if (arg == "--vars" || arg == "--save-vars" || arg == "--channel" || arg == "--import" ||
-            arg == "--export") {
+            arg == "--export" || arg == "--decimal-separator") {
             const char* v = value(arg);
             if (v == nullptr)
                 return std::nullopt;
@@ -42,6 +42,12 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
                 options.varsFile = std::string(text);
             } else if (arg == "--save-vars") {
                 options.saveVars = std::string(text);
+            } else if (arg == "--decimal-separator") {
+                if (text != "." && text != ",") {
+                    error = "--decimal-separator takes . or ,";
+                    return std::nullopt;
+                }
+                options.separator = text[0];
             } else if (arg == "--channel") {
                 if (text != "left" && text != "right") {
                     error = "--channel takes left or right";

@@ -16,6 +16,7 @@ struct RunOptions {
     std::vector<NamedFile> imports;      // --import NAME=FILE, in order
     std::vector<NamedFile> exports;      // --export NAME=FILE(.csv|.wav), in order
     int channel = 0;                     // --channel left|right
+    std::optional<char> separator;       // --decimal-separator .|,
     bool listSignals = false;            // --list-signals
     bool progress = false;               // --progress
 };

@@ -13,6 +13,7 @@
 #include "cli/SignalOutput.h"
 #include "cli/StopSignals.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
@@ -20,6 +21,7 @@
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
+#include "script/VariablesFile.h"
 #include "wave/WaveTransfer.h"
 
 #include <cstdio>
@@ -48,24 +50,6 @@ private:
     int m_iChannel;
 };
 
-// Fills the list as the main window's Variables/Load does: every piece
-// between runs of CR and LF that contains "=".
-void LoadVariablesFile(const std::string& bytes, TLineList& list) {
-    list.Lines().clear();
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string piece = bytes.substr(pos, end - pos);
-        if (piece.find('=') != std::string::npos)
-            list.Lines().push_back(std::move(piece));
-        pos = bytes.find_first_not_of("\r\n", end);
-        if (pos == std::string::npos)
-            break;
-    }
-}
-
 // 1-based line and column of a byte offset; CR LF, LF and CR each end a line.
 void LineAndColumn(const std::string& script, int offset, int& line, int& column) {
     line = 1;
@@ -84,6 +68,21 @@ void LineAndColumn(const std::string& script, int offset, int& line, int& column
         lineStart = i + 1;
     }
     column = offset - lineStart + 1;
+}
+
+// The runner reads a text up to its first zero byte; a file holding one
+// (UTF-16 text, say) is no text. True, after saying where it is, when
+// `bytes` holds one.
+bool HoldsAZeroByte(const std::string& bytes, const std::string& fileName, const char* what) {
+    const size_t zero = bytes.find('\0');
+    if (zero == std::string::npos)
+        return false;
+    int line = 0;
+    int column = 0;
+    LineAndColumn(bytes, static_cast<int>(zero), line, column);
+    std::fprintf(stderr, "tondra-run: %s:%d:%d: a zero byte; not a %s text\n", fileName.c_str(),
+                 line, column, what);
+    return true;
 }
 
 bool IsWaveFileName(const std::string& file) {
@@ -131,6 +130,7 @@ int Run(int argc, char** argv) {
     const RunOptions& options = *parsed;
     ConsoleUserInterface ui(options.channel);
     SetUserInterface(&ui);
+    SetDecimalSeparator(options.separator.value_or(UserLocaleDecimalSeparator()));
     TSession session;
     CatchStopSignals(session.Control);
 
@@ -139,16 +139,11 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "tondra-run: cannot read %s\n", options.script.c_str());
         return kExitFile;
     }
-    // The runner reads a script up to its first zero byte; a file holding one
-    // (UTF-16 text, say) is no script.
-    if (size_t zero = script->find('\0'); zero != std::string::npos) {
-        int line = 0;
-        int column = 0;
-        LineAndColumn(*script, static_cast<int>(zero), line, column);
-        std::fprintf(stderr, "tondra-run: %s:%d:%d: a zero byte; not a script text\n",
-                     options.script.c_str(), line, column);
+    // Lines and columns count from behind a byte-order mark, which no editor
+    // shows.
+    script->erase(0, script->size() - SkipByteOrderMark(*script).size());
+    if (HoldsAZeroByte(*script, options.script, "script"))
         return kExitFile;
-    }
     TLineList variables;
     if (options.varsFile) {
         std::optional<std::string> bytes = ReadAllBytes(*options.varsFile);
@@ -156,7 +151,15 @@ int Run(int argc, char** argv) {
             std::fprintf(stderr, "tondra-run: cannot read %s\n", options.varsFile->c_str());
             return kExitFile;
         }
-        LoadVariablesFile(*bytes, variables);
+        if (HoldsAZeroByte(*bytes, *options.varsFile, "variables"))
+            return kExitFile;
+        TVariablesFile file = ReadVariablesFile(*bytes);
+        if (file.badLine != 0) {
+            std::fprintf(stderr, "tondra-run: %s:%d: %s\n", options.varsFile->c_str(), file.badLine,
+                         file.message.c_str());
+            return kExitFile;
+        }
+        variables.Lines() = std::move(file.lines);
     } else {
         variables.SetText("Pi=3.14159265358979\r\ne=2.71828182845905\r\n");
     }

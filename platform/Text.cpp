@@ -47,3 +47,7 @@ std::string Format(const char* pattern, ...) {
     va_end(args);
     return result;
 }
+
+std::string_view SkipByteOrderMark(std::string_view text) {
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+}

@@ -7,6 +7,10 @@
 // Removes leading and trailing characters with codes up to 32.
 std::string Trim(std::string_view text);
 
+// `text` without a leading UTF-8 byte-order mark (EF BB BF), which some
+// editors write at the start of a file.
+std::string_view SkipByteOrderMark(std::string_view text);
+
 // Compares two texts without regard to the case of the letters A-Z.
 bool SameText(std::string_view a, std::string_view b);
 

@@ -1,5 +1,6 @@
 #include "ui/ScriptText.h"
 
+#include "platform/Text.h"
 #include "script/LineList.h"
 
 #include <QString>
@@ -23,11 +24,12 @@ int EditorPosition(const std::string& bytes, int byteOffset) {
     return static_cast<int>(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(offset)).size());
 }
 
-std::string Utf8FromFileBytes(const std::string& bytes) {
+std::string Utf8FromFileBytes(const std::string& file) {
+    const std::string_view bytes = SkipByteOrderMark(file);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
     if (!decoder.hasError())
-        return bytes;
+        return std::string(bytes);
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdString();
 }
 

@@ -20,7 +20,8 @@ std::string ScriptBytes(const QString& editorText);
 int EditorPosition(const std::string& bytes, int byteOffset);
 
 // File bytes as UTF-8: unchanged when they are valid UTF-8, otherwise each
-// byte taken as a Latin-1 character.
+// byte taken as a Latin-1 character; a leading UTF-8 byte-order mark is
+// dropped.
 std::string Utf8FromFileBytes(const std::string& bytes);
 
 // File bytes to editor text (read as Utf8FromFileBytes says): the lines split at CR LF, CR or LF (a

@@ -2,8 +2,8 @@
 
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
-#include "script/LineList.h"
 #include "script/ScriptRunner.h"
+#include "script/VariablesFile.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
@@ -220,13 +220,20 @@ void TSourceForm::Load2Click() {
         QString fileName = Dialogs().OpenFileName(this, OpenDialog2);
         if (fileName.isEmpty())
             return;
-        TLineList file;
-        file.SetText(Utf8FromFileBytes(ReadFileBytes(fileName)));
-        std::vector<std::string> lines;
-        for (const std::string& line : file.Lines())
-            if (line.find('=') != std::string::npos)
-                lines.push_back(line);
-        m_VarsLines.SetLines(lines);
+        const std::string bytes = ReadFileBytes(fileName);
+        if (bytes.find('\0') != std::string::npos)
+            throw PlatformError(
+                QStringLiteral("Cannot read file \"%1\". It holds a zero byte: no variables text.")
+                    .arg(fileName)
+                    .toStdString());
+        const TVariablesFile file = ReadVariablesFile(Utf8FromFileBytes(bytes));
+        if (file.badLine != 0)
+            throw PlatformError(QStringLiteral("%1:%2: %3")
+                                    .arg(fileName)
+                                    .arg(file.badLine)
+                                    .arg(QString::fromStdString(file.message))
+                                    .toStdString());
+        m_VarsLines.SetLines(file.lines);
     });
 }
 

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,11 +45,12 @@ protected:
 
     // Runs tondra-run with `args` (already quoted for the shell) and, when
     // given, `input` on standard input.
-    Result Run(const std::string& args, const std::string& input = "") {
+    Result Run(const std::string& args, const std::string& input = "",
+               const std::string& environment = "") {
         fs::path in = m_Dir / "stdin", out = m_Dir / "stdout", err = m_Dir / "stderr";
         WriteFile(in, input);
-        std::string command = std::string(TONDRA_BIN_DIR) + "/tondra-run " + args + " <" +
-                              in.string() + " >" + out.string() + " 2>" + err.string();
+        std::string command = environment + std::string(TONDRA_BIN_DIR) + "/tondra-run " + args +
+                              " <" + in.string() + " >" + out.string() + " 2>" + err.string();
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
     }
@@ -217,6 +220,76 @@ TEST_F(CliTest, TheTextExportNeedsNoMemoryForItsText) {
     int raw = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
     EXPECT_EQ(fs::file_size(csv), (1u << 22) * std::string("0.33333333333333331\n").size());
+}
+
+// A German locale (its separator is ",") compiled into `dir`; false when
+// this machine cannot compile one.
+bool CompileGermanLocale(const fs::path& dir) {
+    fs::create_directories(dir);
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    std::system(command.c_str());
+    return fs::exists(dir / "de_DE.UTF-8");
+}
+
+TEST_F(CliTest, TheDecimalSeparatorComesFromTheLocaleOrTheOption) {
+    WriteFile(m_Dir / "in.txt", "x=1,5\r\n");
+    const std::string vars = "--vars " + (m_Dir / "in.txt").string() + " --save-vars - ";
+    struct Case {
+        std::string environment;
+        std::string option;
+        std::string out;
+    };
+    std::vector<Case> cases = {
+        {"LC_ALL=C ", "", "2\r\nPi=3.14159265358979\r\ne=2.71828182845905\r\nx=1\r\n"},
+        {"LC_ALL=C ", "--decimal-separator , ",
+         "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"},
+    };
+    if (const fs::path locales = m_Dir / "locales"; CompileGermanLocale(locales)) {
+        const std::string german = "LOCPATH=" + locales.string() + " LC_ALL=de_DE.UTF-8 ";
+        cases.push_back(
+            {german, "", "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"});
+        cases.push_back({"LOCPATH=" + locales.string() + " LANG=de_DE.UTF-8 LC_ALL= ", "",
+                         "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"});
+        cases.push_back({german, "--decimal-separator . ",
+                         "2\r\nPi=3.14159265358979\r\ne=2.71828182845905\r\nx=1\r\n"});
+    } else {
+        std::cout << "no German locale could be compiled: only the option is tested\n";
+    }
+    for (const Case& c : cases) {
+        Result r = Run(c.option + vars + "-", "x*2", c.environment);
+        EXPECT_EQ(r.status, 0) << c.environment << c.option << r.err;
+        EXPECT_EQ(r.out, c.out) << c.environment << c.option;
+    }
+    EXPECT_EQ(Run("--decimal-separator ';' -", "1").status, 64);
+}
+
+TEST_F(CliTest, AByteOrderMarkIsNoPartOfTheText) {
+    WriteFile(m_Dir / "in.txt", "\xEF\xBB\xBF"
+                                "a=2\r\n");
+    Result r = Run("--vars " + (m_Dir / "in.txt").string() + " -", "\xEF\xBB\xBF"
+                                                                   "b=a\nb+1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3\r\n");
+    // Nor does it count as a column.
+    r = Run("-", "\xEF\xBB\xBF"
+                 "zz(1)");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "-:1:1: statement failed\n");
+}
+
+TEST_F(CliTest, AVariablesFileThatCannotBeLoadedIsAFileError) {
+    const fs::path zero = m_Dir / "zero.txt", bad = m_Dir / "vars.txt";
+    WriteFile(zero, std::string("a=1\r\nb\0=2\r\n", 11));
+    WriteFile(bad, "a=1\r\njunk\r\n\r\n x1 =5\r\ny2=3\n");
+    Result r = Run("--vars " + zero.string() + " -", "1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tondra-run: " + zero.string() + ":2:2: a zero byte; not a variables text\n");
+    r = Run("--vars " + bad.string() + " -", "1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tondra-run: " + bad.string() + ":4: Invalid variable name 'x1'\n");
 }
 
 const std::string kWaves = std::string(TONDRA_TEST_DATA) + "/../wave/data/";

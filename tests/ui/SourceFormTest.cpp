@@ -73,6 +73,7 @@ private slots:
     void doubleClickEditsValue();
     void editedListThatFailsToLoadIsReported();
     void variablesClearLoadSave();
+    void variablesFilesFollowTheRunnersRules();
     void failedVariablesFilesNameTheFile();
     void failedSaveKeepsTheOldFile();
     void scriptFileRoundTrip_data();
@@ -278,11 +279,11 @@ void SourceFormTest::doubleClickEditsValue() {
 
 void SourceFormTest::editedListThatFailsToLoadIsReported() {
     Show();
-    QString loaded = m_Dir.filePath(QStringLiteral("bad.txt"));
-    WriteFile(loaded, "x1=5\r\n");
-    m_pDialogs->openAnswers << loaded;
-    SourceForm->Load2->trigger();
+    // A variables file with such a line is refused: only the list itself
+    // can hold it.
     QListWidget* list = SourceForm->VarsListBox;
+    list->clear();
+    list->addItem(QStringLiteral("x1=5"));
     QTimer::singleShot(0, this, [] {
         QVERIFY(QTest::qWaitForWindowExposed(ValEditForm));
         QTest::keyClicks(ValEditForm->ValueEdit, QStringLiteral("7"));
@@ -324,6 +325,35 @@ void SourceFormTest::variablesClearLoadSave() {
     SourceForm->Load2->trigger();
     QCOMPARE(Items(SourceForm->VarsListBox), items);
     QVERIFY(m_pDialogs->errors.isEmpty());
+}
+
+void SourceFormTest::variablesFilesFollowTheRunnersRules() {
+    Show();
+    // A byte-order mark is no part of the first name.
+    QString marked = m_Dir.filePath(QStringLiteral("marked.txt"));
+    WriteFile(marked, "\xEF\xBB\xBF"
+                      "a=1\r\n");
+    m_pDialogs->openAnswers << marked;
+    SourceForm->Load2->trigger();
+    QCOMPARE(Items(SourceForm->VarsListBox), QStringList{QStringLiteral("a=1")});
+    Run(QStringLiteral("a"));
+    QCOMPARE(Output(), QStringLiteral("1\n"));
+
+    // A zero byte, or a name no variable may have, refuses the whole file
+    // with its name (and the line).
+    const QStringList before = Items(SourceForm->VarsListBox);
+    QString zero = m_Dir.filePath(QStringLiteral("zero.txt"));
+    WriteFile(zero, QByteArray("b=2\r\n\0c=3\r\n", 11));
+    QString bad = m_Dir.filePath(QStringLiteral("bad.txt"));
+    WriteFile(bad, "b=2\r\njunk\r\nx1=5\r\n");
+    m_pDialogs->openAnswers << zero << bad;
+    SourceForm->Load2->trigger();
+    SourceForm->Load2->trigger();
+    QCOMPARE(m_pDialogs->errors.size(), 2);
+    QVERIFY2(m_pDialogs->errors[0].contains(zero), qPrintable(m_pDialogs->errors[0]));
+    QCOMPARE(m_pDialogs->errors[1],
+             QStringLiteral("Tondra: ") + bad + QStringLiteral(":3: Invalid variable name 'x1'"));
+    QCOMPARE(Items(SourceForm->VarsListBox), before);
 }
 
 void SourceFormTest::failedVariablesFilesNameTheFile() {
@@ -389,6 +419,9 @@ void SourceFormTest::scriptFileRoundTrip_data() {
     QTest::newRow("Latin-1") << QByteArray("# gr\xfc\xdf\r\n1\r\n")
                              << QString::fromUtf8("# gr\u00fc\u00df\n1")
                              << QByteArray("# gr\xc3\xbc\xc3\x9f\r\n1\r\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   "a=1\r\n")
+                                     << "a=1" << QByteArray("a=1\r\n");
     QTest::newRow("empty") << QByteArray() << "" << QByteArray();
 }
 
