@@ -246,10 +246,13 @@ TEST_F(CliTest, TheDecimalSeparatorComesFromTheLocaleOrTheOption) {
          "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"},
     };
     if (const fs::path locales = m_Dir / "locales"; CompileGermanLocale(locales)) {
-        const std::string german = "LOCPATH=" + locales.string() + " LC_ALL=de_DE.UTF-8 ";
+        // The C library keeps the LOCPATH it parsed to the end, which the
+        // leak checker of the sanitizer build would count.
+        const std::string path = "ASAN_OPTIONS=detect_leaks=0 LOCPATH=" + locales.string() + " ";
+        const std::string german = path + "LC_ALL=de_DE.UTF-8 ";
         cases.push_back(
             {german, "", "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"});
-        cases.push_back({"LOCPATH=" + locales.string() + " LANG=de_DE.UTF-8 LC_ALL= ", "",
+        cases.push_back({path + "LANG=de_DE.UTF-8 LC_ALL= ", "",
                          "3\r\nPi=3,14159265358979\r\ne=2,71828182845905\r\nx=1,5\r\n"});
         cases.push_back({german, "--decimal-separator . ",
                          "2\r\nPi=3.14159265358979\r\ne=2.71828182845905\r\nx=1\r\n"});
