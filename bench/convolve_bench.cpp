@@ -1,6 +1,8 @@
 // Block::Convolve of 10^6 samples with kernels of 101 and 1001 taps against
-// numpy.convolve(x, k, 'same') on the same sizes. Convolve works in place, so
-// each iteration first restores the input with a memcpy (included).
+// numpy.convolve(x, k, 'same') on the same sizes, and the same convolution
+// polling a run control as a script run does (the cost of the stop checks).
+// Convolve works in place, so each iteration first restores the input with
+// a memcpy (included).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "platform/RunControl.h"
 #include "signal/Block.h"
 
 namespace {
@@ -22,19 +25,29 @@ void Randomize(Block& b, unsigned seed) {
         b.At(i) = dist(rng);
 }
 
-void BM_Convolve(benchmark::State& state) {
+void Convolve(benchmark::State& state, TRunControl* control) {
     const int taps = static_cast<int>(state.range(0));
     Block input(kSamples), x(kSamples), kernel(taps);
     Randomize(input, 1);
     Randomize(kernel, 2);
     for (auto _ : state) {
         std::memcpy(x.Data(), input.Data(), sizeof(double) * kSamples);
-        x.Convolve(kernel);
+        x.Convolve(kernel, control);
         benchmark::ClobberMemory();
     }
 }
 
+void BM_Convolve(benchmark::State& state) {
+    Convolve(state, nullptr);
+}
+
+void BM_ConvolvePolled(benchmark::State& state) {
+    TRunControl control;
+    Convolve(state, &control);
+}
+
 BENCHMARK(BM_Convolve)->Arg(101)->Arg(1001)->Apply(benchreport::Medians);
+BENCHMARK(BM_ConvolvePolled)->Arg(101)->Arg(1001)->Apply(benchreport::Medians);
 
 } // namespace
 
@@ -46,6 +59,8 @@ int main(int argc, char** argv) {
         const std::string k = taps;
         benchreport::PrintRatio(("Convolve / numpy.convolve same, N=1e6 K=" + k).c_str(), ours,
                                 "BM_Convolve/" + k, numpy, "convolve/" + k);
+        benchreport::PrintRatio(("Convolve polled / unpolled, K=" + k).c_str(), ours,
+                                "BM_ConvolvePolled/" + k, ours, "BM_Convolve/" + k);
     }
     return 0;
 }
