@@ -3,7 +3,9 @@
 //
 // Texts shown to the user in the variables list and the signal window use
 // the user's decimal separator; output of the "%g" kind always uses ".".
-// Nothing here reads or changes the C library's locale.
+// Nothing here reads or changes the C library's locale. Any thread may call
+// the conversions; the separator is set before any run starts and only read
+// while runs go on.
 #include <string>
 #include <string_view>
 

@@ -2,6 +2,10 @@
 // What the core asks of a user interface. The desktop program installs its
 // Qt implementation at start-up; tondra-run installs a console one; the
 // default writes messages to standard error and shows nothing.
+//
+// The interface is installed by the main thread before any run starts and
+// only read while runs go on; an implementation says on which threads its
+// calls may come (the desktop program's carries them to its window thread).
 #include <string>
 
 class IUserInterface {

@@ -5,6 +5,8 @@
 // bits; only the order of independent butterflies differs from the textbook
 // loop.
 //
+// The kernels keep no state: any thread may run them.
+//
 // Twiddles are laid out per stage: the stage with half-span b reads
 // stageCos[b + j], stageSin[b + j] for j = 0 .. b - 1.
 class TRunControl;
