@@ -31,6 +31,15 @@ long FindTag(const unsigned char* buf, size_t n, const char* tag, NumberBytes a,
     return -1;
 }
 
+// The extensible format record: the 18 bytes of WaveFormat, valid bits,
+// channel mask, then the 16-byte subformat GUID.
+constexpr size_t kExtensibleBytes = 40;
+// The standard subformats are the GUIDs xxxxxxxx-0000-0010-8000-00AA00389B71
+// with a format tag in the first field; these are their bytes from the third
+// on, as stored.
+const unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 // Reads up to `size` bytes at `offset`; returns how many were read.
 size_t ReadAt(std::FILE* f, long offset, unsigned char* out, size_t size) {
     if (std::fseek(f, offset, SEEK_SET) != 0)
@@ -40,7 +49,8 @@ size_t ReadAt(std::FILE* f, long offset, unsigned char* out, size_t size) {
 
 } // namespace
 
-int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset) {
+int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset,
+                   uint16_t* coding) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
     if (!file)
         return 0;
@@ -61,9 +71,11 @@ int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOff
         return 0;
 
     // A format chunk of 16 bytes has no ExtraSize field; the two bytes read
-    // in its place belong to the next chunk and are never used.
-    unsigned char rec[sizeof(WaveFormat)] = {};
-    if (ReadAt(file.get(), fmtPos + 8, rec, sizeof rec) < 16)
+    // in its place belong to the next chunk and are never used. The
+    // extensible record goes on to 40 bytes.
+    unsigned char rec[kExtensibleBytes] = {};
+    const size_t recBytes = ReadAt(file.get(), fmtPos + 8, rec, sizeof rec);
+    if (recBytes < 16)
         return 0;
     unsigned char len[4];
     if (ReadAt(file.get(), dataPos + 4, len, sizeof len) != sizeof len)
@@ -77,5 +89,14 @@ int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOff
     format.BitsPerSample = GetU16(rec + 14);
     format.ExtraSize = GetU16(rec + 16);
     dataOffset = static_cast<int>(dataPos + 8);
+    if (coding != nullptr) {
+        *coding = format.FormatTag;
+        const bool extended = recBytes == sizeof rec && fmtPos + 8 <= static_cast<long>(n) &&
+                              GetU32(buf + fmtPos + 4) >= kExtensibleBytes &&
+                              format.ExtraSize >= kExtensibleBytes - 18;
+        if (format.FormatTag == kWaveFormatExtensible && extended &&
+            std::memcmp(rec + 26, kSubformatTail, sizeof kSubformatTail) == 0)
+            *coding = GetU16(rec + 24);
+    }
     return static_cast<int32_t>(GetU32(len));
 }

@@ -24,6 +24,9 @@ static_assert(sizeof(WaveFormat) == 18, "WaveFormat must keep the file's 18-byte
 
 inline constexpr uint16_t kWaveFormatPcm = 1;
 inline constexpr uint16_t kWaveFormatFloat = 3;
+// The record is followed by a subformat naming the coding (a GUID whose first
+// two bytes are one of the tags above).
+inline constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
 
 // How far into a file the tags are searched for.
 inline constexpr int kWaveHeaderSearchBytes = 8000;
@@ -37,4 +40,10 @@ inline constexpr int kWaveHeaderSearchBytes = 8000;
 // does not lie wholly within the first 8000 bytes, or the record or the
 // length lie beyond the end of the file; `format` and `dataOffset` may then
 // hold anything.
-int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset);
+//
+// With `coding`, it is set to the tag that tells how the samples are coded:
+// `FormatTag`, or for kWaveFormatExtensible the tag inside its subformat
+// when that is one of the standard subformats (kWaveFormatExtensible itself
+// when the extension is missing or its subformat is another one).
+int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset,
+                   uint16_t* coding = nullptr);

@@ -1,5 +1,6 @@
 #include "wave/WaveReader.h"
 
+#include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "wave/LittleEndian.h"
 #include "wave/WaveSignal.h"
@@ -100,10 +101,17 @@ long long FramesInFile(std::FILE* f, long long offset, size_t frameBytes) {
 bool WaveReader::Open(const std::string& fileName) {
     WaveFormat fmt;
     int dataOffset = 0;
-    const int length = ReadWaveHeader(fileName, fmt, dataOffset);
+    uint16_t coding = 0;
+    const int length = ReadWaveHeader(fileName, fmt, dataOffset, &coding);
     if (length == 0) {
         if (!fileName.empty())
             UserInterface().ShowMessage("Can not load " + fileName, "Error");
+        return false;
+    }
+    // Compressed codings (A-law, mu-law, ADPCM, ...) would read as noise.
+    if (coding != kWaveFormatPcm && coding != kWaveFormatFloat) {
+        UserInterface().ShowMessage(Format("Strange kind of data! Format tag 0x%04X", coding),
+                                    "Error");
         return false;
     }
     int& lastChannel = WaveSignal::LastChannel;
@@ -114,11 +122,13 @@ bool WaveReader::Open(const std::string& fileName) {
 
     const int sampleBytes = fmt.BitsPerSample / 8;
     const int frameBytes = fmt.Channels * sampleBytes;
-    if (frameBytes < 1 || frameBytes > 4) {
+    if (frameBytes < 1 || frameBytes > 4 ||
+        (coding == kWaveFormatFloat && fmt.BitsPerSample != 32)) {
         UserInterface().ShowMessage("Strange kind of data!", "Error");
         return false;
     }
     m_Format = fmt;
+    m_Format.FormatTag = coding;
     m_iChannel = lastChannel == 1 ? 1 : 0;
     m_iFrames = 0;
     m_iFramesRead = 0;

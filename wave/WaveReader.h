@@ -4,7 +4,9 @@
 // Open reads and checks the header as WaveSignal::Load does, with the same
 // channel question and message boxes; Read then decodes the frames in file
 // order into 16 bits (8-bit, 16-bit, 24- and 32-bit integer and 32-bit float
-// layouts, one channel of a stereo file). FrameCount() is what the file
+// layouts, one channel of a stereo file). Integer PCM (tag 1) and IEEE float
+// (tag 3) are read, also as the subformat of the extensible format (tag
+// 0xFFFE); every other coding is refused. FrameCount() is what the file
 // really holds and never more than its header declares: nothing is
 // allocated by what a header says.
 #include "wave/WaveFormat.h"
@@ -22,7 +24,9 @@ public:
     WaveReader& operator=(const WaveReader&) = delete;
 
     // False, after the box "Can not load " + file name (none for an empty
-    // name) or "Strange kind of data!", when the file cannot be used. True
+    // name), "Strange kind of data!" (a layout we cannot read) or "Strange
+    // kind of data! Format tag 0xNNNN" (a coding we do not read), when the
+    // file cannot be used. True
     // may still come with no frames: a declared length below one frame, or
     // no whole frame in the file.
     bool Open(const std::string& fileName);

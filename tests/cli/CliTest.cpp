@@ -331,6 +331,44 @@ TEST_F(CliTest, ListsEverySignalInRegistryOrder) {
                      "s\t8\t0\t0.10000000000000001\tms\ttime\n");
 }
 
+std::string Le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+    return out;
+}
+
+// A mono wave file at 8000 Hz with `bits` per sample: the format chunk of
+// `tag`, extended by `extension`, then the data.
+std::string WaveFile(uint16_t tag, uint16_t bits, const std::string& extension,
+                     const std::string& data) {
+    std::string fmt = Le(tag, 2) + Le(1, 2) + Le(8000, 4) + Le(8000 * bits / 8, 4) +
+                      Le(bits / 8, 2) + Le(bits, 2) + extension;
+    std::string chunks = "fmt " + Le(static_cast<uint32_t>(fmt.size()), 4) + fmt + "data" +
+                         Le(static_cast<uint32_t>(data.size()), 4) + data;
+    return "RIFF" + Le(static_cast<uint32_t>(chunks.size() + 4), 4) + "WAVE" + chunks;
+}
+
+TEST_F(CliTest, ImportsExtensibleFilesAndRefusesCompressedOnes) {
+    // 0.5 and -0.25 as 32-bit floats in the extensible format.
+    const std::string floats = Le(0x3F000000, 4) + Le(0xBE800000, 4);
+    const std::string subformat =
+        std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+    WriteFile(
+        m_Dir / "float.wav",
+        WaveFile(0xFFFE, 32, Le(22, 2) + Le(32, 2) + Le(4, 4) + Le(3, 4) + subformat, floats));
+    Result r = Run("--import w=" + (m_Dir / "float.wav").string() + " -", "[w:0]\n[w:1]");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "16384\r\n-8192\r\n");
+
+    const fs::path alaw = m_Dir / "alaw.wav";
+    WriteFile(alaw, WaveFile(6, 8, Le(0, 2), "\x55\xd5"));
+    r = Run("--import w=" + alaw.string() + " -", "1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Error: Strange kind of data! Format tag 0x0006");
+}
+
 TEST_F(CliTest, SignalFileErrorsExitWithThree) {
     Result r = Run("--import w=" + (m_Dir / "none.wav").string() + " -", "1");
     EXPECT_EQ(r.status, 3);

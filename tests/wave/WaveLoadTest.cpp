@@ -160,6 +160,76 @@ TEST_F(WaveTest, FloatSamplesAreClampedAndNotANumberIsSilence) {
     EXPECT_EQ(SamplesOf(wave), (Samples{0x1234}));
 }
 
+// The extensible format record: the 18-byte record with ExtraSize 22, valid
+// bits, channel mask and the subformat GUID, whose first field is `coding`.
+std::string ExtensibleChunk(uint16_t channels, uint16_t bits, uint32_t coding,
+                            const std::string& guidTail) {
+    const uint16_t align = static_cast<uint16_t>(channels * (bits / 8));
+    return Chunk("fmt ", Le16(0xFFFE) + Le16(channels) + Le32(8000) + Le32(8000 * align) +
+                             Le16(align) + Le16(bits) + Le16(22) + Le16(bits) + Le32(4) +
+                             Le32(coding) + guidTail);
+}
+
+const std::string kStandardTail("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+
+std::string FloatBytes(std::initializer_list<float> values) {
+    std::string bytes;
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        bytes += Le32(bits);
+    }
+    return bytes;
+}
+
+struct CodingCase {
+    const char* name;
+    std::string fmt;
+    std::string data;
+    std::optional<Samples> expected; // none: refused with `message`
+    std::string message;
+};
+
+class WaveCoding : public WaveTest, public ::testing::WithParamInterface<CodingCase> {};
+
+TEST_P(WaveCoding, ReadsIntegersAndFloatsAndRefusesTheRest) {
+    const CodingCase& c = GetParam();
+    WaveSignal wave;
+    const bool loaded = wave.Load(WriteFile("coded.wav", Riff(c.fmt + Chunk("data", c.data))));
+    if (c.expected) {
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(SamplesOf(wave), *c.expected);
+        EXPECT_TRUE(ui.messages.empty());
+    } else {
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_TRUE(ui.askedFiles.empty()) << "no channel question for a refused file";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codings, WaveCoding,
+    ::testing::Values(
+        CodingCase{"ExtensiblePcm", ExtensibleChunk(1, 16, 1, kStandardTail),
+                   Samples16({1, -2, 300}), Samples{1, -2, 300}, ""},
+        CodingCase{"ExtensibleFloat", ExtensibleChunk(1, 32, 3, kStandardTail),
+                   FloatBytes({0.5f, -0.25f}), Samples{16384, -8192}, ""},
+        CodingCase{"ExtensibleALaw", ExtensibleChunk(2, 8, 6, kStandardTail), "\x01\x02",
+                   std::nullopt, "Strange kind of data! Format tag 0x0006"},
+        CodingCase{"ExtensibleOtherSubformat", ExtensibleChunk(1, 16, 1, std::string(12, '\x11')),
+                   Samples16({1}), std::nullopt, "Strange kind of data! Format tag 0xFFFE"},
+        CodingCase{"ExtensibleWithoutItsExtension", FmtChunk(0xFFFE, 1, 8000, 16), Samples16({1}),
+                   std::nullopt, "Strange kind of data! Format tag 0xFFFE"},
+        CodingCase{"ALaw", FmtChunk(6, 2, 8000, 8), "\x01\x02", std::nullopt,
+                   "Strange kind of data! Format tag 0x0006"},
+        CodingCase{"MuLaw", FmtChunk(7, 1, 8000, 8), "\x01", std::nullopt,
+                   "Strange kind of data! Format tag 0x0007"},
+        CodingCase{"Adpcm", FmtChunk(2, 1, 8000, 4), "\x01", std::nullopt,
+                   "Strange kind of data! Format tag 0x0002"},
+        CodingCase{"SixteenBitFloat", FmtChunk(3, 1, 8000, 16), "\x01\x02", std::nullopt,
+                   "Strange kind of data!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WaveTest, ChunksBeforeTheDataAreSkippedByTheTagSearch) {
     const std::string fmt = FmtChunk(1, 1, 8000, 16);
     const std::string list = Chunk("LIST", "INFOISFT" + Le32(6) + "tool\0\0");
