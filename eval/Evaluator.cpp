@@ -61,8 +61,9 @@ TEvaluator::TEvaluator(TRunState& state) : m_State(state) {
     LoadVariables(std::string());
 }
 
-TEvaluator::TEvaluator(TRunState& state, const std::string& text) : m_State(state) {
-    TNodeReader reader(state, Trim(text));
+std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text,
+                                       INameBinder* binder) {
+    TNodeReader reader(state, Trim(text), binder);
     std::unique_ptr<TNode> root;
     while (!reader.AtEnd()) {
         std::unique_ptr<TNode> n = reader.ReadNode();
@@ -82,8 +83,11 @@ TEvaluator::TEvaluator(TRunState& state, const std::string& text) : m_State(stat
     }
     if (!root)
         throw MessageError("Not an expression");
-    m_pRoot = root.release();
+    return root;
 }
+
+TEvaluator::TEvaluator(TRunState& state, const std::string& text)
+    : m_State(state), m_pRoot(ParseExpression(state, text).release()) {}
 
 TEvaluator::~TEvaluator() {
     delete m_pRoot;

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+class INameBinder;
 class TNode;
 struct TRunState;
 
@@ -43,6 +44,12 @@ private:
     TRunState& m_State;
     TNode* m_pRoot = nullptr;
 };
+
+// Parses `text` (trimmed first) into a tree whose nodes use `state`;
+// `binder`, when given, may supply nodes of its own for names and sample
+// references. Throws MessageError on a parse error.
+std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text,
+                                       INameBinder* binder = nullptr);
 
 // Parses and evaluates `text` against the state's table as it stands (no
 // load, no save).

@@ -33,8 +33,9 @@ bool IsCSpace(char c) {
 
 } // namespace
 
-TNodeReader::TNodeReader(TRunState& state, std::string text)
-    : m_State(state), m_sText(std::move(text)), m_iLength(static_cast<int>(m_sText.size())) {}
+TNodeReader::TNodeReader(TRunState& state, std::string text, INameBinder* binder)
+    : m_State(state), m_pBinder(binder), m_sText(std::move(text)),
+      m_iLength(static_cast<int>(m_sText.size())) {}
 
 std::string TNodeReader::ReadToken(int& following) {
     following = -1;
@@ -135,9 +136,15 @@ std::unique_ptr<TNode> TNodeReader::ReadNode() {
     } else if (following == '(') {
         node = MakeFunction(token);
     } else if (IsVariableName(token)) {
-        node = std::make_unique<TNodeVar>(&m_State.Variables, std::move(token));
+        if (m_pBinder != nullptr)
+            node = m_pBinder->BindVariable(token);
+        if (!node)
+            node = std::make_unique<TNodeVar>(&m_State.Variables, std::move(token));
     } else {
-        node = std::make_unique<TNodeZaq>(m_State, std::move(token));
+        if (m_pBinder != nullptr)
+            node = m_pBinder->BindSampleReference(token);
+        if (!node)
+            node = std::make_unique<TNodeZaq>(m_State, std::move(token));
     }
     node->m_iPriority += m_iLevel;
     m_bAfterValue = !node->IsOperation();

@@ -8,10 +8,21 @@
 #include <memory>
 #include <string>
 
+// Lets the owner of an expression give some of its names nodes of its own.
+class INameBinder {
+public:
+    virtual ~INameBinder() = default;
+    // A node for the variable name `name`, or null for the table's variable.
+    virtual std::unique_ptr<TNode> BindVariable(const std::string& name) = 0;
+    // A node for the sample reference `token`, or null for a TNodeZaq.
+    virtual std::unique_ptr<TNode> BindSampleReference(const std::string& token) = 0;
+};
+
 class TNodeReader {
 public:
     // Variables, rnd() and sample references of the nodes use `state`.
-    TNodeReader(TRunState& state, std::string text);
+    // `binder` may be null; it must outlive the reader.
+    TNodeReader(TRunState& state, std::string text, INameBinder* binder = nullptr);
 
     // The next node, or null at the end of the text.
     std::unique_ptr<TNode> ReadNode();
@@ -24,6 +35,7 @@ private:
     std::unique_ptr<TNode> MakeFunction(const std::string& name) const;
 
     TRunState& m_State;
+    INameBinder* m_pBinder;
     std::string m_sText;
     int m_iPos = 1;
     int m_iLength;

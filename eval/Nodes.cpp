@@ -33,12 +33,16 @@ TNode::~TNode() {
     }
 }
 
-void TNode::CheckOperands() const {
+bool TNode::HasOperands() const {
     Operands kind = Kind();
     bool missing = (kind != Operands::None && m_pRight == nullptr) ||
                    ((kind == Operands::LeftThenRight || kind == Operands::RightThenLeft) &&
                     m_pLeft == nullptr);
-    if (missing)
+    return !missing;
+}
+
+void TNode::CheckOperands() const {
+    if (!HasOperands())
         throw MessageError(Format("Missing operand of '%s'", m_szText.c_str()));
 }
 
@@ -129,33 +133,37 @@ long double Checked(long double value) {
 }
 
 long double TNodeAdd::Binary(long double left, long double right) {
-    return RoundToDouble(left) + right;
+    TStrictRounding strict;
+    return noderules::Add(strict, left, right);
 }
 
 long double TNodeSub::Binary(long double left, long double right) {
-    return RoundToDouble(left) - right;
+    TStrictRounding strict;
+    return noderules::Subtract(strict, left, right);
 }
 
 long double TNodeMul::Binary(long double left, long double right) {
-    return RoundToDouble(left) * right;
+    TStrictRounding strict;
+    return noderules::Multiply(strict, left, right);
 }
 
 bool TNodeDiv::ShortCut(long double right, long double& result) {
-    double divisor = RoundToDouble(right);
-    if (divisor == 0.0 || std::isnan(divisor)) {
-        result = 1e30L;
+    TStrictRounding strict;
+    if (noderules::DividesByZero(strict, right)) {
+        result = noderules::kDivisionByZero;
         return true;
     }
     return false;
 }
 
 long double TNodeDiv::Binary(long double left, long double right) {
-    return left / static_cast<long double>(RoundToDouble(right));
+    TStrictRounding strict;
+    return noderules::Divide(strict, left, right);
 }
 
 long double TNodePow::Binary(long double left, long double right) {
-    double exponent = RoundToDouble(right);
-    return SafePow(RoundToDouble(left), exponent);
+    TStrictRounding strict;
+    return noderules::Power(strict, left, right);
 }
 
 long double TNodeSin::Apply(double argument) {
@@ -175,14 +183,11 @@ long double TNodeExp::Apply(double argument) {
 }
 
 long double TNodeSign::Apply(double argument) {
-    if (argument > 0)
-        return 1.0L;
-    return argument == 0 ? 0.0L : -1.0L;
+    return noderules::Sign(argument);
 }
 
 long double TNodeRnd::Apply(double argument) {
-    uint32_t k = NextRandom(*m_pState) % 32676u;
-    return static_cast<long double>(argument) * k / 32676.0L;
+    return noderules::Random(argument, NextRandom(*m_pState));
 }
 
 long double TNodeAbs::Apply(double argument) {

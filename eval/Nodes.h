@@ -8,6 +8,8 @@
 // left operand of +, - and *, the divisor, both operands of ^, every function
 // argument, and the final value. Evaluation and destruction walk the tree
 // with explicit stacks, so no depth of nesting can exhaust the call stack.
+#include "eval/NodeRules.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +45,11 @@ public:
     // The value of this subtree, walked with the given stacks.
     long double Value(TWalkStacks& stacks);
     virtual bool IsOperation() const { return false; }
+    // False when an operand that the node's kind needs is missing (a
+    // malformed text such as "2+" or "sin()"); evaluating the node then
+    // fails with CheckOperands' message "Missing operand of '<text>'".
+    bool HasOperands() const;
+    void CheckOperands() const;
 
     TNode* m_pParent = nullptr;
     TNode* m_pLeft = nullptr;
@@ -63,17 +70,7 @@ protected:
     virtual long double Unary(long double) { return 0.0L; }
     virtual long double Binary(long double, long double) { return 0.0L; }
     virtual bool ShortCut(long double, long double&) { return false; }
-
-private:
-    void CheckOperands() const;
 };
-
-// Rounds an extended value to double; a result beyond the double range is
-// the platform's floating-point overflow.
-double RoundToDouble(long double value);
-// Checks the result of an extended operation: infinite is an overflow, not a
-// number is an invalid operation.
-long double Checked(long double value);
 
 class TNodeOperator : public TNode {
 public:
@@ -169,6 +166,7 @@ protected:
 class TNodeConst : public TNodeValue {
 public:
     TNodeConst(std::string text, double value) : TNodeValue(std::move(text)), m_dValue(value) {}
+    double Number() const { return m_dValue; }
 
 protected:
     long double Leaf() override { return m_dValue; }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class Block;
+class TDataManager;
 struct TRunState;
 
 struct SampleReference {
@@ -15,8 +17,23 @@ struct SampleReference {
     int64_t index; // truncated toward zero; checked against the size on use
 };
 
+// The two texts of a reference: the signal name and the index expression.
+struct SampleReferenceText {
+    std::string signal;
+    std::string index;
+};
+
+SampleReferenceText SplitSampleReference(const std::string& text);
 // The index is evaluated against the variables of `state`.
 SampleReference ParseSampleReference(TRunState& state, const std::string& text);
+// The value of an index expression truncated toward zero; a magnitude of
+// 2^63 or more is the platform's invalid operation.
+int64_t SampleIndex(double value);
+// The block of the referenced signal; throws "The signal '<name>' does not
+// exist" when the registry has none of that name.
+Block& ReferencedBlock(const TDataManager& registry, const std::string& signal);
+// Throws when `index` is outside the block of `signal`.
+void CheckSampleIndex(const Block& block, const std::string& signal, int64_t index);
 
 // Writes one sample of a signal of the state's registry; throws when the
 // signal does not exist or the index is outside the signal.

@@ -27,6 +27,8 @@ class TNodeVar : public TNodeValue {
 public:
     TNodeVar(VariableTable* table, std::string name)
         : TNodeValue(name), m_pTable(table), m_sName(std::move(name)) {}
+    VariableTable* Table() const { return m_pTable; }
+    const std::string& Name() const { return m_sName; }
 
 protected:
     long double Leaf() override;
