@@ -1,6 +1,7 @@
 #include "func/FuncManager.h"
 
 #include "func/Arithmetic.h"
+#include "func/Formula.h"
 #include "func/RangeFunctions.h"
 #include "func/Spectral.h"
 #include "func/Transforms.h"
@@ -49,6 +50,7 @@ void TFuncManager::RegisterAll() {
     add(std::make_unique<TFuncModPhase>());
     add(std::make_unique<TFuncDeModPhase>());
     add(std::make_unique<TFuncConv>());
+    add(std::make_unique<TFuncFormula>());
 }
 
 TFuncBase* TFuncManager::FindFunction(const std::string& name) const {

@@ -14,7 +14,7 @@
 
 class TFuncManager {
 public:
-    // Creates the 28 functions with their default parameters, working on
+    // Creates the 29 functions with their default parameters, working on
     // `state`.
     explicit TFuncManager(TRunState& state);
     TFuncManager(const TFuncManager&) = delete;
@@ -23,7 +23,7 @@ public:
     // Exact, case-sensitive; null when no function has that name.
     TFuncBase* FindFunction(const std::string& name) const;
     // Every name followed by "\n", in list order: the reverse of the order
-    // of registration, so "Convolution" comes first and "FFT" last.
+    // of registration, so "Formula" comes first and "FFT" last.
     std::string GetFunctionNames() const;
 
     // Every function again with its default parameters and no message.

@@ -100,6 +100,12 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {"Convolution",
      "Computes convolution",
      {{"source", ptStr, "data_1"}, {"target", ptStr, "data_2"}}},
+    {"Formula",
+     "Sets target samples first..last to the value of an expression",
+     {{"target", ptStr, "data_1"},
+      {"expression", ptStr, "0"},
+      {"first", ptInt, "0"},
+      {"last", ptInt, "-1"}}},
 };
 
 // A fresh registry holds every function with its default parameters.

@@ -101,7 +101,7 @@ std::vector<const TParameter*> ByPosition(const TFuncBase& f) {
 
 TEST_F(HostileInputTest, EverySignalInEveryRoleWithDefaultNumbers) {
     const std::vector<std::string> names = FunctionNames(FuncManager);
-    ASSERT_EQ(names.size(), 28u);
+    ASSERT_EQ(names.size(), 29u);
     for (const std::string& name : names) {
         TSession defaults;
         const std::vector<const TParameter*> params =
@@ -138,6 +138,62 @@ TEST_F(HostileInputTest, RandomCallsOfEveryFunction) {
         }
     }
     // Both outcomes occur: the values reach the functions' own checks.
+    EXPECT_GT(succeeded, 0);
+    EXPECT_GT(failed, 0);
+}
+
+// Formula's expression against every signal: malformed texts, references
+// outside their signals, overflows, invalid indexes and nesting far beyond
+// the block evaluator's lanes.
+TEST_F(HostileInputTest, FormulaWithHostileExpressions) {
+    const std::string deep = std::string(300, '(') + "y" + std::string(300, ')');
+    std::string rightNested;
+    for (int i = 0; i < 3000; ++i)
+        rightNested += "(1-";
+    rightNested += "n" + std::string(3000, ')');
+    const std::string expressions[] = {
+        "",
+        "(",
+        ")",
+        "y/0",
+        "1/(n-3)",
+        "[cx:n]",
+        "[e0:0]",
+        "[missing:0]",
+        "[o1:n]",
+        "[:n]",
+        "10^400",
+        "10^(n*100)",
+        "exp(1000)*y",
+        "rnd(y)/(n-1)",
+        "[p8:rnd(8)]",
+        "sin()",
+        "2+",
+        "x_y",
+        "[pw:n^2]",
+        "y^y^y^y",
+        "sqrt(-y)",
+        "0^0",
+        "n/0/0",
+        "[t3:-1]",
+        "[p8:10^20]",
+        "[n12:n*2147483647]",
+        "2^n^n^n",
+        "[p8:[t2:0]]",
+        "x(1)",
+        "y*10^300*10^300",
+        deep,
+        rightNested,
+        std::string(5000, '-') + "1",
+    };
+    int succeeded = 0;
+    int failed = 0;
+    for (const char* signal : kSignals)
+        for (const std::string& expression : expressions)
+            for (const char* range : {"0; -1", "2; 1", "-5; 2147483647", "1; 0"})
+                (Call(std::string("!Formula(") + signal + "; " + expression + "; " + range + ")")
+                     ? succeeded
+                     : failed) += 1;
     EXPECT_GT(succeeded, 0);
     EXPECT_GT(failed, 0);
 }

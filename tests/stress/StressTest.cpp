@@ -41,8 +41,9 @@ const char* const kCalls[] = {
     "!FFT(a)\n!ModPhase(a; m; p)",
     "!FFT(a)\n!ModPhase(a; m; p)\n!DeModPhase(a; m; p)",
     "!Convolution(k; a)",
+    "!Formula(a; sin(2*Pi*440*x)*y + [b:n] - rnd(1); 3; -1)",
 };
-static_assert(std::size(kCalls) == 28);
+static_assert(std::size(kCalls) == 29);
 
 TEST_F(StressTest, TenThousandSignalsComeAndGoWithoutAByteLeft) {
     const std::size_t before = SampleBytesInUse();

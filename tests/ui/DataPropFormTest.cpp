@@ -380,6 +380,17 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     QCOMPARE(m_pDialogs->messages,
              QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
     QCOMPARE(AppSession().DataManager.FindBlock("odd")->At(0), 1.0);
+
+    // Formula's expression is edited as text (rows: expression, first,
+    // last, target); a malformed one shows the parser's message.
+    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Formula"));
+    grid->item(0, 1)->setText(QStringLiteral("(n+1)*y+[odd:n]"));
+    grid->item(3, 1)->setText(QStringLiteral("s"));
+    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 11.0);
+    grid->item(0, 1)->setText(QStringLiteral("2 3"));
+    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QCOMPARE(m_pDialogs->messages.last(), QStringLiteral("Tondra: Cannot parse 3"));
 }
 
 void DataPropFormTest::mousePressSelectsSampleAndValue_data() {

@@ -1,0 +1,753 @@
+// The tree is compiled into a program for a stack machine whose values are
+// lanes, one per sample of a block: the instructions follow the tree walk of
+// TNode::Value (post-order, a division and a power visiting the right operand
+// first). A value that is the same for every lane (a literal, a variable, an
+// operation on such values) is kept once, as a uniform value.
+//
+// A division evaluates its left operand only for the lanes whose divisor is
+// not 0: a guard instruction narrows the lanes to those (the inner lanes
+// remember which sample each stands for) and the division merges the result
+// back.
+//
+// Failures: the kernels note a failure without branching and then repeat
+// their lanes with the strict rules, which throw. The first failure found in
+// a block need not be the first in sample order, so a failed block is thrown
+// away (the random state restored, no variable inserted) and evaluated again
+// one sample at a time, where the first throw is exactly the one that the
+// statements would give. rnd outputs for a block are drawn ahead, in the
+// order of the statements; when an rnd node sits below a division that may
+// skip it, the count of draws per sample varies and every sample runs alone.
+#include "eval/BlockEvaluator.h"
+
+#include "eval/Evaluator.h"
+#include "eval/NodeReader.h"
+#include "eval/NodeRules.h"
+#include "eval/Random.h"
+#include "eval/RunState.h"
+#include "eval/SampleReference.h"
+#include "eval/VariableTable.h"
+#include "platform/Assert.h"
+#include "platform/Errors.h"
+#include "platform/MathRules.h"
+#include "platform/RunControl.h"
+#include "signal/Block.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+enum class Op : unsigned char {
+    Const,
+    Var,
+    X,
+    N,
+    Y,
+    Ref,
+    Fail,
+    Minus,
+    Sin,
+    Cos,
+    Sqrt,
+    Exp,
+    Sign,
+    Rnd,
+    Abs,
+    Add,
+    Sub,
+    Mul,
+    Guard,
+    Div,
+    Pow,
+    StoreIndex,
+    Result,
+};
+
+struct Instruction {
+    Op op;
+    int arg = 0;           // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
+    long double value = 0; // Const
+    TNode* node = nullptr; // Var, Fail
+};
+
+// "x", "n" or "y": a leaf that the program fills from the sample's number.
+class TNodeBound : public TNodeValue {
+public:
+    TNodeBound(std::string name, Op op) : TNodeValue(std::move(name)), m_eOp(op) {}
+    Op Bound() const { return m_eOp; }
+
+private:
+    Op m_eOp;
+};
+
+// A sample reference whose index expression is evaluated for each sample.
+class TNodeSampleAt : public TNodeValue {
+public:
+    TNodeSampleAt(std::string text, int reference)
+        : TNodeValue(std::move(text)), m_iReference(reference) {}
+    int Reference() const { return m_iReference; }
+
+private:
+    int m_iReference;
+};
+
+// The lanes of one value: `lanes[0]` alone when uniform.
+struct Slot {
+    long double* lanes;
+    bool uniform;
+};
+
+// The lanes alive at a point of the program: `count` of them, lane j standing
+// for the block's lane map[j] (j itself when map is null).
+struct Context {
+    int count;
+    const int* map;
+};
+
+// What a guard found: the lanes that evaluate the dividend, and for each
+// lane outside the division its place among them (-1: the divisor is 0).
+struct GuardLevel {
+    std::vector<int> map;
+    std::vector<int> place;
+    bool anySkipped = false;
+};
+
+constexpr int kMaxLanes = 512;
+// Memory for the values and draws of one block, whatever the expression.
+constexpr std::size_t kBlockBudget = std::size_t{8} << 20;
+constexpr int kPollSamples = 4096;
+
+} // namespace
+
+class TBlockEvaluator::TProgram : public INameBinder {
+public:
+    TProgram(TRunState& state, const std::string& text);
+
+    std::unique_ptr<TNode> BindVariable(const std::string& name) override;
+    std::unique_ptr<TNode> BindSampleReference(const std::string& token) override;
+
+    void Evaluate(const TBoundSamples& samples, int first, int count, double* out,
+                  TRunControl* control);
+
+private:
+    struct Reference {
+        std::string signal;
+        std::unique_ptr<TNode> index;
+        std::vector<int64_t> lanes;
+    };
+
+    void Compile(TNode* root);
+    void Emit(const Instruction& instruction, int depthChange);
+    void Allocate();
+    void RunSingly(int64_t base, int count, double* out);
+    void RunBlock(int64_t base, int count, double* out, bool drawEach);
+    void InsertMissingVariables();
+
+    // Kernels on the value stack; `cx` gives the lanes.
+    void Push(const Context& cx, const Instruction& in, int64_t base, bool drawEach);
+    void Leaf(const Context& cx, const Instruction& in, int64_t base);
+    void Function(const Context& cx, const Instruction& in, bool drawEach);
+    void Binary(const Context& cx, Op op);
+    void Guard(Context& cx, int level);
+    void Divide(const Context& outer, int level);
+
+    // Lanes for a new value, and giving them back.
+    long double* Take();
+    void Give(long double* lanes) { m_Free.push_back(lanes); }
+    Slot Pop();
+
+    TRunState& m_State;
+    std::vector<Reference> m_References;
+    std::unique_ptr<TNode> m_pRoot;
+    std::vector<Instruction> m_Program;
+    int m_iDepth = 0;
+    int m_iMaxDepth = 0;
+    int m_iMaxGuards = 0;
+    int m_iDraws = 0;
+    bool m_bDrawsVary = false;
+    int m_iLanes = 1;
+
+    TBoundSamples m_Samples;
+    std::vector<long double> m_Storage; // the lanes of every value
+    std::vector<long double*> m_Free;
+    std::vector<Slot> m_Stack;
+    std::vector<GuardLevel> m_Levels;
+    std::vector<uint32_t> m_Draws;
+    std::vector<TNode*> m_Missing;
+};
+
+TBlockEvaluator::TProgram::TProgram(TRunState& state, const std::string& text) : m_State(state) {
+    m_pRoot = ParseExpression(state, text, this);
+    // The index expressions first, in the order of the text, as a statement
+    // evaluates them while it is parsed; then the expression itself.
+    for (std::size_t r = 0; r < m_References.size(); ++r) {
+        Compile(m_References[r].index.get());
+        Emit({Op::StoreIndex, static_cast<int>(r)}, -1);
+    }
+    Compile(m_pRoot.get());
+    Emit({Op::Result}, -1);
+    Allocate();
+}
+
+std::unique_ptr<TNode> TBlockEvaluator::TProgram::BindVariable(const std::string& name) {
+    if (name == "x")
+        return std::make_unique<TNodeBound>(name, Op::X);
+    if (name == "n")
+        return std::make_unique<TNodeBound>(name, Op::N);
+    if (name == "y")
+        return std::make_unique<TNodeBound>(name, Op::Y);
+    return nullptr;
+}
+
+std::unique_ptr<TNode> TBlockEvaluator::TProgram::BindSampleReference(const std::string& token) {
+    SampleReferenceText parts = SplitSampleReference(token);
+    std::unique_ptr<TNode> index = ParseExpression(m_State, parts.index, this);
+    m_References.push_back({std::move(parts.signal), std::move(index), {}});
+    return std::make_unique<TNodeSampleAt>(token, static_cast<int>(m_References.size() - 1));
+}
+
+void TBlockEvaluator::TProgram::Emit(const Instruction& instruction, int depthChange) {
+    m_Program.push_back(instruction);
+    m_iDepth += depthChange;
+    m_iMaxDepth = std::max(m_iMaxDepth, m_iDepth);
+}
+
+void TBlockEvaluator::TProgram::Compile(TNode* root) {
+    // The walk of TNode::Value with an explicit stack; `step` counts the
+    // operands already compiled.
+    struct Frame {
+        TNode* node;
+        int step;
+    };
+    std::vector<Frame> frames{{root, 0}};
+    // The guards of the divisions being compiled, innermost last.
+    std::vector<std::size_t> guards;
+    auto operand = [&frames](TNode* child) { frames.push_back({child, 0}); };
+    while (!frames.empty()) {
+        TNode* node = frames.back().node;
+        const int step = frames.back().step++;
+        if (!node->IsOperation()) {
+            Instruction in{Op::Const};
+            if (const auto* bound = dynamic_cast<const TNodeBound*>(node)) {
+                in.op = bound->Bound();
+            } else if (const auto* ref = dynamic_cast<const TNodeSampleAt*>(node)) {
+                in.op = Op::Ref;
+                in.arg = ref->Reference();
+            } else if (const auto* number = dynamic_cast<const TNodeConst*>(node)) {
+                in.value = number->Number();
+            } else {
+                // Every other value is a variable: sample references were
+                // bound by this program.
+                TONDRA_ASSERT(dynamic_cast<const TNodeVar*>(node) != nullptr);
+                in.op = Op::Var;
+                in.node = node;
+            }
+            Emit(in, 1);
+            frames.pop_back();
+            continue;
+        }
+        if (step == 0 && !node->HasOperands()) {
+            Emit({Op::Fail, 0, 0, node}, 1);
+            frames.pop_back();
+            continue;
+        }
+        const bool binary = dynamic_cast<const TNodeAdd*>(node) != nullptr ||
+                            dynamic_cast<const TNodeSub*>(node) != nullptr ||
+                            dynamic_cast<const TNodeMul*>(node) != nullptr;
+        const bool div = dynamic_cast<const TNodeDiv*>(node) != nullptr;
+        const bool pow = dynamic_cast<const TNodePow*>(node) != nullptr;
+        if (binary) {
+            if (step < 2) {
+                operand(step == 0 ? node->m_pLeft : node->m_pRight);
+                continue;
+            }
+            Op op = Op::Mul;
+            if (dynamic_cast<const TNodeAdd*>(node) != nullptr)
+                op = Op::Add;
+            else if (dynamic_cast<const TNodeSub*>(node) != nullptr)
+                op = Op::Sub;
+            Emit({op}, -1);
+        } else if (div || pow) {
+            if (step == 0) {
+                operand(node->m_pRight);
+                continue;
+            }
+            if (step == 1) {
+                if (div) {
+                    guards.push_back(m_Program.size());
+                    Emit({Op::Guard}, 0);
+                    m_iMaxGuards = std::max(m_iMaxGuards, static_cast<int>(guards.size()));
+                }
+                operand(node->m_pLeft);
+                continue;
+            }
+            if (div) {
+                // The guard skips to its division when no lane divides.
+                m_Program[guards.back()].arg = static_cast<int>(m_Program.size());
+                guards.pop_back();
+            }
+            Emit({div ? Op::Div : Op::Pow}, -1);
+        } else {
+            // A function or a unary operator: its right operand only.
+            if (step == 0) {
+                operand(node->m_pRight);
+                continue;
+            }
+            if (dynamic_cast<const TNodePlus*>(node) != nullptr) {
+                frames.pop_back();
+                continue; // +right is right
+            }
+            Instruction in{Op::Minus};
+            if (dynamic_cast<const TNodeSin*>(node) != nullptr)
+                in.op = Op::Sin;
+            else if (dynamic_cast<const TNodeCos*>(node) != nullptr)
+                in.op = Op::Cos;
+            else if (dynamic_cast<const TNodeSqrt*>(node) != nullptr)
+                in.op = Op::Sqrt;
+            else if (dynamic_cast<const TNodeExp*>(node) != nullptr)
+                in.op = Op::Exp;
+            else if (dynamic_cast<const TNodeSign*>(node) != nullptr)
+                in.op = Op::Sign;
+            else if (dynamic_cast<const TNodeAbs*>(node) != nullptr)
+                in.op = Op::Abs;
+            else if (dynamic_cast<const TNodeRnd*>(node) != nullptr) {
+                in.op = Op::Rnd;
+                in.arg = m_iDraws++;
+                m_bDrawsVary = m_bDrawsVary || !guards.empty();
+            }
+            Emit(in, 0);
+        }
+        frames.pop_back();
+    }
+}
+
+void TBlockEvaluator::TProgram::Allocate() {
+    const std::size_t perLane = sizeof(long double) * static_cast<std::size_t>(m_iMaxDepth + 1) +
+                                sizeof(uint32_t) * static_cast<std::size_t>(m_iDraws) +
+                                sizeof(int64_t) * m_References.size() +
+                                2 * sizeof(int) * static_cast<std::size_t>(m_iMaxGuards);
+    m_iLanes =
+        m_bDrawsVary
+            ? 1
+            : static_cast<int>(std::clamp<std::size_t>(kBlockBudget / perLane, 1, kMaxLanes));
+    const auto lanes = static_cast<std::size_t>(m_iLanes);
+    // An operation's result exists beside its operands: one more than the
+    // deepest stack.
+    m_Storage.resize(lanes * static_cast<std::size_t>(m_iMaxDepth + 1));
+    m_Free.reserve(static_cast<std::size_t>(m_iMaxDepth + 1));
+    m_Stack.reserve(static_cast<std::size_t>(m_iMaxDepth));
+    m_Levels.resize(static_cast<std::size_t>(m_iMaxGuards));
+    for (GuardLevel& level : m_Levels) {
+        level.map.resize(lanes);
+        level.place.resize(lanes);
+    }
+    m_Draws.resize(lanes * static_cast<std::size_t>(m_iDraws));
+    for (Reference& ref : m_References)
+        ref.lanes.resize(lanes);
+}
+
+void TBlockEvaluator::TProgram::Evaluate(const TBoundSamples& samples, int first, int count,
+                                         double* out, TRunControl* control) {
+    m_Samples = samples;
+    int sincePoll = 0;
+    for (int done = 0; done < count;) {
+        const int n = std::min(m_iLanes, count - done);
+        const int64_t base = static_cast<int64_t>(first) + done;
+        if (n == 1) {
+            RunSingly(base, 1, out + done);
+        } else {
+            const uint64_t state = m_State.RandomState;
+            bool failed = false;
+            try {
+                RunBlock(base, n, out + done, false);
+                InsertMissingVariables();
+            } catch (const MessageError&) {
+                failed = true;
+            } catch (const PlatformError&) {
+                failed = true;
+            }
+            if (failed) {
+                // Some sample of the block fails; find the first one.
+                m_State.RandomState = state;
+                m_Missing.clear();
+                RunSingly(base, n, out + done);
+            }
+        }
+        done += n;
+        sincePoll += n;
+        if (sincePoll >= kPollSamples) {
+            sincePoll = 0;
+            PollRun(control, done, count);
+        }
+    }
+}
+
+void TBlockEvaluator::TProgram::RunSingly(int64_t base, int count, double* out) {
+    for (int i = 0; i < count; ++i) {
+        try {
+            RunBlock(base + i, 1, out + i, true);
+        } catch (...) {
+            // The statement of this sample read these before it failed.
+            InsertMissingVariables();
+            throw;
+        }
+        InsertMissingVariables();
+    }
+}
+
+void TBlockEvaluator::TProgram::InsertMissingVariables() {
+    for (TNode* variable : m_Missing)
+        variable->Value(m_State.Stacks);
+    m_Missing.clear();
+}
+
+void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, bool drawEach) {
+    if (!drawEach)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count * m_iDraws); ++i)
+            m_Draws[i] = NextRandom(m_State.RandomState);
+    m_Stack.clear();
+    m_Free.clear();
+    for (std::size_t at = 0; at < m_Storage.size(); at += static_cast<std::size_t>(m_iLanes))
+        m_Free.push_back(m_Storage.data() + at);
+    std::vector<Context> nested; // the contexts around the current one
+    nested.reserve(static_cast<std::size_t>(m_iMaxGuards));
+    Context cx{count, nullptr};
+    for (std::size_t pc = 0; pc < m_Program.size(); ++pc) {
+        const Instruction& in = m_Program[pc];
+        switch (in.op) {
+        case Op::Guard:
+            nested.push_back(cx);
+            Guard(cx, static_cast<int>(nested.size()) - 1);
+            if (cx.count == 0) {
+                // No lane evaluates the dividend: its place holds a dummy.
+                long double* dummy = Take();
+                dummy[0] = 0.0L;
+                m_Stack.push_back({dummy, true});
+                pc = static_cast<std::size_t>(in.arg) - 1;
+            }
+            break;
+        case Op::Div:
+            cx = nested.back();
+            nested.pop_back();
+            Divide(cx, static_cast<int>(nested.size()));
+            break;
+        case Op::StoreIndex: {
+            const Slot value = Pop();
+            int64_t* lanes = m_References[static_cast<std::size_t>(in.arg)].lanes.data();
+            const int m = value.uniform ? 1 : cx.count;
+            TStrictRounding strict;
+            for (int j = 0; j < m; ++j)
+                lanes[j] = SampleIndex(strict.Round(value.lanes[j]));
+            if (value.uniform)
+                std::fill(lanes + 1, lanes + cx.count, lanes[0]);
+            break;
+        }
+        case Op::Result: {
+            const Slot value = Pop();
+            const int m = value.uniform ? 1 : cx.count;
+            TFlaggingRounding flag;
+            for (int j = 0; j < m; ++j)
+                out[j] = flag.Round(value.lanes[j]);
+            if (flag.failed) {
+                TStrictRounding strict;
+                for (int j = 0; j < m; ++j)
+                    strict.Round(value.lanes[j]);
+            }
+            if (value.uniform)
+                std::fill(out + 1, out + cx.count, out[0]);
+            break;
+        }
+        default:
+            Push(cx, in, base, drawEach);
+            break;
+        }
+    }
+}
+
+void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, int64_t base,
+                                     bool drawEach) {
+    switch (in.op) {
+    case Op::Const:
+    case Op::Var:
+    case Op::X:
+    case Op::N:
+    case Op::Y:
+    case Op::Ref:
+    case Op::Fail:
+        Leaf(cx, in, base);
+        break;
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Pow:
+        Binary(cx, in.op);
+        break;
+    default:
+        Function(cx, in, drawEach);
+        break;
+    }
+}
+
+long double* TBlockEvaluator::TProgram::Take() {
+    long double* lanes = m_Free.back();
+    m_Free.pop_back();
+    return lanes;
+}
+
+Slot TBlockEvaluator::TProgram::Pop() {
+    const Slot slot = m_Stack.back();
+    m_Stack.pop_back();
+    Give(slot.lanes);
+    return slot;
+}
+
+namespace {
+
+// The sample number of each lane of a context.
+struct Samples {
+    int64_t base;
+    const int* map;
+    int64_t operator[](int j) const { return base + (map != nullptr ? map[j] : j); }
+};
+
+// Runs `rule(rounding, value...)` over the lanes with the flagging rules,
+// then, when one failed, again with the strict ones, which throw.
+template <class Rule> void Lanes(int m, long double* out, Rule rule) {
+    TFlaggingRounding flag;
+    for (int j = 0; j < m; ++j)
+        out[j] = flag.Check(rule(flag, j));
+    if (flag.failed) {
+        TStrictRounding strict;
+        for (int j = 0; j < m; ++j)
+            strict.Check(rule(strict, j));
+    }
+}
+
+} // namespace
+
+void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, int64_t base) {
+    long double* out = Take();
+    bool uniform = false;
+    const Samples k{base, cx.map};
+    switch (in.op) {
+    case Op::Const:
+        out[0] = in.value;
+        uniform = true;
+        break;
+    case Op::Var: {
+        // Read without inserting: the block may still be thrown away.
+        const auto* variable = static_cast<const TNodeVar*>(in.node);
+        const auto found = variable->Table()->find(variable->Name());
+        if (found == variable->Table()->end()) {
+            m_Missing.push_back(in.node);
+            out[0] = 0.0L;
+        } else {
+            out[0] = found->second.value;
+        }
+        uniform = true;
+        break;
+    }
+    case Op::X:
+        for (int j = 0; j < cx.count; ++j)
+            out[j] = m_Samples.start + static_cast<double>(k[j]) * m_Samples.interval;
+        break;
+    case Op::N:
+        for (int j = 0; j < cx.count; ++j)
+            out[j] = static_cast<long double>(k[j]);
+        break;
+    case Op::Y:
+        for (int j = 0; j < cx.count; ++j)
+            out[j] = m_Samples.values[k[j]];
+        break;
+    case Op::Ref: {
+        const Reference& ref = m_References[static_cast<std::size_t>(in.arg)];
+        const Block& block = ReferencedBlock(m_State.DataManager, ref.signal);
+        const double* data = block.Data();
+        const int64_t size = block.GetSize();
+        bool outside = false;
+        for (int j = 0; j < cx.count; ++j) {
+            const int64_t index = ref.lanes[static_cast<std::size_t>(k[j] - base)];
+            const bool inside = index >= 0 && index < size;
+            outside |= !inside;
+            out[j] = inside ? data[index] : 0.0;
+        }
+        if (outside)
+            for (int j = 0; j < cx.count; ++j)
+                CheckSampleIndex(block, ref.signal,
+                                 ref.lanes[static_cast<std::size_t>(k[j] - base)]);
+        break;
+    }
+    default: // Op::Fail
+        in.node->CheckOperands();
+        break;
+    }
+    m_Stack.push_back({out, uniform});
+}
+
+void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& in, bool drawEach) {
+    const Slot a = m_Stack.back();
+    const bool uniform = a.uniform && in.op != Op::Rnd;
+    const int m = uniform ? 1 : cx.count;
+    const long double* v = a.lanes;
+    const std::size_t step = a.uniform ? 0 : 1;
+    long double* out = Take();
+    switch (in.op) {
+    case Op::Minus:
+        for (int j = 0; j < m; ++j)
+            out[j] = -v[j];
+        break;
+    case Op::Sin:
+        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeSin(r.Round(v[j])); });
+        break;
+    case Op::Cos:
+        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeCos(r.Round(v[j])); });
+        break;
+    case Op::Sqrt:
+        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeSqrt(r.Round(v[j])); });
+        break;
+    case Op::Exp:
+        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeExp(r.Round(v[j])); });
+        break;
+    case Op::Sign:
+        Lanes(m, out, [v](auto& r, int j) { return noderules::Sign(r.Round(v[j])); });
+        break;
+    case Op::Abs:
+        Lanes(m, out, [v](auto& r, int j) -> long double { return std::fabs(r.Round(v[j])); });
+        break;
+    default: { // Op::Rnd
+        if (drawEach) {
+            // One lane: the draw follows the rounding of the argument.
+            TStrictRounding strict;
+            const double argument = strict.Round(v[0]);
+            out[0] = strict.Check(noderules::Random(argument, NextRandom(m_State.RandomState)));
+            break;
+        }
+        // Drawn ahead, so no division skips this node: the lanes are the
+        // block's own.
+        const uint32_t* draws = m_Draws.data() + in.arg;
+        const auto stride = static_cast<std::size_t>(m_iDraws);
+        Lanes(m, out, [v, step, draws, stride](auto& r, int j) {
+            const auto lane = static_cast<std::size_t>(j);
+            return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
+        });
+        break;
+    }
+    }
+    Give(a.lanes);
+    m_Stack.back() = {out, uniform};
+}
+
+void TBlockEvaluator::TProgram::Binary(const Context& cx, Op op) {
+    // The operand evaluated second is on top: the right one, or the left
+    // one of a power.
+    Slot a = m_Stack.back();
+    m_Stack.pop_back();
+    Slot b = m_Stack.back();
+    if (op != Op::Pow)
+        std::swap(a, b);
+    const bool uniform = a.uniform && b.uniform;
+    const int m = uniform ? 1 : cx.count;
+    const long double* l = a.lanes;
+    const long double* r = b.lanes;
+    const std::size_t ls = a.uniform ? 0 : 1;
+    const std::size_t rs = b.uniform ? 0 : 1;
+    long double* out = Take();
+    auto at = [](std::size_t j, std::size_t stride) { return j * stride; };
+    switch (op) {
+    case Op::Add:
+        Lanes(m, out, [=](auto& rule, int j) {
+            const auto i = static_cast<std::size_t>(j);
+            return noderules::Add(rule, l[at(i, ls)], r[at(i, rs)]);
+        });
+        break;
+    case Op::Sub:
+        Lanes(m, out, [=](auto& rule, int j) {
+            const auto i = static_cast<std::size_t>(j);
+            return noderules::Subtract(rule, l[at(i, ls)], r[at(i, rs)]);
+        });
+        break;
+    case Op::Mul:
+        Lanes(m, out, [=](auto& rule, int j) {
+            const auto i = static_cast<std::size_t>(j);
+            return noderules::Multiply(rule, l[at(i, ls)], r[at(i, rs)]);
+        });
+        break;
+    default: // Op::Pow
+        Lanes(m, out, [=](auto& rule, int j) {
+            const auto i = static_cast<std::size_t>(j);
+            return noderules::Power(rule, l[at(i, ls)], r[at(i, rs)]);
+        });
+        break;
+    }
+    Give(a.lanes);
+    Give(b.lanes);
+    m_Stack.back() = {out, uniform};
+}
+
+void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
+    // The divisor is on top; the dividend is evaluated for the lanes whose
+    // divisor is not 0.
+    const Slot divisor = m_Stack.back();
+    GuardLevel& g = m_Levels[static_cast<std::size_t>(level)];
+    const int m = divisor.uniform ? 1 : cx.count;
+    const long double* v = divisor.lanes;
+    int* place = g.place.data();
+    TFlaggingRounding flag;
+    for (int j = 0; j < m; ++j)
+        place[j] = noderules::DividesByZero(flag, v[j]) ? -1 : 0;
+    if (flag.failed) {
+        TStrictRounding strict;
+        for (int j = 0; j < m; ++j)
+            noderules::DividesByZero(strict, v[j]);
+    }
+    if (divisor.uniform)
+        std::fill(place + 1, place + cx.count, place[0]);
+    int live = 0;
+    for (int j = 0; j < cx.count; ++j) {
+        if (place[j] < 0)
+            continue;
+        place[j] = live;
+        g.map[static_cast<std::size_t>(live++)] = cx.map != nullptr ? cx.map[j] : j;
+    }
+    g.anySkipped = live < cx.count;
+    // With no lane skipped the lanes stay as they are.
+    if (g.anySkipped)
+        cx = {live, g.map.data()};
+}
+
+void TBlockEvaluator::TProgram::Divide(const Context& outer, int level) {
+    const Slot dividend = m_Stack.back();
+    m_Stack.pop_back();
+    const Slot divisor = m_Stack.back();
+    const GuardLevel& g = m_Levels[static_cast<std::size_t>(level)];
+    const bool uniform = !g.anySkipped && dividend.uniform && divisor.uniform;
+    const int m = uniform ? 1 : outer.count;
+    const long double* l = dividend.lanes;
+    const long double* r = divisor.lanes;
+    const std::size_t ls = dividend.uniform ? 0 : 1;
+    const std::size_t rs = divisor.uniform ? 0 : 1;
+    const int* place = g.place.data();
+    long double* out = Take();
+    Lanes(m, out, [=](auto& rule, int j) {
+        const auto i = static_cast<std::size_t>(j);
+        if (place[i] < 0)
+            return noderules::kDivisionByZero;
+        return noderules::Divide(rule, l[static_cast<std::size_t>(place[i]) * ls], r[i * rs]);
+    });
+    Give(dividend.lanes);
+    Give(divisor.lanes);
+    m_Stack.back() = {out, uniform};
+}
+
+TBlockEvaluator::TBlockEvaluator(TRunState& state, const std::string& text)
+    : m_pProgram(std::make_unique<TProgram>(state, text)) {}
+
+TBlockEvaluator::~TBlockEvaluator() = default;
+
+void TBlockEvaluator::Evaluate(const TBoundSamples& samples, int first, int count, double* out,
+                               TRunControl* control) {
+    m_pProgram->Evaluate(samples, first, count, out, control);
+}
