@@ -12,6 +12,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/SignalOutput.h"
 #include "cli/StopSignals.h"
+#include "eval/Evaluator.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
@@ -144,6 +145,9 @@ int Run(int argc, char** argv) {
     script->erase(0, script->size() - SkipByteOrderMark(*script).size());
     if (HoldsAZeroByte(*script, options.script, "script"))
         return kExitFile;
+    // The table starts with e and Pi, as the main window's creation leaves
+    // it, so that a command before the first expression statement reads them.
+    TEvaluator reset(session);
     TLineList variables;
     if (options.varsFile) {
         std::optional<std::string> bytes = ReadAllBytes(*options.varsFile);
@@ -161,7 +165,7 @@ int Run(int argc, char** argv) {
         }
         variables.Lines() = std::move(file.lines);
     } else {
-        variables.SetText("Pi=3.14159265358979\r\ne=2.71828182845905\r\n");
+        variables.SetText(reset.SaveVariables());
     }
 
     try {

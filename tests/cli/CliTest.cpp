@@ -97,6 +97,15 @@ TEST_F(CliTest, VariablesAreLoadedAndSavedLikeTheVariablesMenu) {
               "Pi=3.14159265358979\r\na=1\r\nb=2\r\nc=3\r\ne=2.71828182845905\r\n");
 }
 
+TEST_F(CliTest, CommandsBeforeTheFirstExpressionStatementReadEAndPi) {
+    for (const std::string& vars : {std::string(), "--vars " + (m_Dir / "in.txt").string() + " "}) {
+        std::ofstream(m_Dir / "in.txt") << "a=2\n";
+        Result r = Run(vars + "-", "!create(t; 2)\n!Fill(t; Pi*e)\n[t:0]\n");
+        EXPECT_EQ(r.status, 0) << vars;
+        EXPECT_EQ(r.out, "8.53973\r\n") << vars;
+    }
+}
+
 TEST_F(CliTest, APlatformErrorExitsWithTwoAndKeepsTheOutput) {
     Result r = Run("--save-vars - -", "a=1\n7\nb=10^400\n");
     EXPECT_EQ(r.status, 2);
