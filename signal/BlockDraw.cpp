@@ -1,5 +1,6 @@
 // Block::Draw and the other drawing of the signal plot.
 #include "signal/Block.h"
+#include "signal/MinMaxSummary.h"
 #include "signal/PlotDraw.h"
 #include "signal/PlotGeometry.h"
 
@@ -52,7 +53,7 @@ void Block::Draw(ICanvas& canvas, const CanvasRect& rect, double low, double hig
 }
 
 void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
-              const double* values, PlotSpan span) {
+              const double* values, PlotSpan span, const TMinMaxSummary* summary) {
     TONDRA_ASSERT(span.first < span.last);
     TONDRA_ASSERT(range.low < range.high);
     const double low = range.low, high = range.high;
@@ -100,7 +101,10 @@ void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int grid
         for (int c = 0; c < w; ++c) {
             const int e = ColumnEnd(c, w, span);
             double vMin, vMax;
-            SampleExtremes(values + s, e - s + 1, vMin, vMax);
+            if (summary != nullptr)
+                summary->Extremes(s, e, vMin, vMax);
+            else
+                SampleExtremes(values + s, e - s + 1, vMin, vMax);
             s = e;
             const int y1 = yOf(vMax);
             int y2 = yOf(vMin);

@@ -5,6 +5,8 @@
 #include "platform/Canvas.h"
 #include "signal/PlotGeometry.h"
 
+class TMinMaxSummary;
+
 // White background, silver frame of the plot area and the dotted gray grid
 // of gridX by gridY cells, exactly as Block::Draw draws them; leaves the
 // brush white and the pen solid black. Returns the margin above and below
@@ -17,9 +19,11 @@ int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY)
 // more than 3 pixels apart, while the span has fewer samples than the rect
 // has columns; otherwise one min-to-max stroke per column), the margin
 // strips and the range labels. Requires range.low < range.high, span.first
-// < span.last and grids of at least 1.
+// < span.last and grids of at least 1. With a summary of the values, each
+// column's extremes come from it instead of a scan of the column's values:
+// the same picture at a cost that depends on the columns, not the samples.
 void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
-              const double* values, PlotSpan span);
+              const double* values, PlotSpan span, const TMinMaxSummary* summary = nullptr);
 
 // The marker: a vertical and a horizontal stroke of 20 pixels through
 // (x, y) in yellow, drawn with the XOR pen mode, so that drawing it again at

@@ -103,6 +103,10 @@ PlotRange AutoRange(const Block& b) {
         if (!FiniteExtremes(b, n, dMax, dMin))
             return {-1.0, 1.0};
     }
+    return RangeOfExtremes(dMin, dMax);
+}
+
+PlotRange RangeOfExtremes(double dMin, double dMax) {
     const double peak = std::fmax(std::fabs(dMax), std::fabs(dMin));
     if (peak == 0.0)
         return {-1.0, 1.0};

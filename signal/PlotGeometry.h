@@ -50,7 +50,11 @@ void SampleExtremes(const double* p, int count, double& dMin, double& dMax);
 struct PlotRange {
     double low;
     double high;
+    friend bool operator==(PlotRange, PlotRange) = default;
 };
+
+// AutoRange's rule for values whose extremes (finite) are dMin and dMax.
+PlotRange RangeOfExtremes(double dMin, double dMax);
 
 // Symmetric around zero and as tall as the largest magnitude, except 0 ..
 // peak when every sample is above zero and -peak .. 0 when every one is
