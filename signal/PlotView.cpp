@@ -14,6 +14,14 @@ long long NearestSample(double position, int count) {
     return std::min<long long>(std::llround(std::min(position, 4e18)), count - 1);
 }
 
+// The span of `steps` (at least 1, at most count - 1) starting as near to
+// `first` as fits into 0 .. count - 1.
+PlotSpan Place(long long first, long long steps, int count) {
+    steps = std::clamp<long long>(steps, 1, count - 1);
+    first = std::clamp<long long>(first, 0, count - 1 - steps);
+    return {static_cast<int>(first), static_cast<int>(first + steps)};
+}
+
 } // namespace
 
 double SamplePosition(PlotSpan view, int x, int width) {
@@ -22,10 +30,7 @@ double SamplePosition(PlotSpan view, int x, int width) {
 
 PlotSpan ClampSpan(PlotSpan view, int count) {
     TONDRA_ASSERT(count >= 2);
-    const long long steps = std::clamp<long long>(static_cast<long long>(view.last) - view.first,
-                                                  1, count - 1);
-    const long long first = std::clamp<long long>(view.first, 0, count - 1 - steps);
-    return {static_cast<int>(first), static_cast<int>(first + steps)};
+    return Place(view.first, static_cast<long long>(view.last) - view.first, count);
 }
 
 PlotSpan ZoomSpan(PlotSpan view, int count, int x, int width, double factor) {
@@ -36,10 +41,7 @@ PlotSpan ZoomSpan(PlotSpan view, int count, int x, int width, double factor) {
     const double steps = std::clamp(view.Steps() / factor, 1.0, count - 1.0);
     const long long newSteps = std::llround(steps);
     const double share = width > 0 ? static_cast<double>(x) / width : 0.0;
-    const long long first = std::llround(anchor - share * newSteps);
-    return ClampSpan({static_cast<int>(std::clamp<long long>(first, 0, count - 1)),
-                      static_cast<int>(std::clamp<long long>(first + newSteps, 1, count - 1))},
-                     count);
+    return Place(std::llround(anchor - share * newSteps), newSteps, count);
 }
 
 PlotSpan PanSpan(PlotSpan view, int count, double pixels, int width) {
@@ -47,9 +49,7 @@ PlotSpan PanSpan(PlotSpan view, int count, double pixels, int width) {
     double shift = pixels * view.Steps() / std::max(width, 1);
     if (shift != 0 && std::fabs(shift) < 1)
         shift = shift > 0 ? 1 : -1;
-    const long long by = std::llround(std::clamp(shift, -4e9, 4e9));
-    const long long first = std::clamp<long long>(view.first + by, 0, count - 1 - view.Steps());
-    return {static_cast<int>(first), static_cast<int>(first + view.Steps())};
+    return Place(view.first + std::llround(std::clamp(shift, -4e9, 4e9)), view.Steps(), count);
 }
 
 PlotSpan SelectSpan(PlotSpan view, int count, int x1, int x2, int width) {
@@ -58,5 +58,5 @@ PlotSpan SelectSpan(PlotSpan view, int count, int x1, int x2, int width) {
     const int right = std::clamp(std::max(x1, x2), 0, width);
     const long long a = NearestSample(SamplePosition(view, left, width), count);
     const long long b = NearestSample(SamplePosition(view, right, width), count);
-    return ClampSpan({static_cast<int>(a), static_cast<int>(std::max(b, a + 1))}, count);
+    return Place(a, std::max<long long>(b - a, 1), count);
 }

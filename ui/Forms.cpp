@@ -4,6 +4,7 @@
 #include "ui/ChannelForm.h"
 #include "ui/OptionsForm.h"
 #include "ui/QtUserInterface.h"
+#include "ui/SignalPlot.h"
 #include "ui/SourceForm.h"
 #include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
@@ -28,6 +29,8 @@ TForms::TForms() {
     SourceForm = new TSourceForm;
     DataPropForm = new TDataPropForm;
     OptionsForm = new TOptionsForm;
+    QObject::connect(OptionsForm, &TOptionsForm::FormatChanged, DataPropForm->SignalPlot,
+                     &TSignalPlot::FormatsChanged);
     ValEditForm = new TValEditForm;
     ChannelForm = new TChannelForm;
     // Closing the main window ends the program even while others are open.

@@ -65,6 +65,10 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(buttons);
 
     connect(CloseButton, &QPushButton::clicked, this, &TOptionsForm::CloseButtonClick);
+    for (QComboBox* box : {TimeComboBox, FreqComboBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &TOptionsForm::FormatChanged);
+    for (QLineEdit* edit : {TimePrecEdit, TimeDigEdit, FreqPrecEdit, FreqDigEdit})
+        connect(edit, &QLineEdit::textChanged, this, &TOptionsForm::FormatChanged);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TOptionsForm::CloseButtonClick);
 }

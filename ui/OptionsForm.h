@@ -1,8 +1,9 @@
 #pragma once
 // "Options": how times and frequencies are written as numbers. The settings
 // live only in the controls (nothing is saved); they start as format
-// "Fixed", precision 3, digits 6 in both groups. No display of the program
-// uses them yet; FormatTime and FormatFrequency are the place to ask.
+// "Fixed", precision 3, digits 6 in both groups. The plot's rulers label
+// times and frequencies with FormatTime and FormatFrequency, and redraw when
+// FormatChanged says a control changed.
 #include "platform/FloatFormat.h"
 
 #include <QWidget>
@@ -44,6 +45,9 @@ public:
     QLineEdit* FreqDigEdit;
     TUpDown* UpDown4;
     QPushButton* CloseButton;
+
+signals:
+    void FormatChanged();
 
 private slots:
     void CloseButtonClick();

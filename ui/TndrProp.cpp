@@ -9,6 +9,7 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/PlotWidget.h"
+#include "ui/SignalPlot.h"
 #include "ui/UpDown.h"
 #include "ui/WavePlayer.h"
 #include "wave/WaveTransfer.h"
@@ -109,7 +110,8 @@ void TDataPropForm::FormCreate() {
 }
 
 void TDataPropForm::CreateComponents() {
-    SignalPaintBox = new TPlotWidget(this);
+    SignalPlot = new TSignalPlot(this);
+    SignalPaintBox = SignalPlot->PaintBox;
     SignalPaintBox->setObjectName(QStringLiteral("SignalPaintBox"));
     SignalPaintBox->setMinimumSize(120, 100);
     SignalPaintBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -199,11 +201,13 @@ void TDataPropForm::CreateComponents() {
     PopupMenu = new QMenu(this);
     ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
     ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
+    PopupMenu->addSeparator();
+    PopupMenu->addActions(SignalPlot->MenuActions());
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(SignalPaintBox, 1);
+    body->addWidget(SignalPlot, 1);
     body->addWidget(panel);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -304,6 +308,7 @@ void TDataPropForm::SetGridValue(int row, const QString& text) {
 }
 
 void TDataPropForm::InvalidatePlot() {
+    SignalPlot->SignalChanged();
     SignalPaintBox->Invalidate();
 }
 
@@ -393,6 +398,8 @@ void TDataPropForm::SignalPropGridClick() {
         if (interval != FloatToStr(b->Interval()))
             b->Interval() = StrToFloat(interval);
         b->SetUnit(S(GridText(SignalPropGrid, rowUnit, 1)));
+        // The rulers show the abscissa in the unit and interval.
+        InvalidatePlot();
     }
     if (changed)
         FormActivate();
@@ -593,15 +600,16 @@ void TDataPropForm::SignalPaintBoxPaint(ICanvas& canvas) {
     if (b == nullptr) {
         canvas.SetBrushColor(kWhite);
         canvas.FillRect(rect.left, rect.top, rect.right, rect.bottom);
+        SignalPlot->DrawNothing();
         return;
     }
     if (PlotSampleCount(*b) < 2) {
         // Too short for a curve: the empty plot.
         DrawPlotFrame(canvas, rect, kGridCells, kGridCells);
+        SignalPlot->DrawNothing();
         return;
     }
-    const PlotRange range = AutoRange(*b);
-    b->Draw(canvas, rect, range.low, range.high, kGridCells, kGridCells);
+    const PlotRange range = SignalPlot->Draw(canvas, rect, *b);
     m_sPaintedName = SelectedName();
     m_PaintedRange = range;
     DrawMarker(canvas, rect, range, *b);
@@ -613,8 +621,13 @@ void TDataPropForm::DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRang
         return;
     if (m_iMarkX != -1 && m_iMarkY != -1)
         DrawCross(canvas, m_iMarkX, m_iMarkY);
-    const PlotPoint p =
-        MarkerPosition(b, CAtoi(S(SignCntEdit->text())), rect, PlotMargin(canvas), range);
+    PlotPoint p;
+    if (!SignalPlot->MarkerAt(b, CAtoi(S(SignCntEdit->text())), rect, PlotMargin(canvas), range,
+                              p)) {
+        // Zoomed away from the selected sample: no cross.
+        m_iMarkX = m_iMarkY = -1;
+        return;
+    }
     m_iMarkX = p.x;
     m_iMarkY = p.y;
     DrawCross(canvas, p.x, p.y);
@@ -634,8 +647,10 @@ void TDataPropForm::SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::Keyboard
     const Block* b = CurrentBlock();
     const int w = SignalPaintBox->width();
     if (b != nullptr && w > 0 && PlotSampleCount(*b) >= 1) {
-        const int i = SampleIndexAt(x, w, PlotSampleCount(*b));
+        const int i = SignalPlot->IndexAt(*b, x, w);
         SignCntEdit->setText(QString::number(i));
+        if (const QString reading = SignalPlot->Reading(*b, i); !reading.isEmpty())
+            StatusBar1->showMessage(reading);
         SignValEdit->setText(Q(FloatToStr(b->At(i))));
         UpdateMarker(*b);
         SignCntEdit->setFocus();

@@ -32,6 +32,7 @@ class QPushButton;
 class QStatusBar;
 class QTableWidget;
 class TPlotWidget;
+class TSignalPlot;
 class TUpDown;
 class TWavePlayer;
 
@@ -45,6 +46,9 @@ public:
     // the registry.
     void ShowWindow();
 
+    // The plot with its rulers, view and pop-up items; SignalPaintBox is
+    // its paint box.
+    TSignalPlot* SignalPlot;
     TPlotWidget* SignalPaintBox;
     QComboBox* DataComboBox;
     QTableWidget* SignalPropGrid;

@@ -1,12 +1,12 @@
 // What the plot adds around the Part's drawing, without a window: the
 // rulers' tick choice, zoom and pan of the abscissa, the min/max summary,
 // the magnitude views of a spectrum and the drawing of a zoomed span.
+#include "signal/PlotView.h"
 #include "signal/Block.h"
 #include "signal/MinMaxSummary.h"
 #include "signal/PlotDraw.h"
 #include "signal/PlotSeries.h"
 #include "signal/PlotTicks.h"
-#include "signal/PlotView.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +77,7 @@ TEST(PlotView, ZoomKeepsTheSampleUnderThePointer) {
     // step.
     EXPECT_EQ(full, ZoomSpan(ZoomSpan(full, count, 500, 1000, 2), count, 500, 1000, 0.5));
     EXPECT_EQ(full, ZoomSpan(full, count, 300, 1000, 0.01));
+    EXPECT_EQ(full, ZoomSpan({254, 664}, count, 10, 1000, 0.001));
     EXPECT_EQ((PlotSpan{500, 501}), ZoomSpan(full, count, 500, 1000, 1e9));
     EXPECT_EQ(full, ZoomSpan(full, count, 500, 1000, std::nan("")));
     // A long recording zooms to single samples at its far end.

@@ -1,0 +1,445 @@
+// The plot's view through the real signal window on the offscreen platform:
+// zoom and pan by wheel and drags, Home, the pop-up items, the rulers and
+// their formats, the magnitude views of a spectrum and saved pictures; on a
+// real X server, screenshots of a zoomed one-hour recording and of a
+// magnitude spectrum with rulers.
+#include "ScriptedDialogs.h"
+
+#include "signal/DataManager.h"
+#include "signal/PlotGeometry.h"
+#include "signal/PlotView.h"
+#include "ui/Forms.h"
+#include "ui/OptionsForm.h"
+#include "ui/PlotWidget.h"
+#include "ui/RulerWidget.h"
+#include "ui/SignalPlot.h"
+#include "ui/TndrProp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+void ClearRegistry() {
+    while (!DataManager.Signals().empty())
+        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
+}
+
+Block& AddSignal(const std::string& name, int size, double interval, const std::string& unit) {
+    auto* signal = new TBlock(size, interval, unit);
+    DataManager.AddSignal(signal, name);
+    return signal->GetBlock();
+}
+
+void Wheel(QWidget* w, QPoint at, int delta, Qt::KeyboardModifiers modifiers = {}) {
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+void Move(QWidget* w, QPoint to, Qt::MouseButton held) {
+    QMouseEvent event(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, held, {});
+    QApplication::sendEvent(w, &event);
+}
+
+QStringList Labels(const TRulerWidget* ruler) {
+    QStringList labels;
+    for (const TRulerWidget::Tick& t : ruler->Ticks())
+        labels << t.label;
+    return labels;
+}
+
+} // namespace
+
+class SignalPlotTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wheelZoomsAndPans();
+    void dragsPanAndSelect();
+    void homeAndFitReturnToTheWholeSignal();
+    void clicksAndMarkerFollowTheView();
+    void viewResetsWhenTheSizeChanges();
+    void fitValuesToView();
+    void popupItemsAndRulers();
+    void rulersFollowTheOptions();
+    void magnitudeViewsOfASpectrum();
+    void savePicture_data();
+    void savePicture();
+    void zoomedRecordingScreenshot();
+    void spectrumScreenshot();
+
+private:
+    // A 300 x 200 plot of `size` samples, painted.
+    Block& Plot(int size, double interval = 1.0 / 1000, const std::string& unit = "sec");
+    TSignalPlot* View() const { return m_pForm->SignalPlot; }
+    TPlotWidget* Box() const { return m_pForm->SignalPaintBox; }
+    void SaveShot(const QString& name);
+
+    std::unique_ptr<TScriptedDialogs> m_pDialogs;
+    std::unique_ptr<TForms> m_pForms;
+    TDataPropForm* m_pForm = nullptr;
+    QTemporaryDir m_Dir;
+};
+
+void SignalPlotTest::init() {
+    ClearRegistry();
+    DataManager.SetCurrent("0");
+    m_pDialogs = std::make_unique<TScriptedDialogs>();
+    m_pForms = std::make_unique<TForms>();
+    m_pForm = DataPropForm;
+}
+
+void SignalPlotTest::cleanup() {
+    m_pForms.reset();
+    m_pDialogs.reset();
+    ClearRegistry();
+}
+
+Block& SignalPlotTest::Plot(int size, double interval, const std::string& unit) {
+    Block& b = AddSignal("s", size, interval, unit);
+    for (int k = 0; k < size; ++k)
+        b.At(k) = std::sin(k * 0.05);
+    Box()->setFixedSize(300, 200);
+    m_pForm->ShowWindow();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(m_pForm)); }();
+    Box()->repaint();
+    return b;
+}
+
+void SignalPlotTest::wheelZoomsAndPans() {
+    Plot(1001);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+    const QImage full = Box()->Image().copy();
+    // Four notches in around the middle: 1000 / 1.25^4 = 410 steps.
+    Wheel(Box(), QPoint(150, 100), 4 * 120, Qt::ControlModifier);
+    QCOMPARE(View()->Span(), ZoomSpan({0, 1000}, 1001, 150, 300, std::pow(1.25, 4)));
+    QCOMPARE(View()->Span(), (PlotSpan{295, 705}));
+    Box()->repaint();
+    QVERIFY(Box()->Image() != full);
+    // The wheel without Ctrl pans by a tenth of the width per notch; down
+    // brings later samples.
+    Wheel(Box(), QPoint(150, 100), -120);
+    QCOMPARE(View()->Span(), (PlotSpan{336, 746}));
+    Wheel(Box(), QPoint(150, 100), 2 * 120);
+    QCOMPARE(View()->Span(), (PlotSpan{254, 664}));
+    // Out past the whole signal stops there.
+    Wheel(Box(), QPoint(10, 100), -40 * 120, Qt::ControlModifier);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+    Box()->repaint();
+    QCOMPARE(Box()->Image(), full);
+}
+
+void SignalPlotTest::dragsPanAndSelect() {
+    Plot(1001);
+    // Shift+left drag from x 60 to 150: samples 200 .. 500, and no sample
+    // is selected by it.
+    m_pForm->SignCntEdit->setText(QStringLiteral("7"));
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
+    Move(Box(), QPoint(150, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 60));
+    QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("7"));
+
+    // A middle drag 30 pixels to the left shows 30 columns' worth (30
+    // samples) later ones; the view follows while dragging.
+    QTest::mousePress(Box(), Qt::MiddleButton, {}, QPoint(200, 100));
+    Move(Box(), QPoint(185, 100), Qt::MiddleButton);
+    QCOMPARE(View()->Span(), (PlotSpan{215, 515}));
+    Move(Box(), QPoint(170, 100), Qt::MiddleButton);
+    QTest::mouseRelease(Box(), Qt::MiddleButton, {}, QPoint(170, 100));
+    QCOMPARE(View()->Span(), (PlotSpan{230, 530}));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("7"));
+
+    // A Shift-click without a drag changes nothing.
+    QTest::mouseClick(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
+    QCOMPARE(View()->Span(), (PlotSpan{230, 530}));
+}
+
+void SignalPlotTest::homeAndFitReturnToTheWholeSignal() {
+    Plot(1001);
+    Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
+    QVERIFY(View()->Span() != (PlotSpan{0, 1000}));
+    QTest::keyClick(m_pForm, Qt::Key_Home);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+
+    Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
+    View()->FitAction->trigger();
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+    // Home in the index field stays the field's own key.
+    m_pForm->SignCntEdit->setFocus();
+    Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
+    const PlotSpan zoomed = View()->Span();
+    QTest::keyClick(m_pForm->SignCntEdit, Qt::Key_Home);
+    QCOMPARE(View()->Span(), zoomed);
+}
+
+void SignalPlotTest::clicksAndMarkerFollowTheView() {
+    Plot(1001);
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(90, 50));
+    QCOMPARE(View()->Span(), (PlotSpan{200, 300}));
+    Box()->repaint();
+    // 101 samples over 300 columns: x 150 is sample 200 + 50.
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(150, 50));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("250"));
+    QCOMPARE(m_pForm->m_iMarkX, 150);
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(299, 50));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("300"));
+    QCOMPARE(m_pForm->m_iMarkX, 300);
+    // A sample outside the view has no cross, and the picture no stray one.
+    const QImage before = Box()->Image().copy();
+    m_pForm->SignCntEdit->setText(QStringLiteral("900"));
+    m_pForm->SignCntEditExit();
+    QCOMPARE(m_pForm->m_iMarkX, -1);
+    Box()->Invalidate();
+    Box()->repaint();
+    QCOMPARE(m_pForm->m_iMarkX, -1);
+    QVERIFY(Box()->Image() != before);
+}
+
+void SignalPlotTest::viewResetsWhenTheSizeChanges() {
+    Plot(1001);
+    Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
+    // Another signal of the same size keeps the view; a new size resets it.
+    AddSignal("t", 1001, 1, "sec");
+    m_pForm->ShowWindow();
+    m_pForm->DataComboBox->setCurrentIndex(1);
+    Box()->repaint();
+    QVERIFY(View()->Span() != (PlotSpan{0, 1000}));
+    m_pForm->SignalPropGrid->item(1, 1)->setText(QStringLiteral("50"));
+    Box()->repaint();
+    QCOMPARE(View()->Span(), (PlotSpan{0, 49}));
+}
+
+void SignalPlotTest::fitValuesToView() {
+    Block& b = Plot(1001);
+    for (int k = 0; k < 1001; ++k)
+        b.At(k) = k < 500 ? 10 : 0.5;
+    m_pForm->FormActivate();
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(240, 50));
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(270, 50));
+    Box()->repaint();
+    // The whole signal's range while zoomed, until "Fit values to view"; the
+    // value under the pointer is read on the scale shown.
+    const int m = PlotMargin(Box()->TextHeight());
+    QVERIFY(!View()->FitValuesAction->isChecked());
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(10, m));
+    QCOMPARE(m_pForm->m_dCursorValue, 10.0);
+    QCOMPARE(View()->YRuler->Ticks().last().value, 10.0);
+    View()->FitValuesAction->trigger();
+    Box()->repaint();
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(10, m));
+    QCOMPARE(m_pForm->m_dCursorValue, 0.5);
+    QVERIFY(View()->YRuler->Ticks().last().value <= 0.5);
+}
+
+void SignalPlotTest::popupItemsAndRulers() {
+    Plot(1001);
+    QStringList items;
+    for (QAction* a : m_pForm->PopupMenu->actions())
+        items << a->text();
+    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "", "Fit", "Fit values to view",
+                                 "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
+    QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
+    // Magnitudes need a complex spectrum.
+    QVERIFY(!View()->MagnitudeAction->isEnabled());
+
+    // Rulers: on by default, in seconds, with 1-2-5 ticks and the time
+    // format of the options ("Fixed", 6 decimals).
+    QVERIFY(View()->XRuler->isVisible() && View()->YRuler->isVisible());
+    QCOMPARE(View()->XRuler->Unit(), QStringLiteral("sec"));
+    // 0 .. 1 s: labels of 8 digits leave room for 4 ticks in 300 pixels.
+    QCOMPARE(Labels(View()->XRuler), (QStringList{"0.000000", "0.500000", "1.000000"}));
+    // Value v lies at sample v / interval, drawn at x = sample * 300 / 1000.
+    for (const TRulerWidget::Tick& t : View()->XRuler->Ticks())
+        QCOMPARE(t.pixel, static_cast<int>(std::lround(t.value * 300)));
+    QCOMPARE(Labels(View()->YRuler), (QStringList{"-0.5", "0", "0.5"}));
+    const QSize box = Box()->size();
+    View()->RulersAction->trigger();
+    QVERIFY(!View()->XRuler->isVisible() && !View()->YRuler->isVisible());
+    QCOMPARE(Box()->size(), box);
+    View()->RulersAction->trigger();
+    QVERIFY(View()->XRuler->isVisible());
+}
+
+void SignalPlotTest::rulersFollowTheOptions() {
+    Plot(1001, 1.0 / 1000, "ms");
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.500000")));
+    OptionsForm->TimeComboBox->setCurrentIndex(1); // General
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+    // A unit that is neither time nor frequency takes the general format.
+    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("m"));
+    OptionsForm->TimeComboBox->setCurrentIndex(0);
+    Box()->repaint();
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+    QCOMPARE(View()->XRuler->Unit(), QStringLiteral("m"));
+    // A precision that is no integer falls back to the general format.
+    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("s"));
+    OptionsForm->TimePrecEdit->setText(QStringLiteral("x"));
+    Box()->repaint();
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+}
+
+void SignalPlotTest::magnitudeViewsOfASpectrum() {
+    // 64 samples of an 8 Hz sine over one second: bin 8 of 1 Hz.
+    Block& b = Plot(64, 1.0 / 64);
+    for (int k = 0; k < 64; ++k)
+        b.At(k) = std::sin(2 * M_PI * 8 * k / 64);
+    b.FFT();
+    m_pForm->FormActivate();
+    Box()->repaint();
+    QVERIFY(View()->MagnitudeAction->isEnabled());
+    const QImage split = Box()->Image().copy();
+    View()->MagnitudeAction->trigger();
+    Box()->repaint();
+    QCOMPARE(View()->Kind(), TPlotKind::pkMagnitude);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 32}));
+    QVERIFY(Box()->Image() != split);
+    QCOMPARE(View()->XRuler->Unit(), QStringLiteral("Hz"));
+    QVERIFY(View()->XRuler->Ticks().size() >= 2);
+    QVERIFY(View()->XRuler->Ticks().last().value <= 32);
+    // Bin 8 lies at x = 8 * 300 / 32 = 75; a click there reads it.
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(75, 100));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("8"));
+    QCOMPARE(m_pForm->m_iMarkX, 75);
+    // |X_8| = 2 / sqrt(64) * 32 = 8: the top of the range.
+    const int m = PlotMargin(Box()->TextHeight());
+    QCOMPARE(m_pForm->m_iMarkY, m);
+    QVERIFY2(m_pForm->StatusBar1->currentMessage().startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
+             qPrintable(m_pForm->StatusBar1->currentMessage()));
+    // The signal itself is unchanged.
+    QCOMPARE(b.GetSize(), 64);
+    QCOMPARE(b.Domain(), dmComp);
+
+    View()->MagnitudeDbAction->trigger();
+    Box()->repaint();
+    QCOMPARE(View()->Kind(), TPlotKind::pkMagnitudeDb);
+    QVERIFY(!View()->MagnitudeAction->isChecked());
+    QCOMPARE(View()->YRuler->Unit(), QStringLiteral("dB"));
+    // Unchecking goes back to the split layout.
+    m_pForm->SignCntEdit->setText(QStringLiteral("0"));
+    View()->MagnitudeDbAction->trigger();
+    Box()->repaint();
+    QCOMPARE(View()->Kind(), TPlotKind::pkSamples);
+    QCOMPARE(Box()->Image(), split);
+}
+
+void SignalPlotTest::savePicture_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("png") << "plot.png";
+    QTest::newRow("svg") << "plot.svg";
+}
+
+void SignalPlotTest::savePicture() {
+    QFETCH(QString, name);
+    Plot(1001);
+    const QString file = m_Dir.filePath(name);
+    m_pDialogs->saveAnswers.enqueue(file);
+    View()->SavePictureAction->trigger();
+    QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save picture")});
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    if (name.endsWith(QStringLiteral(".png"))) {
+        // The paint box and its rulers, at the size on screen.
+        const QImage image = QImage::fromData(bytes, "PNG");
+        QCOMPARE(image.size(), View()->size());
+        const QPoint at = Box()->mapTo(View(), QPoint(0, 0));
+        QCOMPARE(image.copy(at.x(), at.y(), 300, 200).convertToFormat(QImage::Format_RGB32),
+                 Box()->Image());
+    } else {
+        QVERIFY(bytes.contains("<svg"));
+        const QString box = QStringLiteral("viewBox=\"0 0 %1 %2\"");
+        QVERIFY(bytes.contains(box.arg(View()->width()).arg(View()->height()).toUtf8()));
+    }
+    // A place that cannot be written says so.
+    m_pDialogs->saveAnswers.enqueue(m_Dir.filePath(QStringLiteral("no/such/dir/") + name));
+    View()->SavePictureAction->trigger();
+    QCOMPARE(m_pDialogs->messages.size(), 1);
+    QVERIFY(m_pDialogs->messages.first().contains(QStringLiteral("Can not save picture")));
+}
+
+void SignalPlotTest::SaveShot(const QString& name) {
+    const QString path =
+        QStringLiteral(TONDRA_SHOT_DIR "/%1-%2.png").arg(name, QGuiApplication::platformName());
+    QVERIFY(m_pForm->grab().save(path));
+}
+
+// A one-hour recording at 44.1 kHz, zoomed to a few hundred milliseconds
+// around its 45th minute: the tone there, a click at the very end.
+void SignalPlotTest::zoomedRecordingScreenshot() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("taken on a real X server only (the hour needs 1.3 GB)");
+    const int hour = 158760000;
+    Block& b = AddSignal("hour", hour, 1.0 / 44100, "sec");
+    double* x = b.Data();
+    for (int k = 0; k < hour; ++k)
+        x[k] = (k / 44100) % 60 < 30 ? 0.5 * std::sin(k * (2 * M_PI * 440 / 44100)) : 0.1;
+    x[hour - 1] = -1;
+    m_pForm->resize(900, 520);
+    m_pForm->ShowWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pForm));
+    Box()->repaint();
+    // The last sample is drawn: the click pulls the last column down.
+    QVERIFY(Box()->Image().pixel(Box()->width() - 1,
+                                 Box()->height() - PlotMargin(Box()->TextHeight()) - 1) ==
+            qRgb(0, 0, 0));
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(Box()->width() - 1, 50));
+    const int w = Box()->width();
+    QCOMPARE(m_pForm->SignCntEdit->text().toInt(), static_cast<long long>(w - 1) * hour / w);
+    // Around 2730 s, where the tone stops: a Shift-drag over the columns
+    // there (about 16 s), then the wheel down to 0.2 s.
+    const int at = static_cast<int>(std::lround(2730.0 / 3600 * w));
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(at - 1, 50));
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(at + 2, 50));
+    const PlotSpan s = View()->Span();
+    const int stop = static_cast<int>(
+        std::lround((2730.0 * 44100 - s.first) * w / static_cast<double>(s.Steps())));
+    Wheel(Box(), QPoint(stop, 100), 19 * 120, Qt::ControlModifier);
+    Box()->repaint();
+    const PlotSpan v = View()->Span();
+    QVERIFY(v.Steps() < 44100);
+    QVERIFY(v.first > hour / 2);
+    // The options' default format ("Fixed", precision 3) writes every tick
+    // as 2.73E3: the ticks fall back to the general format.
+    QStringList labels = Labels(View()->XRuler);
+    QVERIFY2(labels.size() >= 3 && labels.removeDuplicates() == 0, qPrintable(labels.join(' ')));
+    SaveShot(QStringLiteral("plot-zoomed-hour"));
+}
+
+void SignalPlotTest::spectrumScreenshot() {
+    Block& b = AddSignal("spectrum", 4096, 1.0 / 4096, "sec");
+    for (int k = 0; k < 4096; ++k)
+        b.At(k) = std::sin(2 * M_PI * 440 * k / 4096) + 0.3 * std::sin(2 * M_PI * 1000 * k / 4096);
+    b.FFT();
+    m_pForm->resize(900, 520);
+    m_pForm->ShowWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_pForm));
+    View()->MagnitudeAction->trigger();
+    Box()->repaint();
+    QTest::mouseClick(Box(), Qt::LeftButton, {},
+                      QPoint(static_cast<int>(440.0 * Box()->width() / 2048 + 0.5), 60));
+    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("440"));
+    SaveShot(QStringLiteral("plot-magnitude"));
+}
+
+QTEST_MAIN(SignalPlotTest)
+#include "SignalPlotTest.moc"

@@ -1,0 +1,313 @@
+#include "ui/SignalPlot.h"
+
+#include "platform/Errors.h"
+#include "platform/Numbers.h"
+#include "signal/Block.h"
+#include "signal/PlotDraw.h"
+#include "signal/PlotView.h"
+#include "ui/Dialogs.h"
+#include "ui/ErrorDisplay.h"
+#include "ui/Forms.h"
+#include "ui/OptionsForm.h"
+#include "ui/PlotWidget.h"
+#include "ui/RulerWidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kGridCells = 10;
+// One wheel notch: zoom by this factor, or pan by this share of the width.
+constexpr double kZoomPerNotch = 1.25;
+constexpr double kPanPerNotch = 0.1;
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// The abscissa's labels: the options' time format for time units, the
+// frequency format for "Hz", the general format otherwise. A format the
+// options cannot give (a precision that is no integer) falls back to the
+// general one.
+TRulerWidget::Formatter AbscissaFormat(const std::string& unit) {
+    const bool time = unit == "sec" || unit == "s" || unit == "ms";
+    const bool frequency = unit == "Hz";
+    return [time, frequency](double v) {
+        try {
+            if (OptionsForm != nullptr && time)
+                return OptionsForm->FormatTime(v);
+            if (OptionsForm != nullptr && frequency)
+                return OptionsForm->FormatFrequency(v);
+        } catch (const PlatformError&) {
+        }
+        return FloatToStr(v);
+    };
+}
+
+} // namespace
+
+TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SignalPlot"));
+    PaintBox = new TPlotWidget(this);
+    PaintBox->installEventFilter(this);
+    XRuler = new TRulerWidget(Qt::Horizontal, this);
+    XRuler->setObjectName(QStringLiteral("XRuler"));
+    YRuler = new TRulerWidget(Qt::Vertical, this);
+    YRuler->setObjectName(QStringLiteral("YRuler"));
+    m_pCorner = new QWidget(this);
+    m_pCorner->setAutoFillBackground(true);
+    m_pBand = new QRubberBand(QRubberBand::Rectangle, PaintBox);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(YRuler, 0, 0);
+    grid->addWidget(PaintBox, 0, 1);
+    grid->addWidget(m_pCorner, 1, 0);
+    grid->addWidget(XRuler, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+
+    FitAction = new QAction(QStringLiteral("Fit"), this);
+    FitAction->setShortcut(QKeySequence(Qt::Key_Home));
+    FitAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(FitAction);
+    FitValuesAction = new QAction(QStringLiteral("Fit values to view"), this);
+    FitValuesAction->setCheckable(true);
+    RulersAction = new QAction(QStringLiteral("Rulers"), this);
+    RulersAction->setCheckable(true);
+    RulersAction->setChecked(true);
+    MagnitudeAction = new QAction(QStringLiteral("Magnitude"), this);
+    MagnitudeDbAction = new QAction(QStringLiteral("Magnitude (dB)"), this);
+    m_pKinds = new QActionGroup(this);
+    m_pKinds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : {MagnitudeAction, MagnitudeDbAction}) {
+        a->setCheckable(true);
+        a->setEnabled(false);
+        m_pKinds->addAction(a);
+    }
+    SavePictureAction = new QAction(QStringLiteral("Save picture..."), this);
+
+    auto handle = [this](auto method) {
+        return [this, method] { RunHandler(this, [&] { (this->*method)(); }); };
+    };
+    connect(FitAction, &QAction::triggered, this, handle(&TSignalPlot::Fit));
+    connect(FitValuesAction, &QAction::triggered, PaintBox, &TPlotWidget::Invalidate);
+    connect(RulersAction, &QAction::toggled, this, &TSignalPlot::SetRulersShown);
+    connect(m_pKinds, &QActionGroup::triggered, this, handle(&TSignalPlot::ChooseKind));
+    connect(SavePictureAction, &QAction::triggered, this, handle(&TSignalPlot::SavePicture));
+}
+
+TSignalPlot::~TSignalPlot() = default;
+
+QList<QAction*> TSignalPlot::MenuActions() const {
+    return {FitAction,       FitValuesAction,   RulersAction,
+            MagnitudeAction, MagnitudeDbAction, SavePictureAction};
+}
+
+void TSignalPlot::SignalChanged() {
+    m_Series.Reset();
+}
+
+void TSignalPlot::Prepare(const Block& b) {
+    const bool spectrum = PlotKindApplies(b, TPlotKind::pkMagnitude);
+    MagnitudeAction->setEnabled(spectrum);
+    MagnitudeDbAction->setEnabled(spectrum);
+    if (!PlotKindApplies(b, m_eKind)) {
+        m_eKind = TPlotKind::pkSamples;
+        MagnitudeAction->setChecked(false);
+        MagnitudeDbAction->setChecked(false);
+    }
+    m_Series.Use(b, m_eKind);
+    if (m_Series.Count() != m_iSpanCount) {
+        m_iSpanCount = m_Series.Count();
+        m_Span = {0, std::max(m_iSpanCount - 1, 0)};
+    }
+}
+
+PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block& b) {
+    Prepare(b);
+    const bool fit = FitValuesAction->isChecked() && m_Span != PlotSpan{0, m_iSpanCount - 1};
+    const PlotRange range = fit ? m_Series.Range(m_Span) : m_Series.Range();
+    DrawPlot(canvas, rect, range, kGridCells, kGridCells, m_Series.Values(), m_Span,
+             &m_Series.Summary());
+    UpdateRulers(rect, PlotMargin(canvas), range);
+    return range;
+}
+
+void TSignalPlot::DrawNothing() {
+    XRuler->ClearScale();
+    YRuler->ClearScale();
+}
+
+void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
+    XRuler->SetFormatter(AbscissaFormat(m_Series.Unit()));
+    XRuler->SetScale(m_Series.Abscissa(m_Span.first), m_Series.Abscissa(m_Span.last), rect.left,
+                     rect.right, Q(m_Series.Unit()));
+    YRuler->SetScale(range.high, range.low, rect.top + margin, rect.bottom - margin,
+                     m_eKind == TPlotKind::pkMagnitudeDb ? QStringLiteral("dB") : QString());
+}
+
+int TSignalPlot::IndexAt(const Block& b, int x, int width) {
+    Prepare(b);
+    return SampleIndexAt(x, std::max(width, 1), m_Span);
+}
+
+bool TSignalPlot::MarkerAt(const Block& b, int index, const CanvasRect& rect, int margin,
+                           PlotRange range, PlotPoint& point) {
+    Prepare(b);
+    if (m_Series.Count() < 2)
+        return false;
+    const int i = ClampIndex(index, m_Series.Count());
+    if (i < m_Span.first || i > m_Span.last)
+        return false;
+    point = MarkerPosition(m_Series.Values(), i, m_Span, rect, margin, range);
+    return true;
+}
+
+QString TSignalPlot::Reading(const Block& b, int index) {
+    Prepare(b);
+    if (m_eKind == TPlotKind::pkSamples)
+        return {};
+    const int k = ClampIndex(index, m_Series.Count());
+    const std::string frequency = AbscissaFormat(m_Series.Unit())(m_Series.Abscissa(k));
+    const std::string value = FloatToStr(m_Series.Values()[k]);
+    return Q("Bin " + std::to_string(k) + ": " + frequency + " " + m_Series.Unit() +
+             ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
+}
+
+void TSignalPlot::FormatsChanged() {
+    for (TRulerWidget* ruler : {XRuler, YRuler}) {
+        ruler->updateGeometry();
+        ruler->update();
+    }
+}
+
+void TSignalPlot::SetSpan(PlotSpan span) {
+    if (span == m_Span)
+        return;
+    m_Span = span;
+    PaintBox->Invalidate();
+}
+
+void TSignalPlot::Fit() {
+    if (m_iSpanCount >= 2)
+        SetSpan({0, m_iSpanCount - 1});
+}
+
+void TSignalPlot::ChooseKind() {
+    m_eKind = MagnitudeDbAction->isChecked() ? TPlotKind::pkMagnitudeDb
+              : MagnitudeAction->isChecked() ? TPlotKind::pkMagnitude
+                                             : TPlotKind::pkSamples;
+    PaintBox->Invalidate();
+}
+
+void TSignalPlot::SetRulersShown(bool shown) {
+    XRuler->setVisible(shown);
+    YRuler->setVisible(shown);
+    m_pCorner->setVisible(shown);
+}
+
+bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != PaintBox || m_iSpanCount < 2)
+        return QWidget::eventFilter(watched, event);
+    const int width = std::max(PaintBox->width(), 1);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const double notches = wheel->angleDelta().y() / 120.0;
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int x = static_cast<int>(wheel->position().x());
+            SetSpan(ZoomSpan(m_Span, m_iSpanCount, x, width, std::pow(kZoomPerNotch, notches)));
+        } else {
+            const double sideways = wheel->angleDelta().x() / 120.0;
+            const double pixels = (sideways - notches) * kPanPerNotch * width;
+            SetSpan(PanSpan(m_Span, m_iSpanCount, pixels, width));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint p = mouse->position().toPoint();
+        if (mouse->button() == Qt::MiddleButton) {
+            m_eDrag = TDrag::dgPan;
+        } else if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+            m_eDrag = TDrag::dgSelect;
+            m_pBand->setGeometry(p.x(), 0, 1, PaintBox->height());
+            m_pBand->show();
+        } else {
+            return false;
+        }
+        m_iDragX = p.x();
+        m_DragSpan = m_Span;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const int x = static_cast<int>(static_cast<QMouseEvent*>(event)->position().x());
+        if (m_eDrag == TDrag::dgPan)
+            SetSpan(PanSpan(m_DragSpan, m_iSpanCount, m_iDragX - x, width));
+        else if (m_eDrag == TDrag::dgSelect)
+            m_pBand->setGeometry(std::min(x, m_iDragX), 0, std::abs(x - m_iDragX) + 1,
+                                 PaintBox->height());
+        return m_eDrag != TDrag::dgNone;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int x = static_cast<int>(static_cast<QMouseEvent*>(event)->position().x());
+        const TDrag drag = m_eDrag;
+        m_eDrag = TDrag::dgNone;
+        if (drag == TDrag::dgSelect) {
+            m_pBand->hide();
+            // A click without a drag zooms nowhere.
+            if (std::abs(x - m_iDragX) >= 2)
+                SetSpan(SelectSpan(m_DragSpan, m_iSpanCount, m_iDragX, x, width));
+        }
+        return drag != TDrag::dgNone;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TSignalPlot::SavePicture() {
+    const TFileDialogSetup setup{QStringLiteral("Save picture"),
+                                 QStringLiteral("PNG pictures (*.png);;SVG pictures (*.svg)"),
+                                 QStringLiteral("png")};
+    const QString fileName = Dialogs().SaveFileName(this, setup);
+    if (fileName.isEmpty())
+        return;
+    if (!WritePicture(fileName))
+        Dialogs().Message(window(), QStringLiteral("Tondra"),
+                          QStringLiteral("Can not save picture %1").arg(fileName));
+}
+
+bool TSignalPlot::WritePicture(const QString& fileName) {
+    // The picture as on the screen: the paint box with the rulers shown.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size());
+        svg.setViewBox(rect());
+        svg.setTitle(QStringLiteral("Tondra plot"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return false;
+        render(&painter);
+        painter.end();
+    } else if (!grab().save(&file, "PNG")) {
+        return false;
+    }
+    return file.commit();
+}

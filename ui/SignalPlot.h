@@ -1,0 +1,102 @@
+#pragma once
+// The signal window's plot with what surrounds the paint box: a ruler under
+// it and one left of it, the view of the abscissa (zoom and pan), the choice
+// between the samples and, for a complex spectrum, its magnitudes, and the
+// pop-up items that go with them ("Fit", "Fit values to view", "Rulers",
+// "Magnitude", "Magnitude (dB)", "Save picture..."). The window keeps the
+// marker, the selection and the handlers of the Part; it asks this object
+// what to draw and which sample lies where.
+//
+// Input on the paint box: Ctrl+wheel zooms around the pointer, the wheel and
+// a middle-button drag pan, a Shift+left drag selects a span to zoom to;
+// other presses go to the paint box's OnMouseDown. Home ("Fit") shows the
+// whole signal again, and the view goes back to the whole signal whenever
+// the signal's size (or the chosen view) changes its number of values.
+// Main thread only. No signal is kept across events: each call is given
+// the block, which the window has just looked up by name.
+#include "signal/PlotSeries.h"
+
+#include <QWidget>
+
+class Block;
+class ICanvas;
+class QAction;
+class QActionGroup;
+class QRubberBand;
+class TPlotWidget;
+class TRulerWidget;
+struct CanvasRect;
+
+class TSignalPlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit TSignalPlot(QWidget* parent = nullptr);
+    ~TSignalPlot() override;
+
+    TPlotWidget* PaintBox;
+    TRulerWidget* XRuler;
+    TRulerWidget* YRuler;
+    QAction* FitAction;
+    QAction* FitValuesAction;
+    QAction* RulersAction;
+    QAction* MagnitudeAction;
+    QAction* MagnitudeDbAction;
+    QAction* SavePictureAction;
+    // The items for the plot's pop-up menu, in their order.
+    QList<QAction*> MenuActions() const;
+
+    // The samples of the block may have changed: the values and their
+    // summary are built again at the next use.
+    void SignalChanged();
+    // Draws b (at least two values to show) into the paint box's canvas in
+    // the current view, sets the rulers, and returns the vertical range.
+    PlotRange Draw(ICanvas& canvas, const CanvasRect& rect, const Block& b);
+    // The paint box shows no curve: empty rulers.
+    void DrawNothing();
+
+    // The sample (or bin, in a magnitude view) under column x of b's plot,
+    // `width` pixels wide.
+    int IndexAt(const Block& b, int x, int width);
+    // The marker of value `index` (clamped to the values shown) of b's plot;
+    // false when it lies outside the visible span.
+    bool MarkerAt(const Block& b, int index, const CanvasRect& rect, int margin, PlotRange range,
+                  PlotPoint& point);
+    // In a magnitude view, what the marker reads at bin `index`
+    // ("Bin 3: 24 Hz, |X| = 5"); empty otherwise.
+    QString Reading(const Block& b, int index);
+
+    PlotSpan Span() const { return m_Span; }
+    // The options' time or frequency format changed: the rulers are
+    // labelled anew.
+    void FormatsChanged();
+    TPlotKind Kind() const { return m_eKind; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class TDrag { dgNone, dgPan, dgSelect };
+
+    // The series of b in the chosen view; the span goes back to the whole
+    // signal when the number of values changed.
+    void Prepare(const Block& b);
+    void SetSpan(PlotSpan span);
+    void Fit();
+    void ChooseKind();
+    void SetRulersShown(bool shown);
+    void SavePicture();
+    bool WritePicture(const QString& fileName);
+    void UpdateRulers(const CanvasRect& rect, int margin, PlotRange range);
+
+    TPlotSeries m_Series;
+    TPlotKind m_eKind = TPlotKind::pkSamples;
+    PlotSpan m_Span{0, 1};
+    int m_iSpanCount = 0;
+
+    QActionGroup* m_pKinds;
+    QWidget* m_pCorner;
+    QRubberBand* m_pBand;
+    TDrag m_eDrag = TDrag::dgNone;
+    int m_iDragX = 0;
+    PlotSpan m_DragSpan{0, 1};
+};
