@@ -33,14 +33,9 @@
 
 namespace {
 
-void ClearRegistry() {
-    while (!DataManager.Signals().empty())
-        DataManager.RemoveSignal(DataManager.Signals().begin()->first);
-}
-
 Block& AddSignal(const std::string& name, int size, double interval, const std::string& unit) {
     auto* signal = new TBlock(size, interval, unit);
-    DataManager.AddSignal(signal, name);
+    AppSession().DataManager.AddSignal(signal, name);
     return signal->GetBlock();
 }
 
@@ -99,8 +94,6 @@ private:
 };
 
 void SignalPlotTest::init() {
-    ClearRegistry();
-    DataManager.SetCurrent("0");
     m_pDialogs = std::make_unique<TScriptedDialogs>();
     m_pForms = std::make_unique<TForms>();
     m_pForm = DataPropForm;
@@ -109,7 +102,6 @@ void SignalPlotTest::init() {
 void SignalPlotTest::cleanup() {
     m_pForms.reset();
     m_pDialogs.reset();
-    ClearRegistry();
 }
 
 Block& SignalPlotTest::Plot(int size, double interval, const std::string& unit) {
