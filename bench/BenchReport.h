@@ -72,7 +72,7 @@ inline void PrintRatio(const char* label, const std::map<std::string, double>& a
     const auto ib = b.find(bName);
     if (ia == a.end() || ib == b.end())
         return;
-    std::printf("%-44s %10.3g s / %10.3g s = %6.2f\n", label, ia->second, ib->second,
+    std::printf("%-44s %10.3g s / %10.3g s = %7.3g\n", label, ia->second, ib->second,
                 ia->second / ib->second);
 }
 

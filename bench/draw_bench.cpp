@@ -1,11 +1,17 @@
 // Cost of drawing a long signal: a full Block::Draw of 10^7 samples into a
 // 1000-pixel-wide plot against the reference of one MinMax pass over the
 // same samples (the drawing should cost at most twice as much), and moving
-// the marker (two XOR crosses, whatever the length). The canvas discards
-// what it is given, so only the drawing's own work is measured.
+// the marker (two XOR crosses, whatever the length). Then the signal
+// window's repaint of 10^8 samples with the min/max summary built: at the
+// full view and at 10 zoom levels (each a quarter of the one before), each
+// against one MinMax pass over the samples in view (goal at full view:
+// below 0.05), the summary's build against one pass over all, and its
+// memory against the signal's (goal: below 5 %). The canvas discards what
+// it is given, so only the drawing's own work is measured.
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
 #include "signal/PlotGeometry.h"
+#include "signal/PlotSeries.h"
 
 #include "bench/BenchReport.h"
 
@@ -13,10 +19,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr int kSamples = 10000000;
+constexpr int kLongSamples = 100000000;
+constexpr int kZoomLevels = 10;
+const CanvasRect kPlot{0, 0, 1000, 400};
 
 class NullCanvas : public ICanvas {
 public:
@@ -46,6 +56,34 @@ const Block& LongSignal() {
         return block;
     }();
     return *b;
+}
+
+const Block& LongRecording() {
+    static Block* b = [] {
+        auto* block = new Block(kLongSamples);
+        double* x = block->Data();
+        for (int k = 0; k < kLongSamples; ++k)
+            x[k] = std::sin(k * 0.001) + 0.25 * std::sin(k * 0.37);
+        return block;
+    }();
+    return *b;
+}
+
+TPlotSeries& LongSeries() {
+    static TPlotSeries* series = [] {
+        auto* s = new TPlotSeries;
+        s->Use(LongRecording(), TPlotKind::pkSamples);
+        s->Summary();
+        return s;
+    }();
+    return *series;
+}
+
+// Zoom level z shows a quarter of level z - 1, centred.
+PlotSpan ZoomedSpan(int level) {
+    const long long steps = (kLongSamples - 1LL) >> (2 * level);
+    const long long first = (kLongSamples - 1LL - steps) / 2;
+    return {static_cast<int>(first), static_cast<int>(first + steps)};
 }
 
 void BM_MinMaxPass(benchmark::State& state) {
@@ -92,6 +130,36 @@ void BM_MoveMarker(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveMarker)->Apply(benchreport::Medians);
 
+void BM_MinMaxVisible(benchmark::State& state) {
+    const Block& b = LongRecording();
+    const PlotSpan span = ZoomedSpan(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.MinMax(span.first, span.last));
+}
+BENCHMARK(BM_MinMaxVisible)->DenseRange(0, kZoomLevels)->Apply(benchreport::Medians);
+
+// The window's repaint: the range from the summary, the curve through it.
+void BM_SummaryRepaint(benchmark::State& state) {
+    TPlotSeries& series = LongSeries();
+    const PlotSpan span = ZoomedSpan(static_cast<int>(state.range(0)));
+    NullCanvas canvas;
+    for (auto _ : state) {
+        const PlotRange r = series.Range();
+        DrawPlot(canvas, kPlot, r, 10, 10, series.Values(), span, &series.Summary());
+    }
+    benchmark::DoNotOptimize(canvas.calls);
+}
+BENCHMARK(BM_SummaryRepaint)->DenseRange(0, kZoomLevels)->Apply(benchreport::Medians);
+
+void BM_SummaryBuild(benchmark::State& state) {
+    const Block& b = LongRecording();
+    for (auto _ : state) {
+        const TMinMaxSummary summary(b.Data(), b.GetSize());
+        benchmark::DoNotOptimize(summary.Count());
+    }
+}
+BENCHMARK(BM_SummaryBuild)->Apply(benchreport::Medians);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,5 +173,22 @@ int main(int argc, char** argv) {
                "BM_MinMaxPass");
     PrintRatio("moving the marker (two XOR crosses)", times, "BM_MoveMarker", times,
                "BM_MinMaxPass");
+
+    std::printf("\nRepaint of 10^8 samples into 1000 px with the summary built, to one MinMax "
+                "pass over the samples in view (target at full view: < 0.05):\n");
+    for (int level = 0; level <= kZoomLevels; ++level) {
+        const PlotSpan span = ZoomedSpan(level);
+        const std::string arg = "/" + std::to_string(level);
+        const std::string label =
+            "zoom " + std::to_string(level) + ", " + std::to_string(span.Steps() + 1) + " samples";
+        PrintRatio(label.c_str(), times, "BM_SummaryRepaint" + arg, times,
+                   "BM_MinMaxVisible" + arg);
+    }
+    PrintRatio("building the summary, to one pass over all", times, "BM_SummaryBuild", times,
+               "BM_MinMaxVisible/0");
+    const double share = static_cast<double>(LongSeries().Summary().Bytes()) /
+                         (static_cast<double>(kLongSamples) * sizeof(double));
+    std::printf("summary memory: %zu bytes, %.2f %% of the signal's (target: < 5 %%)\n",
+                LongSeries().Summary().Bytes(), 100 * share);
     return 0;
 }
