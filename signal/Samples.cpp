@@ -1,6 +1,7 @@
 #include "signal/Samples.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
@@ -34,15 +35,43 @@ void Reserve(std::size_t n) {
                                                   std::memory_order_relaxed));
 }
 
-// Replaces the reservation of n doubles by the array's usable size, which
-// FreeSamples can ask again without being told n.
-double* Counted(void* p, std::size_t n) {
-    if (!p) {
+// Where an array starts inside its allocation. Every array is 64-byte
+// aligned, so a vector load never splits a cache line; an array of at least
+// kStaggerBytes starts at one of the 64 such offsets within a page in turn,
+// so that large arrays of one power-of-two size (a block, the halves of the
+// transform's work array, its tables) do not all map to the same cache sets.
+// The word in front of the array holds the start of the allocation.
+constexpr std::uintptr_t kAlign = 64;
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::size_t kStaggerBytes = std::size_t{64} << 10;
+std::atomic<unsigned> s_iNextOffset{0};
+
+std::size_t Padding(std::size_t bytes) {
+    return (bytes >= kStaggerBytes ? kPage : kAlign) + sizeof(void*);
+}
+
+double* Place(void* base, std::size_t bytes) {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(base) + sizeof(void*);
+    std::uintptr_t data = (first + kAlign - 1) & ~(kAlign - 1);
+    if (bytes >= kStaggerBytes) {
+        const std::uintptr_t offset =
+            s_iNextOffset.fetch_add(1, std::memory_order_relaxed) % (kPage / kAlign) * kAlign;
+        data = (first - offset + kPage - 1) / kPage * kPage + offset;
+    }
+    reinterpret_cast<void**>(data)[-1] = base;
+    return reinterpret_cast<double*>(data);
+}
+
+// Replaces the reservation of n doubles by the allocation's usable size,
+// which FreeSamples can ask again without being told n.
+double* Counted(void* base, std::size_t n) {
+    if (!base) {
         s_iBytesInUse.fetch_sub(n * sizeof(double), std::memory_order_relaxed);
         throw std::bad_alloc();
     }
-    s_iBytesInUse.fetch_add(malloc_usable_size(p) - n * sizeof(double), std::memory_order_relaxed);
-    return static_cast<double*>(p);
+    s_iBytesInUse.fetch_add(malloc_usable_size(base) - n * sizeof(double),
+                            std::memory_order_relaxed);
+    return Place(base, n * sizeof(double));
 }
 
 } // namespace
@@ -51,21 +80,24 @@ double* AllocateZeroed(std::size_t n) {
     if (n == 0)
         return nullptr;
     Reserve(n);
-    return Counted(std::calloc(n, sizeof(double)), n);
+    const std::size_t bytes = n * sizeof(double);
+    return Counted(std::calloc(bytes + Padding(bytes), 1), n);
 }
 
 double* AllocateUninitialized(std::size_t n) {
     if (n == 0)
         return nullptr;
     Reserve(n);
-    return Counted(std::malloc(n * sizeof(double)), n);
+    const std::size_t bytes = n * sizeof(double);
+    return Counted(std::malloc(bytes + Padding(bytes)), n);
 }
 
 void FreeSamples(double* p) {
     if (!p)
         return;
-    s_iBytesInUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
+    void* base = reinterpret_cast<void**>(p)[-1];
+    s_iBytesInUse.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
+    std::free(base);
 }
 
 std::size_t SampleBytesInUse() {

@@ -4,7 +4,9 @@
 // AllocateZeroed leaves large arrays to the system's zero pages instead of
 // writing them, so a fresh block costs no pass over its memory;
 // AllocateUninitialized is for arrays that are overwritten at once. Both
-// throw std::bad_alloc instead of returning null (n == 0 gives null).
+// throw std::bad_alloc instead of returning null (n == 0 gives null). Arrays
+// are 64-byte aligned, and large ones start at changing offsets within their
+// page; only FreeSamples may release them.
 //
 // Every array counts against one memory budget: a request that would take
 // the bytes held by all arrays beyond it throws std::bad_alloc before

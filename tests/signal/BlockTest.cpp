@@ -1,10 +1,14 @@
 #include "signal/Block.h"
+#include "signal/Samples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -291,6 +295,36 @@ TEST(TBlock, ConstructionSetsSizeIntervalAndUnit) {
     EXPECT_EQ(0.0, b.Start());
     EXPECT_EQ(dmTime, b.Domain());
     EXPECT_EQ(V(1024, 0.0), Samples(b));
+}
+
+} // namespace
+
+namespace {
+
+// Arrays start 64-byte aligned; large ones at changing offsets within their
+// page, so that several of one size do not alias; zeroed ones are zero, and
+// releasing them gives back every counted byte.
+TEST(Samples, ArraysAreAlignedAndLargeOnesStaggered) {
+    const std::size_t before = SampleBytesInUse();
+    std::vector<double*> arrays;
+    std::set<std::uintptr_t> offsets;
+    for (int k = 0; k < 8; ++k) {
+        for (std::size_t n : {std::size_t{3}, std::size_t{1000}, std::size_t{1} << 17}) {
+            double* p = k % 2 ? AllocateZeroed(n) : AllocateUninitialized(n);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 64, 0u) << n;
+            if (k % 2) {
+                EXPECT_EQ(std::count(p, p + n, 0.0), static_cast<std::ptrdiff_t>(n)) << n;
+            }
+            std::fill(p, p + n, 1.0);
+            if (n == std::size_t{1} << 17)
+                offsets.insert(reinterpret_cast<std::uintptr_t>(p) % 4096);
+            arrays.push_back(p);
+        }
+    }
+    EXPECT_EQ(offsets.size(), 8u);
+    for (double* p : arrays)
+        FreeSamples(p);
+    EXPECT_EQ(SampleBytesInUse(), before);
 }
 
 } // namespace
