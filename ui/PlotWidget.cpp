@@ -30,6 +30,13 @@ bool TPlotWidget::Draw(const DrawFunction& draw) {
     return true;
 }
 
+void TPlotWidget::PaintOnto(QPainter& painter) {
+    if (!OnPaint)
+        return;
+    TQtCanvas canvas(painter, font());
+    OnPaint(canvas);
+}
+
 int TPlotWidget::TextHeight() const {
     return QFontMetrics(font()).height();
 }

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QPainter;
+
 class TPlotWidget : public QWidget {
     Q_OBJECT
 public:
@@ -24,6 +26,9 @@ public:
     // full repaint is due, since that repaint draws everything anew.
     using DrawFunction = std::function<void(ICanvas& canvas)>;
     bool Draw(const DrawFunction& draw);
+    // The full repaint drawn anew onto another painter's device (a vector
+    // picture, say), at the widget's size; the backing image is untouched.
+    void PaintOnto(QPainter& painter);
     // The height of text in the widget's font, as its canvas measures it.
     int TextHeight() const;
     // The whole picture: (0, 0) to (width, height).

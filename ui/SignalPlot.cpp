@@ -304,7 +304,16 @@ bool TSignalPlot::WritePicture(const QString& fileName) {
         QPainter painter;
         if (!painter.begin(&svg))
             return false;
-        render(&painter);
+        // Lines and text rather than the screen's pixels: the rulers paint
+        // themselves, the plot is drawn again through a canvas on the
+        // picture.
+        painter.fillRect(rect(), palette().window());
+        for (TRulerWidget* ruler : {XRuler, YRuler})
+            if (ruler->isVisible())
+                ruler->render(&painter, ruler->pos());
+        painter.translate(PaintBox->pos());
+        painter.setClipRect(PaintBox->rect());
+        PaintBox->PaintOnto(painter);
         painter.end();
     } else if (!grab().save(&file, "PNG")) {
         return false;

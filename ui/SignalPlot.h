@@ -3,7 +3,9 @@
 // it and one left of it, the view of the abscissa (zoom and pan), the choice
 // between the samples and, for a complex spectrum, its magnitudes, and the
 // pop-up items that go with them ("Fit", "Fit values to view", "Rulers",
-// "Magnitude", "Magnitude (dB)", "Save picture..."). The window keeps the
+// "Magnitude", "Magnitude (dB)", "Save picture..."). A picture is saved as
+// PNG (the pixels on the screen) or SVG (the same plot drawn as lines and
+// text). The window keeps the
 // marker, the selection and the handlers of the Part; it asks this object
 // what to draw and which sample lies where.
 //

@@ -359,6 +359,10 @@ void SignalPlotTest::savePicture() {
                  Box()->Image());
     } else {
         QVERIFY(bytes.contains("<svg"));
+        // Drawn as lines and text, not as an embedded picture: the range
+        // labels and the ruler's unit are there as text.
+        QVERIFY(!bytes.contains("<image"));
+        QVERIFY(bytes.contains(">sec</text>"));
         const QString box = QStringLiteral("viewBox=\"0 0 %1 %2\"");
         QVERIFY(bytes.contains(box.arg(View()->width()).arg(View()->height()).toUtf8()));
     }
@@ -431,6 +435,10 @@ void SignalPlotTest::spectrumScreenshot() {
                       QPoint(static_cast<int>(440.0 * Box()->width() / 2048 + 0.5), 60));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("440"));
     SaveShot(QStringLiteral("plot-magnitude"));
+    m_pDialogs->saveAnswers.enqueue(QStringLiteral(TONDRA_SHOT_DIR "/plot-magnitude-%1.svg")
+                                        .arg(QGuiApplication::platformName()));
+    View()->SavePictureAction->trigger();
+    QVERIFY(m_pDialogs->messages.isEmpty());
 }
 
 QTEST_MAIN(SignalPlotTest)
