@@ -1,11 +1,12 @@
 #include "signal/Samples.h"
 
+#include "platform/MemoryLimits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -13,12 +14,12 @@ namespace {
 std::atomic<std::size_t> s_iBytesInUse{0};
 std::atomic<std::size_t> s_iBudget{0}; // 0 until set or first needed
 
-std::size_t HalfThePhysicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return static_cast<std::size_t>(-1);
-    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+// Half of what the process may use leaves the other half to everything
+// else it holds; taking the whole of a cgroup's limit would let the system
+// end the process when the samples are written.
+std::size_t HalfTheUsableMemory() {
+    const std::uint64_t half = UsableMemory() / 2;
+    return half > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(half);
 }
 
 // Takes n doubles from the budget, or throws when they do not fit. The
@@ -107,7 +108,7 @@ std::size_t SampleBytesInUse() {
 std::size_t SampleBudget() {
     std::size_t budget = s_iBudget.load(std::memory_order_relaxed);
     if (budget == 0) {
-        budget = HalfThePhysicalMemory();
+        budget = HalfTheUsableMemory();
         s_iBudget.store(budget, std::memory_order_relaxed);
     }
     return budget;

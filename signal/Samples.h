@@ -12,8 +12,9 @@
 // the bytes held by all arrays beyond it throws std::bad_alloc before
 // anything is allocated. Without the budget a script could ask for more
 // memory than the machine has, be given it untouched, and be killed by the
-// system when the samples are written. The budget is half of the physical
-// memory unless set.
+// system when the samples are written. The budget is half of the memory
+// the process may use (UsableMemory: the physical memory, or the cgroup
+// limit or RLIMIT_AS when lower) unless set.
 //
 // Any thread may call these: the budget is the process's, shared by every
 // session, and its counter is atomic.
