@@ -34,12 +34,24 @@ std::string TempName(const char* what) {
     return folder + "/tondra-wave-fuzz-" + std::to_string(getpid()) + "-" + what + ".wav";
 }
 
+// The files of one input, removed when it is done: a fuzzer that stops
+// (its time is up, or it is ended) leaves nothing behind.
+struct InputFiles {
+    std::string input = TempName("in");
+    std::string output = TempName("out");
+    ~InputFiles() {
+        unlink(input.c_str());
+        unlink(output.c_str());
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUserInterface(&g_ui);
-    static const std::string input = TempName("in");
-    static const std::string output = TempName("out");
+    const InputFiles files;
+    const std::string& input = files.input;
+    const std::string& output = files.output;
     std::FILE* f = std::fopen(input.c_str(), "wb");
     if (f == nullptr)
         return 0;
