@@ -1,5 +1,6 @@
 #include "cli/StopSignals.h"
 
+#include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 
 #include <csignal>
@@ -10,9 +11,12 @@ TRunControl* s_pControl = nullptr;
 volatile std::sig_atomic_t s_iSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
-    // Both are async-signal-safe: a plain store and a lock-free atomic.
+    // All async-signal-safe: a plain store, a lock-free atomic, sigaction.
     s_iSignal = signal;
     s_pControl->RequestStop();
+    // The next one ends the process, but not before the temporary file of a
+    // save in progress is removed.
+    RemoveTemporariesOnTermination();
 }
 
 } // namespace

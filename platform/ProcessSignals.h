@@ -11,5 +11,6 @@ void IgnoreWriteSignals();
 // RemoveTemporariesOnTermination: SIGINT, SIGTERM and SIGHUP remove the
 // temporary files that writers have pending (RemovePendingTemporary) and
 // then end the process with the signal's default action, as before. A
-// signal that was ignored at start stays ignored.
+// signal that was ignored at start stays ignored. Async-signal-safe, so
+// that a handler of the first such signal may arm the next one.
 void RemoveTemporariesOnTermination();
