@@ -657,6 +657,8 @@ void TDataPropForm::SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::Keyboard
         m_dCursorValue = ValueAt(y, SignalPaintBox->height(),
                                  PlotMargin(SignalPaintBox->TextHeight()), ShownRange(*b));
         ChangeValue->setText(Q("Assign " + FloatToStr(m_dCursorValue)));
+        // A height on a magnitude scale is no sample value.
+        ChangeValue->setEnabled(SignalPlot->Kind() == TPlotKind::pkSamples);
     }
     if (button == Qt::RightButton)
         PopupMenu->popup(SignalPaintBox->mapToGlobal(QPoint(x, y)));

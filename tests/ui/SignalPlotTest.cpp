@@ -316,7 +316,9 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     QCOMPARE(m_pForm->m_iMarkY, m);
     QVERIFY2(m_pForm->StatusBar1->currentMessage().startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
              qPrintable(m_pForm->StatusBar1->currentMessage()));
-    // The signal itself is unchanged.
+    // The signal itself is unchanged, and a height on the magnitude scale
+    // cannot be assigned to a sample.
+    QVERIFY(!m_pForm->ChangeValue->isEnabled());
     QCOMPARE(b.GetSize(), 64);
     QCOMPARE(b.Domain(), dmComp);
 
@@ -331,6 +333,8 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     Box()->repaint();
     QCOMPARE(View()->Kind(), TPlotKind::pkSamples);
     QCOMPARE(Box()->Image(), split);
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(75, 100));
+    QVERIFY(m_pForm->ChangeValue->isEnabled());
 }
 
 void SignalPlotTest::savePicture_data() {
