@@ -5,9 +5,8 @@
 // pop-up items that go with them ("Fit", "Fit values to view", "Rulers",
 // "Magnitude", "Magnitude (dB)", "Save picture..."). A picture is saved as
 // PNG (the pixels on the screen) or SVG (the same plot drawn as lines and
-// text). The window keeps the
-// marker, the selection and the handlers of the Part; it asks this object
-// what to draw and which sample lies where.
+// text). The window keeps the marker, the selection and the mouse and paint
+// handlers; it asks this object what to draw and which sample lies where.
 //
 // Input on the paint box: Ctrl+wheel zooms around the pointer, the wheel and
 // a middle-button drag pan, a Shift+left drag selects a span to zoom to;

@@ -1,4 +1,4 @@
-// What the plot adds around the Part's drawing, without a window: the
+// What the plot adds around Block::Draw's picture, without a window: the
 // rulers' tick choice, zoom and pan of the abscissa, the min/max summary,
 // the magnitude views of a spectrum and the drawing of a zoomed span.
 #include "signal/PlotView.h"
@@ -173,7 +173,7 @@ TEST(PlotSeries, MagnitudeViewsOfASplitSpectrum) {
     series.Use(b, TPlotKind::pkMagnitude);
     EXPECT_EQ(5, series.Count());
     EXPECT_EQ(24, series.Abscissa(3));
-    // The Part's range rule: an empty bin puts zero inside.
+    // AutoRange's rule: an empty bin puts zero inside.
     EXPECT_EQ((PlotRange{-5, 5}), series.Range());
     EXPECT_EQ((PlotRange{-1e-3, 1e-3}), series.Range({2, 3}));
     EXPECT_EQ((PlotRange{0, 5}), series.Range({0, 1}));
@@ -225,7 +225,7 @@ bool SameRects(const std::vector<CanvasOp>& a, const std::vector<CanvasOp>& b) {
     return true;
 }
 
-TEST(PlotDraw, ZoomedSpansFollowThePartsRules) {
+TEST(PlotDraw, ZoomedSpansFollowTheFullViewsRules) {
     std::vector<double> v(100000);
     for (std::size_t k = 0; k < v.size(); ++k)
         v[k] = std::sin(k * 0.001) * 0.9;
