@@ -2,24 +2,32 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-std::optional<std::string> ReadAllBytes(const std::string& path) {
+std::optional<std::string> ReadAllBytes(const std::string& path, std::string& reason) {
     // One reading loop for files and standard input: fread reports what
     // opening cannot, such as a folder given as a file.
     std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
+    if (in == nullptr) {
+        reason = std::strerror(errno);
         return std::nullopt;
+    }
     std::string bytes;
     char buffer[65536];
     size_t n;
+    errno = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
         bytes.append(buffer, n);
     const bool failed = std::ferror(in) != 0;
+    const int error = errno != 0 ? errno : EIO;
     if (in != stdin)
         std::fclose(in);
-    if (failed)
+    if (failed) {
+        reason = std::strerror(error);
         return std::nullopt;
+    }
     return bytes;
 }
 
@@ -29,9 +37,8 @@ std::unique_ptr<FileWriter> OpenOutput(const std::string& path, TRunControl* con
     return std::make_unique<FileWriter>(path, control);
 }
 
-bool WriteAllBytes(const std::string& path, const std::string& bytes, std::string& reason,
-                   TRunControl* control) {
-    std::unique_ptr<FileWriter> out = OpenOutput(path, control);
+bool WriteAllBytes(const std::string& path, const std::string& bytes, std::string& reason) {
+    std::unique_ptr<FileWriter> out = OpenOutput(path);
     if (out->Write(bytes.data(), bytes.size()) && out->Commit())
         return true;
     reason = out->Reason();

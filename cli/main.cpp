@@ -135,9 +135,11 @@ int Run(int argc, char** argv) {
     TSession session;
     CatchStopSignals(session.Control);
 
-    std::optional<std::string> script = ReadAllBytes(options.script);
+    std::string reason;
+    std::optional<std::string> script = ReadAllBytes(options.script, reason);
     if (!script) {
-        std::fprintf(stderr, "tondra-run: cannot read %s\n", options.script.c_str());
+        std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", options.script.c_str(),
+                     reason.c_str());
         return kExitFile;
     }
     // Lines and columns count from behind a byte-order mark, which no editor
@@ -150,9 +152,10 @@ int Run(int argc, char** argv) {
     TEvaluator reset(session);
     TLineList variables;
     if (options.varsFile) {
-        std::optional<std::string> bytes = ReadAllBytes(*options.varsFile);
+        std::optional<std::string> bytes = ReadAllBytes(*options.varsFile, reason);
         if (!bytes) {
-            std::fprintf(stderr, "tondra-run: cannot read %s\n", options.varsFile->c_str());
+            std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", options.varsFile->c_str(),
+                         reason.c_str());
             return kExitFile;
         }
         if (HoldsAZeroByte(*bytes, *options.varsFile, "variables"))
@@ -209,7 +212,6 @@ int Run(int argc, char** argv) {
     };
     bool outputWritten = guarded([&] { return WriteAllBytes("-", output, outputReason); });
     if (options.saveVars) {
-        std::string reason;
         if (!guarded([&] { return WriteAllBytes(*options.saveVars, variables.Text(), reason); })) {
             if (*options.saveVars == "-") {
                 outputWritten = false;

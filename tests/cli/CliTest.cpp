@@ -126,7 +126,10 @@ TEST_F(CliTest, ExhaustedMemoryExitsWithTwoAndKeepsTheOutput) {
 }
 
 TEST_F(CliTest, FileAndUsageErrors) {
-    EXPECT_EQ(Run((m_Dir / "missing.tnd").string()).status, 3);
+    Result missing = Run((m_Dir / "missing.tnd").string());
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.err, "tondra-run: cannot read " + (m_Dir / "missing.tnd").string() +
+                               ": No such file or directory\n");
     EXPECT_EQ(Run("--vars " + (m_Dir / "missing.txt").string() + " -", "1").status, 3);
     EXPECT_EQ(Run("--save-vars " + (m_Dir / "no/such/dir.txt").string() + " -", "1").status, 3);
     EXPECT_EQ(Run("").status, 64);
@@ -154,7 +157,9 @@ TEST_F(CliTest, AScriptWithAZeroByteIsRefusedUnrun) {
 TEST_F(CliTest, AFolderOrAFullOutputIsAFileError) {
     // A folder opens like a file but gives no bytes.
     EXPECT_EQ(Run(m_Dir.string()).status, 3);
-    EXPECT_EQ(Run("--vars " + m_Dir.string() + " -", "1").status, 3);
+    Result folder = Run("--vars " + m_Dir.string() + " -", "1");
+    EXPECT_EQ(folder.status, 3);
+    EXPECT_EQ(folder.err, "tondra-run: cannot read " + m_Dir.string() + ": Is a directory\n");
 
     WriteFile(m_Dir / "two.tnd", "2");
     for (const std::string options : {"", "--save-vars - ", "--list-signals "}) {
