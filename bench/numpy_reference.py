@@ -4,6 +4,7 @@
     numpy_reference.py fft                 median times of rfft / irfft
     numpy_reference.py convolve            median times of convolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
+    numpy_reference.py formula             median times of a tone and of y*2+1
     numpy_reference.py check-fft IN OUT    largest error of OUT against rfft(IN)
 
 IN and OUT are raw little-endian doubles: a real signal and its transform in
@@ -48,6 +49,17 @@ def histogram_times():
     print("histogram", x.size, median_time(lambda: np.histogram(x, bins=100), repeat=5))
 
 
+def formula_times():
+    # The tone includes making the abscissa, as Formula makes x per sample.
+    for n in (10**6, 10**7):
+        def tone():
+            x = 0.0 + np.arange(n) * (1.0 / 44100)
+            return 0.5 * np.sin(2 * np.pi * 440 * x)
+        y = np.zeros(n)
+        print("tone", n, median_time(tone, repeat=5))
+        print("affine", n, median_time(lambda: y * 2 + 1, repeat=5))
+
+
 def check_fft(in_path, out_path):
     x = np.fromfile(in_path, dtype="<f8")
     got = np.fromfile(out_path, dtype="<f8")
@@ -68,6 +80,8 @@ def main():
         convolve_times()
     elif command == "histogram":
         histogram_times()
+    elif command == "formula":
+        formula_times()
     elif command == "check-fft":
         check_fft(sys.argv[2], sys.argv[3])
     else:

@@ -4,6 +4,13 @@
 // first). A value that is the same for every lane (a literal, a variable, an
 // operation on such values) is kept once, as a uniform value.
 //
+// Lanes hold long doubles, or doubles where that loses nothing: every leaf
+// is a double, and a result that its user rounds to double first (the left
+// operand of + - *, a divisor, the operands of ^, a function's argument, the
+// final value) is rounded as it is stored. A result whose rounding
+// overflows is stored as an infinity, and its user fails on it where it
+// rounds, as the tree walk does.
+//
 // A division evaluates its left operand only for the lanes whose divisor is
 // not 0: a guard instruction narrows the lanes to those (the inner lanes
 // remember which sample each stands for) and the division merges the result
@@ -35,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,6 +79,8 @@ struct Instruction {
     int arg = 0;           // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
     long double value = 0; // Const
     TNode* node = nullptr; // Var, Fail
+    bool rounded = false;  // an operation whose user rounds its result
+    int operand = -1;      // Minus: the instruction of its operand
 };
 
 // "x", "n" or "y": a leaf that the program fills from the sample's number.
@@ -94,11 +104,36 @@ private:
     int m_iReference;
 };
 
-// The lanes of one value: `lanes[0]` alone when uniform.
+// The lanes of one value: `lanes[0]` alone when uniform; doubles or long
+// doubles. Borrowed lanes (the samples of y) are not the program's own.
 struct Slot {
-    long double* lanes;
+    void* lanes;
     bool uniform;
+    bool isDouble;
+    bool borrowed = false;
 };
+
+// Calls f with the typed lanes of a value.
+template <class F> void Visit(const Slot& slot, F&& f) {
+    if (slot.isDouble)
+        f(static_cast<const double*>(slot.lanes));
+    else
+        f(static_cast<const long double*>(slot.lanes));
+}
+
+// Stores rule(rounding, j) for the lanes j < m with the flagging rules,
+// then, when one failed, repeats the lanes with the strict ones, which
+// throw.
+template <class T, class Rule> void Lanes(int m, T* out, Rule rule) {
+    TFlaggingRounding flag;
+    for (int j = 0; j < m; ++j)
+        out[j] = static_cast<T>(flag.Check(rule(flag, j)));
+    if (flag.failed) {
+        TStrictRounding strict;
+        for (int j = 0; j < m; ++j)
+            strict.Check(rule(strict, j));
+    }
+}
 
 // The lanes alive at a point of the program: `count` of them, lane j standing
 // for the block's lane map[j] (j itself when map is null).
@@ -140,7 +175,10 @@ private:
     };
 
     void Compile(TNode* root);
-    void Emit(const Instruction& instruction, int depthChange);
+    // Appends an instruction that takes `pops` values and leaves `pushes`.
+    void Emit(const Instruction& instruction, int pops, int pushes);
+    // The value on top of the compiled stack is rounded by its user.
+    void MarkRounded(std::size_t fromTop);
     void Allocate();
     void RunSingly(int64_t base, int count, double* out);
     void RunBlock(int64_t base, int count, double* out, bool drawEach);
@@ -150,14 +188,19 @@ private:
     void Push(const Context& cx, const Instruction& in, int64_t base, bool drawEach);
     void Leaf(const Context& cx, const Instruction& in, int64_t base);
     void Function(const Context& cx, const Instruction& in, bool drawEach);
-    void Binary(const Context& cx, Op op);
+    void Binary(const Context& cx, const Instruction& in);
     void Guard(Context& cx, int level);
-    void Divide(const Context& outer, int level);
+    void Divide(const Context& outer, const Instruction& in, int level);
 
     // Lanes for a new value, and giving them back.
-    long double* Take();
-    void Give(long double* lanes) { m_Free.push_back(lanes); }
+    void* Take();
+    void Give(const Slot& slot) {
+        if (!slot.borrowed)
+            m_Free.push_back(slot.lanes);
+    }
     Slot Pop();
+    // The result of `in` with m lanes: stored rounded when its user rounds.
+    template <class Rule> void Produce(const Instruction& in, int m, bool uniform, Rule rule);
 
     TRunState& m_State;
     std::vector<Reference> m_References;
@@ -172,7 +215,8 @@ private:
 
     TBoundSamples m_Samples;
     std::vector<long double> m_Storage; // the lanes of every value
-    std::vector<long double*> m_Free;
+    std::vector<void*> m_Free;
+    std::vector<int> m_Producers; // while compiling: the instruction of each value
     std::vector<Slot> m_Stack;
     std::vector<GuardLevel> m_Levels;
     std::vector<uint32_t> m_Draws;
@@ -185,10 +229,12 @@ TBlockEvaluator::TProgram::TProgram(TRunState& state, const std::string& text) :
     // evaluates them while it is parsed; then the expression itself.
     for (std::size_t r = 0; r < m_References.size(); ++r) {
         Compile(m_References[r].index.get());
-        Emit({Op::StoreIndex, static_cast<int>(r)}, -1);
+        MarkRounded(0);
+        Emit({Op::StoreIndex, static_cast<int>(r)}, 1, 0);
     }
     Compile(m_pRoot.get());
-    Emit({Op::Result}, -1);
+    MarkRounded(0);
+    Emit({Op::Result}, 1, 0);
     Allocate();
 }
 
@@ -209,10 +255,25 @@ std::unique_ptr<TNode> TBlockEvaluator::TProgram::BindSampleReference(const std:
     return std::make_unique<TNodeSampleAt>(token, static_cast<int>(m_References.size() - 1));
 }
 
-void TBlockEvaluator::TProgram::Emit(const Instruction& instruction, int depthChange) {
+void TBlockEvaluator::TProgram::Emit(const Instruction& instruction, int pops, int pushes) {
+    m_Producers.resize(m_Producers.size() - static_cast<std::size_t>(pops));
+    for (int i = 0; i < pushes; ++i)
+        m_Producers.push_back(static_cast<int>(m_Program.size()));
     m_Program.push_back(instruction);
-    m_iDepth += depthChange;
+    m_iDepth += pushes - pops;
     m_iMaxDepth = std::max(m_iMaxDepth, m_iDepth);
+}
+
+void TBlockEvaluator::TProgram::MarkRounded(std::size_t fromTop) {
+    // A negation's result rounds as its operand does.
+    int at = m_Producers[m_Producers.size() - 1 - fromTop];
+    for (;;) {
+        Instruction& in = m_Program[static_cast<std::size_t>(at)];
+        in.rounded = true;
+        if (in.op != Op::Minus)
+            break;
+        at = in.operand;
+    }
 }
 
 void TBlockEvaluator::TProgram::Compile(TNode* root) {
@@ -245,12 +306,12 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
                 in.op = Op::Var;
                 in.node = node;
             }
-            Emit(in, 1);
+            Emit(in, 0, 1);
             frames.pop_back();
             continue;
         }
         if (step == 0 && !node->HasOperands()) {
-            Emit({Op::Fail, 0, 0, node}, 1);
+            Emit({Op::Fail, 0, 0, node}, 0, 1);
             frames.pop_back();
             continue;
         }
@@ -269,7 +330,8 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
                 op = Op::Add;
             else if (dynamic_cast<const TNodeSub*>(node) != nullptr)
                 op = Op::Sub;
-            Emit({op}, -1);
+            MarkRounded(1);
+            Emit({op}, 2, 1);
         } else if (div || pow) {
             if (step == 0) {
                 operand(node->m_pRight);
@@ -278,7 +340,7 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
             if (step == 1) {
                 if (div) {
                     guards.push_back(m_Program.size());
-                    Emit({Op::Guard}, 0);
+                    Emit({Op::Guard}, 0, 0);
                     m_iMaxGuards = std::max(m_iMaxGuards, static_cast<int>(guards.size()));
                 }
                 operand(node->m_pLeft);
@@ -289,7 +351,11 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
                 m_Program[guards.back()].arg = static_cast<int>(m_Program.size());
                 guards.pop_back();
             }
-            Emit({div ? Op::Div : Op::Pow}, -1);
+            // The divisor is rounded, and both operands of a power.
+            MarkRounded(1);
+            if (pow)
+                MarkRounded(0);
+            Emit({div ? Op::Div : Op::Pow}, 2, 1);
         } else {
             // A function or a unary operator: its right operand only.
             if (step == 0) {
@@ -318,7 +384,11 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
                 in.arg = m_iDraws++;
                 m_bDrawsVary = m_bDrawsVary || !guards.empty();
             }
-            Emit(in, 0);
+            if (in.op == Op::Minus)
+                in.operand = m_Producers.back();
+            else
+                MarkRounded(0); // a function's argument
+            Emit(in, 1, 1);
         }
         frames.pop_back();
     }
@@ -423,24 +493,26 @@ void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
             Guard(cx, static_cast<int>(nested.size()) - 1);
             if (cx.count == 0) {
                 // No lane evaluates the dividend: its place holds a dummy.
-                long double* dummy = Take();
-                dummy[0] = 0.0L;
-                m_Stack.push_back({dummy, true});
+                auto* dummy = static_cast<double*>(Take());
+                dummy[0] = 0.0;
+                m_Stack.push_back({dummy, true, true});
                 pc = static_cast<std::size_t>(in.arg) - 1;
             }
             break;
         case Op::Div:
             cx = nested.back();
             nested.pop_back();
-            Divide(cx, static_cast<int>(nested.size()));
+            Divide(cx, in, static_cast<int>(nested.size()));
             break;
         case Op::StoreIndex: {
             const Slot value = Pop();
             int64_t* lanes = m_References[static_cast<std::size_t>(in.arg)].lanes.data();
             const int m = value.uniform ? 1 : cx.count;
-            TStrictRounding strict;
-            for (int j = 0; j < m; ++j)
-                lanes[j] = SampleIndex(strict.Round(value.lanes[j]));
+            Visit(value, [m, lanes](auto v) {
+                TStrictRounding strict;
+                for (int j = 0; j < m; ++j)
+                    lanes[j] = SampleIndex(strict.Round(v[j]));
+            });
             if (value.uniform)
                 std::fill(lanes + 1, lanes + cx.count, lanes[0]);
             break;
@@ -448,14 +520,16 @@ void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
         case Op::Result: {
             const Slot value = Pop();
             const int m = value.uniform ? 1 : cx.count;
-            TFlaggingRounding flag;
-            for (int j = 0; j < m; ++j)
-                out[j] = flag.Round(value.lanes[j]);
-            if (flag.failed) {
-                TStrictRounding strict;
+            Visit(value, [m, out](auto v) {
+                TFlaggingRounding flag;
                 for (int j = 0; j < m; ++j)
-                    strict.Round(value.lanes[j]);
-            }
+                    out[j] = flag.Round(v[j]);
+                if (flag.failed) {
+                    TStrictRounding strict;
+                    for (int j = 0; j < m; ++j)
+                        strict.Round(v[j]);
+                }
+            });
             if (value.uniform)
                 std::fill(out + 1, out + cx.count, out[0]);
             break;
@@ -483,7 +557,7 @@ void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, i
     case Op::Sub:
     case Op::Mul:
     case Op::Pow:
-        Binary(cx, in.op);
+        Binary(cx, in);
         break;
     default:
         Function(cx, in, drawEach);
@@ -491,8 +565,8 @@ void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, i
     }
 }
 
-long double* TBlockEvaluator::TProgram::Take() {
-    long double* lanes = m_Free.back();
+void* TBlockEvaluator::TProgram::Take() {
+    void* lanes = m_Free.back();
     m_Free.pop_back();
     return lanes;
 }
@@ -500,8 +574,18 @@ long double* TBlockEvaluator::TProgram::Take() {
 Slot TBlockEvaluator::TProgram::Pop() {
     const Slot slot = m_Stack.back();
     m_Stack.pop_back();
-    Give(slot.lanes);
+    Give(slot);
     return slot;
+}
+
+template <class Rule>
+void TBlockEvaluator::TProgram::Produce(const Instruction& in, int m, bool uniform, Rule rule) {
+    void* out = Take();
+    if (in.rounded)
+        Lanes(m, static_cast<double*>(out), rule);
+    else
+        Lanes(m, static_cast<long double*>(out), rule);
+    m_Stack.push_back({out, uniform, in.rounded});
 }
 
 namespace {
@@ -513,28 +597,21 @@ struct Samples {
     int64_t operator[](int j) const { return base + (map != nullptr ? map[j] : j); }
 };
 
-// Runs `rule(rounding, value...)` over the lanes with the flagging rules,
-// then, when one failed, again with the strict ones, which throw.
-template <class Rule> void Lanes(int m, long double* out, Rule rule) {
-    TFlaggingRounding flag;
-    for (int j = 0; j < m; ++j)
-        out[j] = flag.Check(rule(flag, j));
-    if (flag.failed) {
-        TStrictRounding strict;
-        for (int j = 0; j < m; ++j)
-            strict.Check(rule(strict, j));
-    }
-}
-
 } // namespace
 
 void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, int64_t base) {
-    long double* out = Take();
-    bool uniform = false;
     const Samples k{base, cx.map};
+    if (in.op == Op::Y && cx.map == nullptr) {
+        // The samples themselves, not copied.
+        m_Stack.push_back(
+            {const_cast<double*>(m_Samples.values + base), false, true, /*borrowed=*/true});
+        return;
+    }
+    auto* out = static_cast<double*>(Take());
+    bool uniform = false;
     switch (in.op) {
     case Op::Const:
-        out[0] = in.value;
+        out[0] = static_cast<double>(in.value);
         uniform = true;
         break;
     case Op::Var: {
@@ -543,7 +620,7 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
         const auto found = variable->Table()->find(variable->Name());
         if (found == variable->Table()->end()) {
             m_Missing.push_back(in.node);
-            out[0] = 0.0L;
+            out[0] = 0.0;
         } else {
             out[0] = found->second.value;
         }
@@ -556,7 +633,7 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
         break;
     case Op::N:
         for (int j = 0; j < cx.count; ++j)
-            out[j] = static_cast<long double>(k[j]);
+            out[j] = static_cast<double>(k[j]);
         break;
     case Op::Y:
         for (int j = 0; j < cx.count; ++j)
@@ -584,107 +661,118 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
         in.node->CheckOperands();
         break;
     }
-    m_Stack.push_back({out, uniform});
+    m_Stack.push_back({out, uniform, true});
 }
 
 void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& in, bool drawEach) {
     const Slot a = m_Stack.back();
+    m_Stack.pop_back();
     const bool uniform = a.uniform && in.op != Op::Rnd;
     const int m = uniform ? 1 : cx.count;
-    const long double* v = a.lanes;
+    if (in.op == Op::Minus) {
+        // Exact in either width, so the lanes keep theirs.
+        void* out = Take();
+        Visit(a, [m, out](auto v) {
+            using T = std::remove_const_t<std::remove_pointer_t<decltype(v)>>;
+            for (int j = 0; j < m; ++j)
+                static_cast<T*>(out)[j] = -v[j];
+        });
+        Give(a);
+        m_Stack.push_back({out, uniform, a.isDouble});
+        return;
+    }
     const std::size_t step = a.uniform ? 0 : 1;
-    long double* out = Take();
-    switch (in.op) {
-    case Op::Minus:
-        for (int j = 0; j < m; ++j)
-            out[j] = -v[j];
-        break;
-    case Op::Sin:
-        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeSin(r.Round(v[j])); });
-        break;
-    case Op::Cos:
-        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeCos(r.Round(v[j])); });
-        break;
-    case Op::Sqrt:
-        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeSqrt(r.Round(v[j])); });
-        break;
-    case Op::Exp:
-        Lanes(m, out, [v](auto& r, int j) -> long double { return SafeExp(r.Round(v[j])); });
-        break;
-    case Op::Sign:
-        Lanes(m, out, [v](auto& r, int j) { return noderules::Sign(r.Round(v[j])); });
-        break;
-    case Op::Abs:
-        Lanes(m, out, [v](auto& r, int j) -> long double { return std::fabs(r.Round(v[j])); });
-        break;
-    default: { // Op::Rnd
-        if (drawEach) {
-            // One lane: the draw follows the rounding of the argument.
-            TStrictRounding strict;
-            const double argument = strict.Round(v[0]);
-            out[0] = strict.Check(noderules::Random(argument, NextRandom(m_State.RandomState)));
+    Visit(a, [&](auto v) {
+        switch (in.op) {
+        case Op::Sin:
+            Produce(in, m, uniform, [v](auto& r, int j) { return SafeSin(r.Round(v[j])); });
+            break;
+        case Op::Cos:
+            Produce(in, m, uniform, [v](auto& r, int j) { return SafeCos(r.Round(v[j])); });
+            break;
+        case Op::Sqrt:
+            Produce(in, m, uniform, [v](auto& r, int j) { return SafeSqrt(r.Round(v[j])); });
+            break;
+        case Op::Exp:
+            Produce(in, m, uniform, [v](auto& r, int j) { return SafeExp(r.Round(v[j])); });
+            break;
+        case Op::Sign:
+            Produce(in, m, uniform, [v](auto& r, int j) { return noderules::Sign(r.Round(v[j])); });
+            break;
+        case Op::Abs:
+            Produce(in, m, uniform, [v](auto& r, int j) { return std::fabs(r.Round(v[j])); });
+            break;
+        default: { // Op::Rnd
+            if (drawEach) {
+                // One lane, strictly: the draw follows the rounding of the
+                // argument, which may fail first.
+                TStrictRounding strict;
+                const double argument = strict.Round(v[0]);
+                const long double value =
+                    noderules::Random(argument, NextRandom(m_State.RandomState));
+                Produce(in, 1, false, [value](auto&, int) { return value; });
+                break;
+            }
+            // Drawn ahead, so no division skips this node: the lanes are the
+            // block's own.
+            const uint32_t* draws = m_Draws.data() + in.arg;
+            const auto stride = static_cast<std::size_t>(m_iDraws);
+            Produce(in, m, false, [v, step, draws, stride](auto& r, int j) {
+                const auto lane = static_cast<std::size_t>(j);
+                return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
+            });
             break;
         }
-        // Drawn ahead, so no division skips this node: the lanes are the
-        // block's own.
-        const uint32_t* draws = m_Draws.data() + in.arg;
-        const auto stride = static_cast<std::size_t>(m_iDraws);
-        Lanes(m, out, [v, step, draws, stride](auto& r, int j) {
-            const auto lane = static_cast<std::size_t>(j);
-            return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
-        });
-        break;
-    }
-    }
-    Give(a.lanes);
-    m_Stack.back() = {out, uniform};
+        }
+    });
+    Give(a);
 }
 
-void TBlockEvaluator::TProgram::Binary(const Context& cx, Op op) {
+void TBlockEvaluator::TProgram::Binary(const Context& cx, const Instruction& in) {
     // The operand evaluated second is on top: the right one, or the left
     // one of a power.
     Slot a = m_Stack.back();
     m_Stack.pop_back();
     Slot b = m_Stack.back();
-    if (op != Op::Pow)
+    m_Stack.pop_back();
+    if (in.op != Op::Pow)
         std::swap(a, b);
     const bool uniform = a.uniform && b.uniform;
     const int m = uniform ? 1 : cx.count;
-    const long double* l = a.lanes;
-    const long double* r = b.lanes;
     const std::size_t ls = a.uniform ? 0 : 1;
     const std::size_t rs = b.uniform ? 0 : 1;
-    long double* out = Take();
-    auto at = [](std::size_t j, std::size_t stride) { return j * stride; };
-    switch (op) {
-    case Op::Add:
-        Lanes(m, out, [=](auto& rule, int j) {
-            const auto i = static_cast<std::size_t>(j);
-            return noderules::Add(rule, l[at(i, ls)], r[at(i, rs)]);
+    Visit(a, [&](auto l) {
+        Visit(b, [&](auto r) {
+            switch (in.op) {
+            case Op::Add:
+                Produce(in, m, uniform, [=](auto& rule, int j) {
+                    const auto i = static_cast<std::size_t>(j);
+                    return noderules::Add(rule, l[i * ls], r[i * rs]);
+                });
+                break;
+            case Op::Sub:
+                Produce(in, m, uniform, [=](auto& rule, int j) {
+                    const auto i = static_cast<std::size_t>(j);
+                    return noderules::Subtract(rule, l[i * ls], r[i * rs]);
+                });
+                break;
+            case Op::Mul:
+                Produce(in, m, uniform, [=](auto& rule, int j) {
+                    const auto i = static_cast<std::size_t>(j);
+                    return noderules::Multiply(rule, l[i * ls], r[i * rs]);
+                });
+                break;
+            default: // Op::Pow
+                Produce(in, m, uniform, [=](auto& rule, int j) {
+                    const auto i = static_cast<std::size_t>(j);
+                    return noderules::Power(rule, l[i * ls], r[i * rs]);
+                });
+                break;
+            }
         });
-        break;
-    case Op::Sub:
-        Lanes(m, out, [=](auto& rule, int j) {
-            const auto i = static_cast<std::size_t>(j);
-            return noderules::Subtract(rule, l[at(i, ls)], r[at(i, rs)]);
-        });
-        break;
-    case Op::Mul:
-        Lanes(m, out, [=](auto& rule, int j) {
-            const auto i = static_cast<std::size_t>(j);
-            return noderules::Multiply(rule, l[at(i, ls)], r[at(i, rs)]);
-        });
-        break;
-    default: // Op::Pow
-        Lanes(m, out, [=](auto& rule, int j) {
-            const auto i = static_cast<std::size_t>(j);
-            return noderules::Power(rule, l[at(i, ls)], r[at(i, rs)]);
-        });
-        break;
-    }
-    Give(a.lanes);
-    Give(b.lanes);
-    m_Stack.back() = {out, uniform};
+    });
+    Give(a);
+    Give(b);
 }
 
 void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
@@ -693,16 +781,17 @@ void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
     const Slot divisor = m_Stack.back();
     GuardLevel& g = m_Levels[static_cast<std::size_t>(level)];
     const int m = divisor.uniform ? 1 : cx.count;
-    const long double* v = divisor.lanes;
     int* place = g.place.data();
-    TFlaggingRounding flag;
-    for (int j = 0; j < m; ++j)
-        place[j] = noderules::DividesByZero(flag, v[j]) ? -1 : 0;
-    if (flag.failed) {
-        TStrictRounding strict;
+    Visit(divisor, [m, place](auto v) {
+        TFlaggingRounding flag;
         for (int j = 0; j < m; ++j)
-            noderules::DividesByZero(strict, v[j]);
-    }
+            place[j] = noderules::DividesByZero(flag, v[j]) ? -1 : 0;
+        if (flag.failed) {
+            TStrictRounding strict;
+            for (int j = 0; j < m; ++j)
+                noderules::DividesByZero(strict, v[j]);
+        }
+    });
     if (divisor.uniform)
         std::fill(place + 1, place + cx.count, place[0]);
     int live = 0;
@@ -718,28 +807,30 @@ void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
         cx = {live, g.map.data()};
 }
 
-void TBlockEvaluator::TProgram::Divide(const Context& outer, int level) {
+void TBlockEvaluator::TProgram::Divide(const Context& outer, const Instruction& in, int level) {
     const Slot dividend = m_Stack.back();
     m_Stack.pop_back();
     const Slot divisor = m_Stack.back();
+    m_Stack.pop_back();
     const GuardLevel& g = m_Levels[static_cast<std::size_t>(level)];
     const bool uniform = !g.anySkipped && dividend.uniform && divisor.uniform;
     const int m = uniform ? 1 : outer.count;
-    const long double* l = dividend.lanes;
-    const long double* r = divisor.lanes;
     const std::size_t ls = dividend.uniform ? 0 : 1;
     const std::size_t rs = divisor.uniform ? 0 : 1;
     const int* place = g.place.data();
-    long double* out = Take();
-    Lanes(m, out, [=](auto& rule, int j) {
-        const auto i = static_cast<std::size_t>(j);
-        if (place[i] < 0)
-            return noderules::kDivisionByZero;
-        return noderules::Divide(rule, l[static_cast<std::size_t>(place[i]) * ls], r[i * rs]);
+    Visit(dividend, [&](auto l) {
+        Visit(divisor, [&](auto r) {
+            Produce(in, m, uniform, [=](auto& rule, int j) {
+                const auto i = static_cast<std::size_t>(j);
+                if (place[i] < 0)
+                    return noderules::kDivisionByZero;
+                return noderules::Divide(rule, l[static_cast<std::size_t>(place[i]) * ls],
+                                         r[i * rs]);
+            });
+        });
     });
-    Give(dividend.lanes);
-    Give(divisor.lanes);
-    m_Stack.back() = {out, uniform};
+    Give(dividend);
+    Give(divisor);
 }
 
 TBlockEvaluator::TBlockEvaluator(TRunState& state, const std::string& text)

@@ -20,9 +20,17 @@ double RoundToDouble(long double value);
 // number is an invalid operation.
 long double Checked(long double value);
 
+// Check takes an extended result, or a double one (a function's).
+//
+// Round takes an extended value, or a double that stands for the rounded
+// value of one (a sample, a variable, or a result rounded ahead of its use):
+// rounding it again changes nothing, but an infinite one is still the
+// overflow of that rounding.
 struct TStrictRounding {
     double Round(long double value) const { return RoundToDouble(value); }
+    double Round(double value) const { return RoundToDouble(value); }
     long double Check(long double value) const { return Checked(value); }
+    double Check(double value) const { return static_cast<double>(Checked(value)); }
 };
 
 struct TFlaggingRounding {
@@ -31,7 +39,15 @@ struct TFlaggingRounding {
         failed |= std::isinf(rounded);
         return rounded;
     }
+    double Round(double value) {
+        failed |= std::isinf(value);
+        return value;
+    }
     long double Check(long double value) {
+        failed |= !std::isfinite(value);
+        return value;
+    }
+    double Check(double value) {
         failed |= !std::isfinite(value);
         return value;
     }
@@ -40,29 +56,31 @@ struct TFlaggingRounding {
 
 namespace noderules {
 
+// The operands are long double or double (see Round).
+//
 // + - *: the left operand is rounded to double, the operation runs in
 // extended precision.
-template <class R> long double Add(R& r, long double left, long double right) {
-    return r.Round(left) + right;
+template <class R, class L, class T> long double Add(R& r, L left, T right) {
+    return r.Round(left) + static_cast<long double>(right);
 }
-template <class R> long double Subtract(R& r, long double left, long double right) {
-    return r.Round(left) - right;
+template <class R, class L, class T> long double Subtract(R& r, L left, T right) {
+    return r.Round(left) - static_cast<long double>(right);
 }
-template <class R> long double Multiply(R& r, long double left, long double right) {
-    return r.Round(left) * right;
+template <class R, class L, class T> long double Multiply(R& r, L left, T right) {
+    return r.Round(left) * static_cast<long double>(right);
 }
 // True when the divisor rounds to 0 (or not a number): the quotient is then
 // kDivisionByZero and the dividend is not evaluated.
-template <class R> bool DividesByZero(R& r, long double right) {
+template <class R, class T> bool DividesByZero(R& r, T right) {
     const double divisor = r.Round(right);
     return divisor == 0.0 || std::isnan(divisor);
 }
 inline constexpr long double kDivisionByZero = 1e30L;
-template <class R> long double Divide(R& r, long double left, long double right) {
-    return left / static_cast<long double>(r.Round(right));
+template <class R, class L, class T> long double Divide(R& r, L left, T right) {
+    return static_cast<long double>(left) / static_cast<long double>(r.Round(right));
 }
 // The exponent is rounded first, then the base.
-template <class R> long double Power(R& r, long double left, long double right) {
+template <class R, class L, class T> long double Power(R& r, L left, T right) {
     const double exponent = r.Round(right);
     return SafePow(r.Round(left), exponent);
 }

@@ -172,6 +172,10 @@ TEST_F(FormulaTest, FailuresLeaveTheTargetAsItWas) {
         {"y/0+[nosig:0]", "The signal 'nosig' does not exist"},
         {"n+", "Missing operand of '+'"},
         {"[a:]", "Not an expression"},
+        // The sum rounds its left operand (beyond the double range) only
+        // after the reference failed.
+        {"(n+1)*10^300*10^300+[a:n+1500]",
+         "Sample index 1500 is out of range: signal 'a' has 1500 samples"},
     };
     MakeWave("a", 1500);
     for (const FailureCase& c : cases) {
