@@ -32,7 +32,9 @@ namespace {
 // half-span b reads index b + j; the upper half (from n / 2) is the
 // recurrence table itself. Forward only: cos and -sin of pi k / H for odd
 // k, at (k - 1) / 2; the post-processing needs these directly, so they are
-// computed once here.
+// computed once here. The tables never change once built; beside them the
+// set keeps one work array of its size for the next transform, so that a
+// series of transforms does not allocate and fault it in every time.
 struct TFftTables {
     TFftTables() = default;
     TFftTables(const TFftTables&) = delete;
@@ -42,15 +44,19 @@ struct TFftTables {
         FreeSamples(StageSin);
         FreeSamples(PostCos);
         FreeSamples(PostSin);
+        FreeSamples(spareWork.load());
     }
 
     int N = 0;
     int direction = 0;
-    std::size_t bytes = 0;
+    std::size_t bytes = 0; // tables and work array
+    std::size_t workCount = 0;
     double* StageCos = nullptr;
     double* StageSin = nullptr;
     double* PostCos = nullptr;
     double* PostSin = nullptr;
+    // The work array kept for the next transform, or null while one runs.
+    mutable std::atomic<double*> spareWork{nullptr};
 };
 
 double* Table(TFftTables& t, std::size_t count) {
@@ -62,6 +68,8 @@ std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
     auto t = std::make_shared<TFftTables>();
     t->N = N;
     t->direction = direction;
+    t->workCount = 2 * static_cast<std::size_t>(direction == 0 ? N / 2 : N);
+    t->bytes = t->workCount * sizeof(double);
     const int n = direction == 0 ? N / 2 : N;
     const int half = n / 2;
     t->StageCos = Table(*t, static_cast<std::size_t>(n) + 1);
@@ -146,14 +154,8 @@ TTableCache& Cache() {
     return s_Cache;
 }
 
-// Work arrays of the transforms, freed however the transform ends.
-struct TWorkArray {
-    explicit TWorkArray(std::size_t n) : data(AllocateUninitialized(n)) {}
-    TWorkArray(const TWorkArray&) = delete;
-    TWorkArray& operator=(const TWorkArray&) = delete;
-    ~TWorkArray() { FreeSamples(data); }
-    double* data;
-};
+// When the memory budget runs out, the cached sets are given back first.
+const bool s_bReleasesUnderPressure = (SetBudgetReleaser(ReleaseTables), true);
 
 // Large work arrays are read and written all over at once (bit reversal,
 // the last stages); asking for huge pages saves most of the address
@@ -167,6 +169,32 @@ void PreferHugePages(double* p, std::size_t count) {
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
+
+// The work array of one transform: the set's spare one when it is free,
+// else a new one; given back to the set (or freed, when the set got another
+// meanwhile) however the transform ends.
+class TWorkArray {
+public:
+    explicit TWorkArray(const TFftTables& tables)
+        : data(tables.spareWork.exchange(nullptr)), m_Tables(tables) {
+        if (data == nullptr) {
+            data = AllocateUninitialized(tables.workCount);
+            PreferHugePages(data, tables.workCount);
+        }
+    }
+    TWorkArray(const TWorkArray&) = delete;
+    TWorkArray& operator=(const TWorkArray&) = delete;
+    ~TWorkArray() {
+        double* none = nullptr;
+        if (!m_Tables.spareWork.compare_exchange_strong(none, data))
+            FreeSamples(data);
+    }
+
+    double* data;
+
+private:
+    const TFftTables& m_Tables;
+};
 
 } // namespace
 
@@ -208,8 +236,7 @@ Block& Block::FFT(TRunControl* control) {
 
     // The block is only written by the post-processing, after the last poll.
     double* x = m_pData;
-    const TWorkArray work(2 * static_cast<std::size_t>(H));
-    PreferHugePages(work.data, 2 * static_cast<std::size_t>(H));
+    const TWorkArray work(*tables);
     double* dr = work.data;
     double* di = work.data + H;
     fftkernels::Best().loadForward(M, x, dr, di);
@@ -246,8 +273,7 @@ Block& Block::InverseFFT(TRunControl* control) {
     const std::shared_ptr<const TFftTables> tables = Cache().Get(N, 1);
 
     double* y = m_pData;
-    const TWorkArray work(2 * static_cast<std::size_t>(N));
-    PreferHugePages(work.data, 2 * static_cast<std::size_t>(N));
+    const TWorkArray work(*tables);
     double* dr = work.data;
     double* di = work.data + N;
     const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;

@@ -8,7 +8,9 @@
 // so a set another transform still reads is never freed. It keeps the sets
 // used last: at most four, and beyond 32 MiB no more than three times the
 // size of the set just used, so alternating transforms and inverses of one
-// size build their tables once. CTablesKiller empties it at program exit.
+// size build their tables once. Each set also keeps the work array of its
+// last transform for the next one. The cache is emptied when the memory
+// budget runs out and by CTablesKiller at program exit.
 // Any thread may call these functions.
 
 // The exponent M with 2^M == N; any other N is a programming error.

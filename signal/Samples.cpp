@@ -13,6 +13,7 @@ namespace {
 // Shared by every session and thread: memory is the process's.
 std::atomic<std::size_t> s_iBytesInUse{0};
 std::atomic<std::size_t> s_iBudget{0}; // 0 until set or first needed
+std::atomic<void (*)()> s_pReleaser{nullptr};
 
 // Half of what the process may use leaves the other half to everything
 // else it holds; taking the whole of a cgroup's limit would let the system
@@ -22,18 +23,30 @@ std::size_t HalfTheUsableMemory() {
     return half > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(half);
 }
 
-// Takes n doubles from the budget, or throws when they do not fit. The
-// check and the count are one step, so two threads cannot both take the
-// last free bytes.
-void Reserve(std::size_t n) {
+// Takes n doubles from the budget; false when they do not fit. The check
+// and the count are one step, so two threads cannot both take the last
+// free bytes.
+bool TryReserve(std::size_t n) {
     const std::size_t budget = SampleBudget();
     std::size_t used = s_iBytesInUse.load(std::memory_order_relaxed);
     do {
         const std::size_t free = budget > used ? budget - used : 0;
         if (n > free / sizeof(double))
-            throw std::bad_alloc();
+            return false;
     } while (!s_iBytesInUse.compare_exchange_weak(used, used + n * sizeof(double),
                                                   std::memory_order_relaxed));
+    return true;
+}
+
+// Takes n doubles from the budget, after giving cached arrays back if they
+// do not fit; throws when they still do not.
+void Reserve(std::size_t n) {
+    if (TryReserve(n))
+        return;
+    if (void (*release)() = s_pReleaser.load(std::memory_order_relaxed))
+        release();
+    if (!TryReserve(n))
+        throw std::bad_alloc();
 }
 
 // Where an array starts inside its allocation. Every array is 64-byte
@@ -99,6 +112,10 @@ void FreeSamples(double* p) {
     void* base = reinterpret_cast<void**>(p)[-1];
     s_iBytesInUse.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
     std::free(base);
+}
+
+void SetBudgetReleaser(void (*release)()) {
+    s_pReleaser.store(release, std::memory_order_relaxed);
 }
 
 std::size_t SampleBytesInUse() {

@@ -24,6 +24,12 @@ double* AllocateZeroed(std::size_t n);
 double* AllocateUninitialized(std::size_t n);
 void FreeSamples(double* p);
 
+// A function that gives cached arrays back (the transform's table cache):
+// when a request does not fit into the budget it is called once and the
+// request tried again before it is refused. Set at start-up; it may be
+// called on any thread and must not allocate sample arrays.
+void SetBudgetReleaser(void (*release)());
+
 // Bytes held by the arrays now, and the budget in bytes; a budget of 0
 // restores the default.
 std::size_t SampleBytesInUse();

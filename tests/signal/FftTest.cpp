@@ -8,6 +8,7 @@
 #include "signal/Block.h"
 #include "signal/Fft.h"
 #include "signal/FftKernels.h"
+#include "signal/Samples.h"
 #include "tests/signal/FftOracle.h"
 #include "tests/signal/SignalTestUtil.h"
 
@@ -267,6 +268,28 @@ TEST(FftDeath, SizesThatAreNotPowersOfTwoStop) {
         Block b(n);
         EXPECT_DEATH(b.InverseFFT(), "\\(1 << M\\) == N") << n;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Fft, CachedSetsAreGivenBackWhenTheBudgetRunsOut) {
+    ReleaseTables();
+    const std::size_t before = SampleBytesInUse();
+    {
+        Block b(1 << 18);
+        b.FFT();
+        // The block (2 MiB) and the cached set: tables and the kept work
+        // array, 5 MiB in all.
+        const std::size_t cached = SampleBytesInUse() - before - (std::size_t{2} << 20);
+        EXPECT_GT(cached, std::size_t{4} << 20);
+        SetSampleBudget(SampleBytesInUse() + (std::size_t{1} << 20));
+        Block other(1 << 19); // 4 MiB: fits only once the set is given back
+        EXPECT_EQ(other.GetSize(), 1 << 19);
+        SetSampleBudget(0);
+    }
+    EXPECT_EQ(SampleBytesInUse(), before);
 }
 
 } // namespace
