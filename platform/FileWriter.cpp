@@ -240,6 +240,9 @@ bool FileWriter::Commit() {
 bool FileWriter::CommitReplace() {
     if (fsync(m_iTemp) != 0 || fchmod(m_iTemp, m_iMode) != 0)
         return Fail(errno);
+    // Syncing a large file takes long; a stop that came meanwhile still
+    // keeps the old file.
+    PollRun(m_pControl, 0, 0);
     if (rename(m_sTemp.c_str(), m_sPath.c_str()) != 0) {
         // A folder that lets us add files but not replace this one (sticky,
         // and the file is another user's): the old file takes the content.
@@ -260,6 +263,7 @@ bool FileWriter::CommitReplace() {
 }
 
 bool FileWriter::CommitInPlace() {
+    PollRun(m_pControl, 0, 0);
     if (lseek(m_iTarget, 0, SEEK_SET) != 0)
         return Fail(errno);
     if (m_bInMemory ? !WriteOut(m_iTarget, m_sStaged.data(), m_sStaged.size())
