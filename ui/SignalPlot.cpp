@@ -1,6 +1,7 @@
 #include "ui/SignalPlot.h"
 
 #include "platform/Errors.h"
+#include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
@@ -14,11 +15,12 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QBuffer>
+#include <QFile>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRubberBand>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <QWheelEvent>
 
@@ -285,16 +287,23 @@ void TSignalPlot::SavePicture() {
     const QString fileName = Dialogs().SaveFileName(this, setup);
     if (fileName.isEmpty())
         return;
-    if (!WritePicture(fileName))
-        Dialogs().Message(window(), QStringLiteral("Tondra"),
-                          QStringLiteral("Can not save picture %1").arg(fileName));
+    const QByteArray bytes = PictureBytes(fileName);
+    FileWriter file(QFile::encodeName(fileName).toStdString());
+    if (bytes.isEmpty() || !file.Write(bytes.data(), static_cast<size_t>(bytes.size())) ||
+        !file.Commit()) {
+        QString text = QStringLiteral("Can not save picture %1").arg(fileName);
+        if (file.Error() != 0)
+            text += QStringLiteral(": ") + QString::fromLocal8Bit(file.Reason());
+        Dialogs().Message(window(), QStringLiteral("Tondra"), text);
+    }
 }
 
-bool TSignalPlot::WritePicture(const QString& fileName) {
-    // The picture as on the screen: the paint box with the rulers shown.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+QByteArray TSignalPlot::PictureBytes(const QString& fileName) {
+    // The picture as on the screen: the paint box with the rulers shown. It
+    // is made in memory and written as any other file.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -303,7 +312,7 @@ bool TSignalPlot::WritePicture(const QString& fileName) {
         svg.setTitle(QStringLiteral("Tondra plot"));
         QPainter painter;
         if (!painter.begin(&svg))
-            return false;
+            return {};
         // Lines and text rather than the screen's pixels: the rulers paint
         // themselves, the plot is drawn again through a canvas on the
         // picture.
@@ -316,7 +325,7 @@ bool TSignalPlot::WritePicture(const QString& fileName) {
         PaintBox->PaintOnto(painter);
         painter.end();
     } else if (!grab().save(&file, "PNG")) {
-        return false;
+        return {};
     }
-    return file.commit();
+    return bytes;
 }

@@ -86,7 +86,8 @@ private:
     void ChooseKind();
     void SetRulersShown(bool shown);
     void SavePicture();
-    bool WritePicture(const QString& fileName);
+    // PNG or SVG by the name's ending; empty when it cannot be drawn.
+    QByteArray PictureBytes(const QString& fileName);
     void UpdateRulers(const CanvasRect& rect, int margin, PlotRange range);
 
     TPlotSeries m_Series;

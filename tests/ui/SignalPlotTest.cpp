@@ -375,6 +375,8 @@ void SignalPlotTest::savePicture() {
     View()->SavePictureAction->trigger();
     QCOMPARE(m_pDialogs->messages.size(), 1);
     QVERIFY(m_pDialogs->messages.first().contains(QStringLiteral("Can not save picture")));
+    QVERIFY2(m_pDialogs->messages.first().endsWith(QStringLiteral(": No such file or directory")),
+             qPrintable(m_pDialogs->messages.first()));
 }
 
 void SignalPlotTest::SaveShot(const QString& name) {
