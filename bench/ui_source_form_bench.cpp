@@ -113,6 +113,7 @@ void BM_RunScriptInWindow(benchmark::State& state) {
     for (auto _ : state) {
         SourceForm->OutputMemo->clear();
         SourceForm->Run1->trigger();
+        AppRunner().WaitForEnd();
         QApplication::processEvents();
     }
     if (SourceForm->OutputMemo->toPlainText() != QString::number(kStatements) + '\n')

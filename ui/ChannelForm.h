@@ -2,6 +2,7 @@
 // "Channel to use": the modal question which channel of a stereo wave file
 // to load. ChooseChannel proposes, as the default button, the channel that
 // was not taken last time, so a second stereo load offers the other one.
+// Window thread only (a background run reaches it through QtUserInterface).
 #include <QDialog>
 
 class QLineEdit;

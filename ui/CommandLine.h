@@ -1,7 +1,7 @@
 #pragma once
 // The desktop program's command line: tondra [--help] [--version] [FILE].
 // Pure text work with no toolkit, so that --help and --version can be
-// answered before a window system is reached.
+// answered before a window system is reached. Any thread.
 #include <string>
 #include <vector>
 

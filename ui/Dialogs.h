@@ -2,6 +2,8 @@
 // The questions the windows put to the user outside their own forms: file
 // open and save dialogs and message boxes. The program installs the Qt
 // implementation; the window tests install one that answers from a script.
+// Window thread only: a background run's questions are carried there first
+// (QtUserInterface.h).
 #include <QString>
 
 class QWidget;

@@ -3,7 +3,7 @@
 // (a platform error such as a floating-point error or a failed conversion,
 // exhausted memory, a failed file operation) is shown in an error box titled
 // "Tondra", and the window goes on working. Qt must never see an exception
-// leave a slot, so every handler runs through RunHandler.
+// leave a slot, so every handler runs through RunHandler. Window thread only.
 #include <utility>
 
 class QWidget;

@@ -18,14 +18,20 @@ TChannelForm* ChannelForm = nullptr;
 namespace {
 TQtUserInterface g_userInterface;
 TSession* g_pSession = nullptr;
+TBackgroundRun* g_pRunner = nullptr;
 } // namespace
 
 TSession& AppSession() {
     return *g_pSession;
 }
 
+TBackgroundRun& AppRunner() {
+    return *g_pRunner;
+}
+
 TForms::TForms() {
     g_pSession = &m_Session;
+    g_pRunner = &m_Run;
     SourceForm = new TSourceForm;
     DataPropForm = new TDataPropForm;
     OptionsForm = new TOptionsForm;
@@ -40,6 +46,8 @@ TForms::TForms() {
 }
 
 TForms::~TForms() {
+    m_Run.RequestStop();
+    m_Run.WaitForEnd();
     SetUserInterface(nullptr);
     delete ChannelForm;
     ChannelForm = nullptr;
@@ -51,5 +59,6 @@ TForms::~TForms() {
     DataPropForm = nullptr;
     delete SourceForm;
     SourceForm = nullptr;
+    g_pRunner = nullptr;
     g_pSession = nullptr;
 }

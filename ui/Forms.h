@@ -2,9 +2,10 @@
 // The program's five forms, one global instance each, created at start-up
 // in this order: SourceForm, DataPropForm, OptionsForm, ValEditForm,
 // ChannelForm. The pointers are null before and after a TForms lives.
-// TForms also owns the session the windows run their work in. Window
-// thread only.
+// TForms also owns the session the windows run their work in and the
+// background run that works on it. Window thread only.
 #include "script/Session.h"
+#include "ui/BackgroundRun.h"
 
 class TSourceForm;
 class TDataPropForm;
@@ -20,7 +21,8 @@ extern TChannelForm* ChannelForm;
 
 // Creates the five forms in the start-up order, shows none of them, and
 // installs the Qt answers to the core's user-interface questions; the
-// destructor uninstalls them and destroys the forms in reverse order.
+// destructor stops a run that is still on and waits for it, uninstalls the
+// answers and destroys the forms in reverse order.
 class TForms {
 public:
     TForms();
@@ -31,8 +33,12 @@ public:
 private:
     // Built before the forms and destroyed after them.
     TSession m_Session;
+    TBackgroundRun m_Run{m_Session};
 };
 
 // The session of the living TForms: its registry `DataManager`, its
 // `FuncManager` and its variables are what the windows show and change.
 TSession& AppSession();
+// The background run of the living TForms: scripts, Exec and the wave files
+// run there.
+TBackgroundRun& AppRunner();

@@ -1,6 +1,7 @@
 #pragma once
 // A QListWidget as the script runner's variables list: one item per line,
-// the items' texts as UTF-8 bytes.
+// the items' texts as UTF-8 bytes. Window thread only: a background run
+// works on a copy of the lines (SourceForm.h).
 #include "script/ScriptRunner.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // live only in the controls (nothing is saved); they start as format
 // "Fixed", precision 3, digits 6 in both groups. The plot's rulers label
 // times and frequencies with FormatTime and FormatFrequency, and redraw when
-// FormatChanged says a control changed.
+// FormatChanged says a control changed. Window thread only.
 #include "platform/FloatFormat.h"
 
 #include <QWidget>

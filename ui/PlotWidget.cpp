@@ -24,7 +24,7 @@ void TPlotWidget::Render(const DrawFunction& draw) {
 }
 
 bool TPlotWidget::Draw(const DrawFunction& draw) {
-    if (m_bInvalid || m_Image.size() != size())
+    if (m_bInvalid || m_bFrozen || m_Image.size() != size())
         return false;
     Render(draw);
     return true;
@@ -41,15 +41,34 @@ int TPlotWidget::TextHeight() const {
     return QFontMetrics(font()).height();
 }
 
+void TPlotWidget::SetFrozen(bool frozen) {
+    m_bFrozen = frozen;
+    if (!frozen)
+        update();
+}
+
+void TPlotWidget::RenderNow() {
+    RenderAll();
+    update();
+}
+
+void TPlotWidget::RenderAll() {
+    m_Image = QImage(size(), QImage::Format_RGB32);
+    m_Image.fill(Qt::white);
+    m_bInvalid = false;
+    if (OnPaint && !m_Image.isNull())
+        Render(OnPaint);
+}
+
 void TPlotWidget::paintEvent(QPaintEvent* event) {
-    if (m_bInvalid || m_Image.size() != size()) {
-        m_Image = QImage(size(), QImage::Format_RGB32);
-        m_Image.fill(Qt::white);
-        m_bInvalid = false;
-        if (OnPaint && !m_Image.isNull())
-            Render(OnPaint);
-    }
     QPainter painter(this);
+    if (m_bFrozen) {
+        painter.fillRect(event->rect(), Qt::white);
+        painter.drawImage(QPoint(0, 0), m_Image);
+        return;
+    }
+    if (m_bInvalid || m_Image.size() != size())
+        RenderAll();
     painter.drawImage(event->rect(), m_Image, event->rect());
 }
 

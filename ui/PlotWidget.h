@@ -4,7 +4,8 @@
 // full repaint (OnPaint, run when the widget is next painted after
 // Invalidate or a resize) or at any other time with Draw, for instance to
 // move the XOR marker without repainting the curve. Presses of any mouse
-// button go to OnMouseDown with the pointer's position in pixels.
+// button go to OnMouseDown with the pointer's position in pixels. Window
+// thread only.
 #include "platform/Canvas.h"
 
 #include <QImage>
@@ -23,12 +24,20 @@ public:
     void Invalidate();
     // Runs `draw` with a canvas over the backing image; the caller shows
     // what it changed with update(). Does nothing and returns false while a
-    // full repaint is due, since that repaint draws everything anew.
+    // full repaint is due, since that repaint draws everything anew, and
+    // while frozen.
     using DrawFunction = std::function<void(ICanvas& canvas)>;
     bool Draw(const DrawFunction& draw);
     // The full repaint drawn anew onto another painter's device (a vector
     // picture, say), at the widget's size; the backing image is untouched.
     void PaintOnto(QPainter& painter);
+    // While frozen, painting shows the picture drawn before (white where the
+    // widget grew) and never runs OnPaint, so that the picture can stay on
+    // the screen while the data it shows is being changed elsewhere; a
+    // repaint that fell due meanwhile happens once it is thawed.
+    void SetFrozen(bool frozen);
+    // Draws the full picture with OnPaint at once, frozen or not.
+    void RenderNow();
     // The height of text in the widget's font, as its canvas measures it.
     int TextHeight() const;
     // The whole picture: (0, 0) to (width, height).
@@ -46,7 +55,9 @@ protected:
 
 private:
     void Render(const DrawFunction& draw);
+    void RenderAll();
 
     QImage m_Image;
     bool m_bInvalid = true;
+    bool m_bFrozen = false;
 };

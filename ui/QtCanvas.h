@@ -6,7 +6,8 @@
 // drawn in XOR mode, where every pixel counts); text is drawn with its top
 // left corner at the given point on a background of the brush colour. The
 // XOR pen mode applies to lines only, as the class library's pen mode does.
-// The painter must stay active while the canvas is used.
+// The painter must stay active while the canvas is used. The thread that
+// owns the painter only.
 #include "platform/Canvas.h"
 
 #include <QColor>

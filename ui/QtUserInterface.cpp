@@ -9,16 +9,22 @@
 #include <QApplication>
 
 void TQtUserInterface::ShowMessage(const std::string& text, const std::string& title) {
-    Dialogs().Message(QApplication::activeWindow(), QString::fromStdString(title),
-                      QString::fromStdString(text));
+    AppRunner().CallOnWindowThread([&] {
+        Dialogs().Message(QApplication::activeWindow(), QString::fromStdString(title),
+                          QString::fromStdString(text));
+    });
 }
 
 void TQtUserInterface::ChooseChannel(const std::string& fileName, int& channel) {
-    if (ChannelForm != nullptr)
-        ChannelForm->ChooseChannel(QString::fromStdString(fileName), channel);
+    AppRunner().CallOnWindowThread([&] {
+        if (ChannelForm != nullptr)
+            ChannelForm->ChooseChannel(QString::fromStdString(fileName), channel);
+    });
 }
 
 void TQtUserInterface::ShowSignalWindow() {
-    if (DataPropForm != nullptr)
-        DataPropForm->ShowWindow();
+    AppRunner().CallOnWindowThread([] {
+        if (DataPropForm != nullptr)
+            DataPropForm->ShowWindow();
+    });
 }

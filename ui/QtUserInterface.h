@@ -2,6 +2,11 @@
 // The core's user-interface questions answered by the desktop program's
 // windows: message boxes through Dialogs(), the channel question through
 // ChannelForm and the signal window through DataPropForm (Forms.h).
+//
+// Any thread: a call from the worker of a background run is carried to the
+// window thread and waited for (the session is the window thread's for that
+// time), so that a run's message boxes, channel question and !show appear
+// in the order the script makes them.
 #include "platform/UserInterface.h"
 
 class TQtUserInterface : public IUserInterface {

@@ -5,7 +5,7 @@
 // saving. Files are read as UTF-8; a file that is not valid UTF-8 is read as
 // Latin-1 instead, so that an older file loses no character (it is saved as
 // UTF-8). Inside an editor a line break is one "\n"; in files every line
-// ends with CR LF, and reading accepts CR LF, LF or CR.
+// ends with CR LF, and reading accepts CR LF, LF or CR. Any thread.
 #include <string>
 
 class QString;

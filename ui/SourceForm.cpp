@@ -2,11 +2,14 @@
 
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
+#include "script/LineList.h"
 #include "script/ScriptRunner.h"
+#include "script/Session.h"
 #include "script/VariablesFile.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
+#include "ui/RunPanel.h"
 #include "ui/ScriptText.h"
 #include "ui/TextFiles.h"
 #include "ui/TndrProp.h"
@@ -23,8 +26,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStatusBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -48,6 +55,12 @@ TSourceForm::TSourceForm(QWidget* parent)
     CreateMenus();
     connect(SourceMemo->document(), &QTextDocument::modificationChanged, this,
             &TSourceForm::UpdateTitle);
+    connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
+    connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
+        SetRunning(false);
+        if (m_bCloseConfirmed)
+            close();
+    });
     SourceMemo->setFocus();
     Clear2Click();
 }
@@ -103,6 +116,18 @@ void TSourceForm::CreateComponents() {
     Clear1 = OutputPopupMenu->addAction(QStringLiteral("Clear"), this, &TSourceForm::Clear1Click);
     Save1 = OutputPopupMenu->addAction(QStringLiteral("Save"), this, &TSourceForm::Save1Click);
 
+    RunPanel = new TRunPanel(AppRunner(), this);
+    statusBar()->addPermanentWidget(RunPanel);
+    // Escape and Ctrl+Break stop a run from any window; they exist only
+    // while one is on, so that Escape keeps its meaning otherwise.
+    m_pStopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_pBreakKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Pause), this);
+    for (QShortcut* key : {m_pStopKey, m_pBreakKey}) {
+        key->setContext(Qt::ApplicationShortcut);
+        key->setEnabled(false);
+        connect(key, &QShortcut::activated, &AppRunner(), &TBackgroundRun::RequestStop);
+    }
+
     connect(VarsListBox, &QListWidget::itemDoubleClicked, this, &TSourceForm::VarsListBoxDblClick);
     connect(OutputMemo, &QWidget::customContextMenuRequested, this,
             &TSourceForm::OutputMemoContextMenu);
@@ -144,20 +169,47 @@ void TSourceForm::CreateMenus() {
     connect(Options1, &QAction::triggered, this, &TSourceForm::Options1Click);
 }
 
-bool TSourceForm::RunSource(const std::string& text, int& failOffset) {
+namespace {
+
+// One script run: what goes to the worker and what comes back.
+struct TScriptRun {
+    std::string script;
+    TLineList variables;
     std::string output;
+    int failOffset = 0;
     bool ok = false;
-    try {
-        AppSession().Control.Clear();
-        ok = RunScript(AppSession(), text, failOffset, m_VarsLines, output);
-    } catch (...) {
-        if (!output.empty())
-            AppendOutput(output);
-        throw;
-    }
-    if (!output.empty())
-        AppendOutput(output);
-    return ok;
+};
+
+} // namespace
+
+void TSourceForm::RunSource(std::string text, RunFinished finished) {
+    auto run = std::make_shared<TScriptRun>();
+    run->script = std::move(text);
+    run->variables.SetText(m_VarsLines.Text());
+    TSession& session = AppSession();
+    AppRunner().Start(
+        [run, &session] {
+            run->ok = RunScript(session, run->script, run->failOffset, run->variables, run->output);
+        },
+        [this, run, finished = std::move(finished)](std::exception_ptr error) {
+            m_VarsLines.SetText(run->variables.Text());
+            if (!run->output.empty())
+                AppendOutput(run->output);
+            RunHandler(this, [&] {
+                if (error)
+                    std::rethrow_exception(error);
+                finished(run->ok, run->failOffset);
+            });
+        });
+}
+
+void TSourceForm::SetRunning(bool running) {
+    SourceMemo->setReadOnly(running);
+    for (QAction* action : {New1, Load1, Run1, Clear2, Load2, View1})
+        action->setEnabled(!running);
+    VarsListBox->setEnabled(!running);
+    m_pStopKey->setEnabled(running);
+    m_pBreakKey->setEnabled(running);
 }
 
 void TSourceForm::AppendOutput(const std::string& text) {
@@ -171,18 +223,20 @@ void TSourceForm::AppendOutput(const std::string& text) {
 void TSourceForm::Run1Click() {
     RunHandler(this, [this] {
         QTextCursor cursor = SourceMemo->textCursor();
-        bool selection = cursor.hasSelection();
+        const bool selection = cursor.hasSelection();
         std::string script =
             ScriptBytes(selection ? cursor.selectedText() : SourceMemo->toPlainText());
         if (script.empty())
             return;
-        int failOffset = 0;
-        if (RunSource(script, failOffset) || selection)
-            return;
-        QTextCursor caret(SourceMemo->document());
-        caret.setPosition(EditorPosition(script, failOffset));
-        SourceMemo->setTextCursor(caret);
-        SourceMemo->setFocus();
+        const std::string ran = script;
+        RunSource(std::move(script), [this, selection, ran](bool ok, int failOffset) {
+            if (ok || selection)
+                return;
+            QTextCursor caret(SourceMemo->document());
+            caret.setPosition(EditorPosition(ran, failOffset));
+            SourceMemo->setTextCursor(caret);
+            SourceMemo->setFocus();
+        });
     });
 }
 
@@ -379,8 +433,18 @@ bool TSourceForm::FormCloseQuery() {
 }
 
 void TSourceForm::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery())
-        event->accept();
-    else
+    if (!m_bCloseConfirmed && !FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    if (AppRunner().Busy()) {
+        // The window closes once the stopped run has ended, without asking
+        // again. Waiting here instead could wait for ever on a question
+        // that the worker is putting to the user.
+        m_bCloseConfirmed = true;
+        AppRunner().RequestStop();
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

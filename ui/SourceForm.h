@@ -13,6 +13,12 @@
 // Replacing the script (New, Load, opening a file) and Exit first offer to
 // save unsaved changes.
 //
+// Runs go to the background (BackgroundRun.h): while one is on, the status
+// bar shows its progress with a Stop button, Escape and Ctrl+Break stop it
+// too, the editor is read-only and the items that would touch the session
+// are disabled. Closing the window during a run asks as ever, then stops the
+// run and closes once it has ended. Window thread only.
+//
 // The editor's text runs as UTF-8 bytes with "\n" line breaks (ScriptText.h);
 // the runner's failure offset counts those bytes and is mapped back to the
 // editor's characters.
@@ -21,6 +27,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <string>
 
 class QAction;
@@ -28,19 +35,23 @@ class QGroupBox;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QShortcut;
+class TRunPanel;
 
 class TSourceForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TSourceForm(QWidget* parent = nullptr);
 
-    // Runs `text` with the variables list and appends what it printed to the
-    // output pane. Returns the runner's result; `failOffset` is the byte
-    // offset of the failure when it returns false. A platform error or
-    // exhausted memory that ends the run is rethrown after the output
-    // gathered so far was appended (the variables list is written back by
-    // the runner).
-    bool RunSource(const std::string& text, int& failOffset);
+    // Starts running `text` in the background with a copy of the variables
+    // list. When the run has ended, the copy is written back to the list,
+    // what the run printed is appended to the output pane, a platform error
+    // or exhausted memory that ended it is shown by the error display, and
+    // otherwise `finished` gets the runner's result and, when false, the
+    // byte offset of the failure (or of the statement a stop ended). Does
+    // nothing while a run is on.
+    using RunFinished = std::function<void(bool ok, int failOffset)>;
+    void RunSource(std::string text, RunFinished finished);
     // Inserts `text` at the end of the output pane and scrolls to it.
     void AppendOutput(const std::string& text);
     // Loads the script file into the editor as File/Load does; a file that
@@ -56,6 +67,7 @@ public:
     QGroupBox* GroupBox1;
     QPlainTextEdit* OutputMemo;
     QMenu* OutputPopupMenu;
+    TRunPanel* RunPanel;
     QAction* Clear1;
     QAction* Save1;
 
@@ -109,6 +121,8 @@ private slots:
 private:
     void CreateComponents();
     void CreateMenus();
+    // Disables or enables what would touch the session during a run.
+    void SetRunning(bool running);
     bool FormCloseQuery();
     void LoadScriptFile(const QString& fileName);
     // Save, Save As and the writing itself; each is true when the script was
@@ -124,6 +138,10 @@ private:
     void UpdateTitle();
 
     QString m_sFileName;
+    // Set when the user agreed to close during a run.
+    bool m_bCloseConfirmed = false;
+    QShortcut* m_pStopKey;
+    QShortcut* m_pBreakKey;
 
     TListBoxLines m_VarsLines;
 };

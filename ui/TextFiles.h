@@ -2,7 +2,8 @@
 // Whole files as bytes. Reading fails with a PlatformError naming the file;
 // writing goes through the core's FileWriter, so a failed write (no
 // permission, full disk, missing folder) leaves the old file as it was and
-// fails with a PlatformError naming the file and the system's reason.
+// fails with a PlatformError naming the file and the system's reason. Any
+// thread.
 #include <string>
 
 class QString;

@@ -4,11 +4,13 @@
 #include "func/FuncBase.h"
 #include "platform/Numbers.h"
 #include "platform/Text.h"
+#include "script/Session.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/PlotWidget.h"
+#include "ui/RunPanel.h"
 #include "ui/SignalPlot.h"
 #include "ui/UpDown.h"
 #include "ui/WavePlayer.h"
@@ -32,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -124,6 +127,7 @@ void TDataPropForm::CreateComponents() {
     };
 
     auto* panel = new QWidget(this);
+    m_pSidePanel = panel;
     panel->setFixedWidth(210);
     auto* side = new QVBoxLayout(panel);
     side->setContentsMargins(4, 4, 4, 4);
@@ -197,6 +201,8 @@ void TDataPropForm::CreateComponents() {
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(false);
+    RunPanel = new TRunPanel(AppRunner(), StatusBar1);
+    StatusBar1->addPermanentWidget(RunPanel);
 
     PopupMenu = new QMenu(this);
     ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
@@ -234,8 +240,8 @@ void TDataPropForm::CreateComponents() {
     connect(CntEditUpDown, &TUpDown::Changing, this, handle(&TDataPropForm::CntEditUpDownChanging));
     connect(CntEditUpDown, &TUpDown::Clicked, this, handle(&TDataPropForm::CntEditUpDownClick));
     connect(CancelButton, &QPushButton::clicked, this, handle(&TDataPropForm::CancelButtonClick));
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, handle(&TDataPropForm::CancelButtonClick));
+    m_pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(m_pEscape, &QShortcut::activated, this, handle(&TDataPropForm::CancelButtonClick));
     connect(WavePlayButton, &QPushButton::clicked, this,
             handle(&TDataPropForm::WavePlayButtonClick));
     connect(WaveLoadButton, &QPushButton::clicked, this,
@@ -244,22 +250,80 @@ void TDataPropForm::CreateComponents() {
             handle(&TDataPropForm::WaveSaveButtonClick));
     connect(ChangeValue, &QAction::triggered, this, handle(&TDataPropForm::ChangeValueClick));
     connect(ClearSignal, &QAction::triggered, this, handle(&TDataPropForm::ClearSignalClick));
+    connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
+    connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
+        SetRunning(false);
+        RunHandler(this, [this] { RefreshAfterRun(); });
+        if (!m_sRunNotice.isEmpty())
+            StatusBar1->showMessage(std::exchange(m_sRunNotice, QString()));
+    });
+}
+
+void TDataPropForm::SetRunning(bool running) {
+    m_pSidePanel->setEnabled(!running);
+    // Escape stops the run meanwhile (the main window's key).
+    m_pEscape->setEnabled(!running);
+    SignalPaintBox->SetFrozen(running);
+    for (QAction* action : SignalPlot->MenuActions())
+        action->setEnabled(!running);
+    if (running)
+        StatusBar1->clearMessage();
+}
+
+void TDataPropForm::RefreshAfterRun() {
+    if (!isVisible())
+        return;
+    const std::string selected = SelectedName();
+    if (!selected.empty() && AppSession().DataManager.FindSignal(selected) != nullptr)
+        AppSession().DataManager.SetCurrent(selected);
+    FormActivate();
+}
+
+void TDataPropForm::RunInBackground(std::function<bool()> work, std::function<void()> succeeded,
+                                    std::function<void()> failed) {
+    auto ok = std::make_shared<bool>(false);
+    AppRunner().Start([ok, work = std::move(work)] { *ok = work(); },
+                      [this, ok, succeeded = std::move(succeeded),
+                       failed = std::move(failed)](std::exception_ptr error) {
+                          RunHandler(this, [&] {
+                              if (error) {
+                                  try {
+                                      std::rethrow_exception(error);
+                                  } catch (const RunStopped& stopped) {
+                                      m_sRunNotice = QString::fromUtf8(stopped.what());
+                                      return;
+                                  }
+                              }
+                              if (*ok)
+                                  succeeded();
+                              else if (failed)
+                                  failed();
+                          });
+                      });
 }
 
 void TDataPropForm::ShowWindow() {
     show();
     raise();
     activateWindow();
+    if (!AppRunner().SessionFree())
+        return;
     RunHandler(this, [this] { FormActivate(); });
+    // A run's !show: the worker waits, so the plot is drawn now, as the
+    // signal is at this statement.
+    if (AppRunner().Busy())
+        SignalPaintBox->RenderNow();
 }
 
 void TDataPropForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && AppRunner().SessionFree())
         RunHandler(this, [this] { FormActivate(); });
 }
 
 bool TDataPropForm::eventFilter(QObject* watched, QEvent* event) {
+    if (!AppRunner().SessionFree())
+        return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::FocusOut) {
         // Only a move of the focus inside the window is an exit: a message
         // box or a pop-up menu taking the focus is none.
@@ -467,10 +531,8 @@ void TDataPropForm::DoButtonClick() {
         label = Trim(label.substr(0, label.find('(')));
         f->SetParam(label, S(GridText(ParamStringGrid, row, 1)));
     }
-    if (f->Execute())
-        FormActivate();
-    else
-        ShowMessage(f->GetMessage());
+    RunInBackground([f] { return f->Execute(); }, [this] { FormActivate(); },
+                    [this, f] { ShowMessage(f->GetMessage()); });
 }
 
 void TDataPropForm::SignCntEditChange() {
@@ -529,24 +591,35 @@ void TDataPropForm::ImpButtonClick() {
     if (fileName.isEmpty())
         return;
     Block* b = CurrentBlock();
-    if (b != nullptr && ImportWaveFile(S(fileName), *b))
-        FormActivate();
+    if (b == nullptr)
+        return;
+    TRunControl* control = &AppSession().Control;
+    RunInBackground([file = S(fileName), b, control] { return ImportWaveFile(file, *b, control); },
+                    [this] { FormActivate(); });
 }
 
 void TDataPropForm::WaveLoadButtonClick() {
     const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
     if (fileName.isEmpty())
         return;
-    if (LoadWaveFile(AppSession().DataManager, S(fileName)))
-        FormActivate();
+    TSession& session = AppSession();
+    RunInBackground(
+        [file = S(fileName), &session] {
+            return LoadWaveFile(session.DataManager, file, nullptr, &session.Control);
+        },
+        [this] { FormActivate(); });
 }
 
 void TDataPropForm::WaveSaveButtonClick() {
     const QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
     if (fileName.isEmpty())
         return;
-    if (const Block* b = CurrentBlock())
-        SaveWaveFile(*b, S(fileName));
+    const Block* b = CurrentBlock();
+    if (b == nullptr)
+        return;
+    TRunControl* control = &AppSession().Control;
+    RunInBackground([file = S(fileName), b, control] { return SaveWaveFile(*b, file, control); },
+                    [] {});
 }
 
 void TDataPropForm::WavePlayButtonClick() {
@@ -644,6 +717,8 @@ void TDataPropForm::UpdateMarker(const Block& b) {
 
 void TDataPropForm::SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x,
                                             int y) {
+    if (!AppRunner().SessionFree())
+        return;
     const Block* b = CurrentBlock();
     const int w = SignalPaintBox->width();
     if (b != nullptr && w > 0 && PlotSampleCount(*b) >= 1) {

@@ -12,11 +12,20 @@
 // Every activation rebuilds the lists, the grids and the plot from the
 // registry. Errors that end a handler (a text that a strict conversion
 // refuses, exhausted memory) are shown by the program's error display.
+//
+// Exec, Import, Load and Save run in the background (BackgroundRun.h):
+// while any run is on, the side panel and the plot's mouse are disabled,
+// activations wait, and the plot shows what it drew before the run; when a
+// run has ended and the window is visible, it refreshes as an activation
+// does, keeping the selected signal when it still exists. The status bar
+// shows the run's progress with a Stop button; a stopped Exec says
+// "Stopped" there. Window thread only.
 #include "signal/PlotGeometry.h"
 #include "ui/Dialogs.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +42,8 @@ class QStatusBar;
 class QTableWidget;
 class TPlotWidget;
 class TSignalPlot;
+class TRunPanel;
+class QShortcut;
 class TUpDown;
 class TWavePlayer;
 
@@ -68,6 +79,7 @@ public:
     QPushButton* WaveLoadButton;
     QPushButton* WaveSaveButton;
     QStatusBar* StatusBar1;
+    TRunPanel* RunPanel;
     QMenu* PopupMenu;
     QAction* ChangeValue;
     QAction* ClearSignal;
@@ -119,6 +131,16 @@ protected:
 private:
     void CreateComponents();
     void FormCreate();
+    // Disables or enables what would touch the session during a run.
+    void SetRunning(bool running);
+    // After a run: FormActivate with the selected signal kept.
+    void RefreshAfterRun();
+    // Runs `work` in the background; then, on the window thread,
+    // `succeeded` when it returned true, otherwise `failed` (when given). A
+    // stop shows "Stopped" in the status bar; other errors go to the error
+    // display.
+    void RunInBackground(std::function<bool()> work, std::function<void()> succeeded,
+                         std::function<void()> failed = {});
     Block* CurrentBlock() const;
     // The function chosen under F; null, after a message box, when it is
     // not in the registry.
@@ -139,6 +161,10 @@ private:
     PlotRange ShownRange(const Block& b) const;
 
     std::unique_ptr<TWavePlayer> m_pPlayer;
+    QWidget* m_pSidePanel;
+    QShortcut* m_pEscape;
+    // Shown in the status bar once the window has been refreshed after a run.
+    QString m_sRunNotice;
     std::string m_sPaintedName;
     PlotRange m_PaintedRange{0.0, 0.0};
 };

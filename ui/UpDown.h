@@ -4,6 +4,7 @@
 // edit. A step starts from the number in the edit when it holds one, so
 // typing and spinning agree. Changing is sent before a step, Clicked after
 // it. While detached, the edit's Up and Down keys are left to the edit.
+// Window thread only.
 #include <QWidget>
 
 class QLineEdit;

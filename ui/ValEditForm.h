@@ -3,7 +3,7 @@
 // user edit one value text in ValueEdit. The caller sets both, runs exec()
 // and on QDialog::Accepted reads ValueEdit's text; the box neither parses nor
 // checks it. Every time the box opens, the value field has the focus with its
-// text selected.
+// text selected. Window thread only.
 #include <QDialog>
 
 class QLabel;

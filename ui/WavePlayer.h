@@ -8,7 +8,7 @@
 // has really been heard to its end (not merely handed to the server) or has
 // been cut off by the server; it is never sent after Stop(). Every player has
 // an id of its own, so a receiver can tell a late report of a player it has
-// already replaced from the report of the current one.
+// already replaced from the report of the current one. Window thread only.
 #include "wave/WaveSignal.h"
 
 #include <QAudio>

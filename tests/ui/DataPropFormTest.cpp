@@ -194,8 +194,10 @@ void DataPropFormTest::activationSelectsTheCurrentNameExactly() {
 void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
     AddSignal("x", {1, 2});
     AddSignal("y", {1, 2, 3});
-    int failOffset = -1;
-    QVERIFY(SourceForm->RunSource("!show(x)", failOffset));
+    bool ran = false;
+    SourceForm->RunSource("!show(x)", [&](bool ok, int) { ran = ok; });
+    AppRunner().WaitForEnd();
+    QVERIFY(ran);
     QVERIFY(m_pForm->isVisible());
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("x"));
     QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("2"));
@@ -367,6 +369,7 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     grid->item(2, 1)->setText(QStringLiteral("s"));
     grid->item(3, 1)->setText(QStringLiteral("2.5"));
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QVERIFY(m_pDialogs->messages.isEmpty());
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 2.5);
     // The values stay with the function for the next time it is chosen.
@@ -377,6 +380,7 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
     grid->item(0, 1)->setText(QStringLiteral("odd"));
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages,
              QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
     QCOMPARE(AppSession().DataManager.FindBlock("odd")->At(0), 1.0);
@@ -387,9 +391,11 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     grid->item(0, 1)->setText(QStringLiteral("(n+1)*y+[odd:n]"));
     grid->item(3, 1)->setText(QStringLiteral("s"));
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 11.0);
     grid->item(0, 1)->setText(QStringLiteral("2 3"));
     QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.last(), QStringLiteral("Tondra: Cannot parse 3"));
 }
 
@@ -535,6 +541,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     const QString file = m_Dir.filePath(QStringLiteral("tone.wav"));
     m_pDialogs->saveAnswers.enqueue(file);
     QTest::mouseClick(m_pForm->WaveSaveButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save wave")});
     QFile saved(file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
@@ -547,6 +554,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     Show();
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     const Block* imported = AppSession().DataManager.FindBlock("data_1");
     QCOMPARE(imported->GetSize(), 800);
     QCOMPARE(imported->Interval(), 1.0 / 8000);
@@ -557,12 +565,14 @@ void DataPropFormTest::waveFilesRoundTrip() {
 
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(m_pForm->WaveLoadButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
 
     // A cancelled dialog and a file that is no wave change nothing.
     QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     const QString junk = m_Dir.filePath(QStringLiteral("junk.wav"));
     QFile j(junk);
     QVERIFY(j.open(QIODevice::WriteOnly));
@@ -570,6 +580,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     j.close();
     m_pDialogs->openAnswers.enqueue(junk);
     QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));

@@ -116,6 +116,7 @@ void SourceFormTest::Show() {
 void SourceFormTest::Run(const QString& text) {
     SourceForm->SourceMemo->setPlainText(text);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    AppRunner().WaitForEnd();
 }
 
 void SourceFormTest::startUpShowsEditorAndStartVariables() {
@@ -140,6 +141,7 @@ void SourceFormTest::f5RunsWholeTextOrSelection() {
     selection.setPosition(7, QTextCursor::KeepAnchor);
     SourceForm->SourceMemo->setTextCursor(selection);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    AppRunner().WaitForEnd();
     QCOMPARE(Output(), QStringLiteral("5\n"));
     QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
 
@@ -148,6 +150,7 @@ void SourceFormTest::f5RunsWholeTextOrSelection() {
     selection.setPosition(7, QTextCursor::KeepAnchor);
     SourceForm->SourceMemo->setTextCursor(selection);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    AppRunner().WaitForEnd();
     QCOMPARE(Output(), QStringLiteral("5\n5\n"));
     QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("a=1")));
 }
@@ -197,6 +200,7 @@ void SourceFormTest::failedRunOfSelectionMovesNothing() {
     selection.setPosition(15, QTextCursor::KeepAnchor);
     SourceForm->SourceMemo->setTextCursor(selection);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
+    AppRunner().WaitForEnd();
     QCOMPARE(Output(), QStringLiteral("Unknown function zz\n"));
     QCOMPARE(SourceForm->SourceMemo->textCursor().anchor(), 4);
     QCOMPARE(SourceForm->SourceMemo->textCursor().position(), 15);
