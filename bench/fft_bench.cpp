@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #ifdef TONDRA_HAVE_FFTW
@@ -25,6 +28,38 @@
 #include "tests/signal/FftOracle.cpp"
 
 namespace {
+
+const int kSizes[] = {1 << 10, 1 << 12, 1 << 16, 1 << 20, 1 << 22, 1 << 24};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : kSizes)
+        b->Arg(n);
+    benchreport::Medians(b);
+}
+
+// The processor's clock in Hz, from the first "cpu MHz" of /proc/cpuinfo.
+double ClockHz() {
+    FILE* f = std::fopen("/proc/cpuinfo", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    double mhz = 0;
+    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "cpu MHz : %lf", &mhz) != 1) {
+    }
+    std::fclose(f);
+    return mhz * 1e6;
+}
+
+// Floating-point operations of the transforms: 10 per radix-2 butterfly
+// (the twiddle product and two complex additions), and about 20 per bin of
+// the forward transform's real post-processing.
+double ForwardOperations(int n) {
+    const double h = n / 2.0;
+    return 5 * h * std::log2(h) + 20 * h;
+}
+double InverseOperations(int n) {
+    return 5.0 * n * std::log2(static_cast<double>(n));
+}
 
 std::vector<double> Input(int n, unsigned seed = 1) {
     std::mt19937_64 rng(seed);
@@ -52,6 +87,22 @@ void BM_FFT(benchmark::State& state) {
     Block b(n);
     for (auto _ : state) {
         std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+        b.FFT();
+        benchmark::ClobberMemory();
+    }
+}
+
+// A transform whose tables are not cached yet: building them, and faulting
+// in their pages and the work array's, is part of every iteration.
+void BM_FFTFirstCall(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const std::vector<double> x = Input(n);
+    Block b(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReleaseTables();
+        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
+        state.ResumeTiming();
         b.FFT();
         benchmark::ClobberMemory();
     }
@@ -105,31 +156,16 @@ void BM_FftwC2R(benchmark::State& state, unsigned flags) {
     fftw_free(out);
 }
 
-BENCHMARK_CAPTURE(BM_FftwR2C, estimate, FFTW_ESTIMATE)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Apply(benchreport::Medians);
-BENCHMARK_CAPTURE(BM_FftwR2C, measure, FFTW_MEASURE)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Apply(benchreport::Medians);
-BENCHMARK_CAPTURE(BM_FftwC2R, estimate, FFTW_ESTIMATE)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Apply(benchreport::Medians);
-BENCHMARK_CAPTURE(BM_FftwC2R, measure, FFTW_MEASURE)
-    ->Arg(1 << 10)
-    ->Arg(1 << 16)
-    ->Arg(1 << 20)
-    ->Apply(benchreport::Medians);
+BENCHMARK_CAPTURE(BM_FftwR2C, estimate, FFTW_ESTIMATE)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_FftwR2C, measure, FFTW_MEASURE)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_FftwC2R, estimate, FFTW_ESTIMATE)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_FftwC2R, measure, FFTW_MEASURE)->Apply(Sizes);
 #endif
 
-BENCHMARK(BM_FFT)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
-BENCHMARK(BM_InverseFFT)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
-BENCHMARK(BM_Memcpy)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Apply(benchreport::Medians);
+BENCHMARK(BM_FFT)->Apply(Sizes);
+BENCHMARK(BM_FFTFirstCall)->Apply(Sizes);
+BENCHMARK(BM_InverseFFT)->Apply(Sizes);
+BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
 void CheckBitIdentity() {
     for (int M = 17; M <= 22; ++M) {
@@ -228,9 +264,12 @@ int main(int argc, char** argv) {
     using benchreport::PrintRatio;
     const auto ours = benchreport::RunAll(argc, argv);
     const auto numpy = benchreport::NumpyTimes("fft");
-    std::printf("\nRatios of medians (lower is faster for ours):\n");
-    for (const char* size : {"1024", "65536", "1048576"}) {
-        const std::string s = size;
+    const double hz = ClockHz();
+    std::printf("\n%u logical cores; one thread; clock %.0f MHz\n",
+                std::thread::hardware_concurrency(), hz / 1e6);
+    std::printf("Ratios of medians (lower is faster for ours):\n");
+    for (int n : kSizes) {
+        const std::string s = std::to_string(n);
         PrintRatio(("FFT / FFTW r2c MEASURE  N=" + s).c_str(), ours, "BM_FFT/" + s + "", ours,
                    "BM_FftwR2C/measure/" + s + "");
         PrintRatio(("FFT / FFTW r2c ESTIMATE N=" + s).c_str(), ours, "BM_FFT/" + s + "", ours,
@@ -245,6 +284,18 @@ int main(int argc, char** argv) {
                    "BM_InverseFFT/" + s + "", ours, "BM_FftwC2R/estimate/" + s + "");
         PrintRatio(("InverseFFT / numpy irfft       N=" + s).c_str(), ours,
                    "BM_InverseFFT/" + s + "", numpy, "irfft/" + s);
+        PrintRatio(("FFT first call / steady        N=" + s).c_str(), ours,
+                   "BM_FFTFirstCall/" + s, ours, "BM_FFT/" + s);
+        // The add-port bound: 16 floating-point operations per cycle.
+        const std::map<std::string, double> bound = {
+            {"forward", ForwardOperations(n) / (16 * hz)},
+            {"inverse", InverseOperations(n) / (16 * hz)}};
+        if (hz > 0) {
+            PrintRatio(("FFT / add-port bound           N=" + s).c_str(), ours, "BM_FFT/" + s,
+                       bound, "forward");
+            PrintRatio(("InverseFFT / add-port bound    N=" + s).c_str(), ours,
+                       "BM_InverseFFT/" + s, bound, "inverse");
+        }
     }
     std::printf("\n");
     CheckBitIdentity();
