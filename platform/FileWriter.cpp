@@ -120,6 +120,19 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
         m_eMode = Mode::Stream;
         return;
     }
+    // The file our standard output or error already writes to, as
+    // /dev/stdout names it: continued where they are, not overwritten.
+    for (int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat standard;
+        if (fstat(stream, &standard) == 0 && standard.st_dev == target.st_dev &&
+            standard.st_ino == target.st_ino) {
+            close(m_iTarget);
+            m_iTarget = stream;
+            m_bOwnsTarget = false;
+            m_eMode = Mode::Stream;
+            return;
+        }
+    }
     if (!S_ISLNK(entry.st_mode) && target.st_nlink == 1 && OpenReplacement(target))
         return;
     // Whatever temporary file was made holds the new content until it is

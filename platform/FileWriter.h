@@ -18,7 +18,9 @@
 //   or in memory where none can be made), and Commit() writes it over the
 //   old content in place, so owner, group, mode and links stay.
 // - anything else (a device, a FIFO): written as it comes, with an ordinary
-//   open; a socket or a folder is refused with the system's reason.
+//   open; a socket or a folder is refused with the system's reason. The
+//   file that standard output or standard error writes to (/dev/stdout)
+//   is written through that descriptor, after what it already holds.
 // An existing target that may not be written is never replaced either.
 //
 // Failures keep the errno of the first one; Reason() gives its text for the

@@ -200,6 +200,14 @@ TEST_F(CliTest, AWriteThatFailsLeavesTheOldFile) {
     EXPECT_EQ(files, 3) << "a temporary file was left behind";
 }
 
+TEST_F(CliTest, DevStdoutContinuesTheOutputFile) {
+    // Standard output is a file here: /dev/stdout names that file, which
+    // must not be written over from its start.
+    Result r = Run("--save-vars /dev/stdout --export s=/dev/stdout -", "!create(s;2)\n1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "1\r\nPi=3.14159265358979\r\ne=2.71828182845905\r\n0\n0\n");
+}
+
 TEST_F(CliTest, AClosedPipeIsAFileErrorAndTheFilesAreStillWritten) {
     // More output than a pipe holds, so that the write meets the closed end
     // once head has its byte.
