@@ -56,6 +56,7 @@ enum class Op : unsigned char {
     Y,
     Ref,
     Fail,
+    Plus,
     Minus,
     Sin,
     Cos,
@@ -77,11 +78,19 @@ enum class Op : unsigned char {
 struct Instruction {
     Op op;
     int arg = 0;           // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
-    long double value = 0; // Const
+    double value = 0;      // Const
     TNode* node = nullptr; // Var, Fail
     bool rounded = false;  // an operation whose user rounds its result
     int operand = -1;      // Minus: the instruction of its operand
+    // Plus, Minus: the operand is a leaf, which may hold an infinity or not
+    // a number; the result is checked as the tree walk checks it.
+    bool checks = false;
 };
+
+bool IsLeaf(Op op) {
+    return op == Op::Const || op == Op::Var || op == Op::X || op == Op::N || op == Op::Y ||
+           op == Op::Ref;
+}
 
 // "x", "n" or "y": a leaf that the program fills from the sample's number.
 class TNodeBound : public TNodeValue {
@@ -362,11 +371,17 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
                 operand(node->m_pRight);
                 continue;
             }
+            // An operation's result was checked already; a leaf's was not.
+            const bool ofLeaf = IsLeaf(m_Program[static_cast<std::size_t>(m_Producers.back())].op);
             if (dynamic_cast<const TNodePlus*>(node) != nullptr) {
+                // +right is right, once checked.
+                if (ofLeaf)
+                    Emit({Op::Plus, 0, 0, nullptr, false, -1, true}, 1, 1);
                 frames.pop_back();
-                continue; // +right is right
+                continue;
             }
             Instruction in{Op::Minus};
+            in.checks = ofLeaf;
             if (dynamic_cast<const TNodeSin*>(node) != nullptr)
                 in.op = Op::Sin;
             else if (dynamic_cast<const TNodeCos*>(node) != nullptr)
@@ -611,7 +626,7 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
     bool uniform = false;
     switch (in.op) {
     case Op::Const:
-        out[0] = static_cast<double>(in.value);
+        out[0] = in.value;
         uniform = true;
         break;
     case Op::Var: {
@@ -669,8 +684,21 @@ void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& i
     m_Stack.pop_back();
     const bool uniform = a.uniform && in.op != Op::Rnd;
     const int m = uniform ? 1 : cx.count;
-    if (in.op == Op::Minus) {
+    if (in.op == Op::Plus || in.op == Op::Minus) {
         // Exact in either width, so the lanes keep theirs.
+        if (in.checks)
+            Visit(a, [m](auto v) {
+                TFlaggingRounding flag;
+                for (int j = 0; j < m; ++j)
+                    flag.Check(static_cast<long double>(v[j]));
+                if (flag.failed)
+                    for (int j = 0; j < m; ++j)
+                        Checked(v[j]);
+            });
+        if (in.op == Op::Plus) {
+            m_Stack.push_back(a);
+            return;
+        }
         void* out = Take();
         Visit(a, [m, out](auto v) {
             using T = std::remove_const_t<std::remove_pointer_t<decltype(v)>>;

@@ -233,6 +233,55 @@ TEST_F(FormulaTest, SamplesEqualOneStatementPerSampleBitForBit) {
     }
 }
 
+// Variables may hold an infinity or not a number; an operation on them
+// fails, or does not, exactly where the statement of each sample would.
+TEST_F(FormulaTest, NonFiniteVariablesFailWhereTheStatementsFail) {
+    const char* const expressions[] = {
+        "-q+[a:n+5000]", "+q+[a:n+5000]", "1+-q",   "z+1",          "-z*0+[a:n+5000]",
+        "sign(z)+--q/0", "z/0",           "(-q)/0", "1/q",          "y+q",
+        "q*0",           "(n-700)/0+z",   "sin(z)", "+n+-y+(-(x))", "-z",
+        "y/z-1",         "exp(-q)",       "+(+z)",
+    };
+    MakeWave("a", 1500);
+    for (const char* expression : expressions) {
+        const Block& t = MakeWave("t", 1200);
+        const Samples_t before(t.Data(), t.Data() + t.GetSize());
+        auto outcome = [&](const std::function<Samples_t()>& run) {
+            m_Session.Variables["q"].value = HUGE_VAL;
+            m_Session.Variables["z"].value = std::nan("");
+            SavedVariables() = "";
+            try {
+                const Samples_t samples = run();
+                return std::string(reinterpret_cast<const char*>(samples.data()),
+                                   sizeof(double) * samples.size());
+            } catch (const std::exception& e) {
+                return std::string("fails: ") + e.what();
+            }
+        };
+        const std::string expected = outcome([&] {
+            Samples_t out = before;
+            for (int k = 0; k < 1200; ++k) {
+                m_Session.Variables["x"].value = t.Start() + k * t.Interval();
+                m_Session.Variables["n"].value = k;
+                m_Session.Variables["y"].value = before[static_cast<std::size_t>(k)];
+                out[static_cast<std::size_t>(k)] = TEvaluator(m_Session, expression).Evaluate();
+            }
+            return out;
+        });
+        m_Session.Variables.erase("x");
+        m_Session.Variables.erase("n");
+        m_Session.Variables.erase("y");
+        const std::string got = outcome([&] {
+            const ScriptResult r = Formula(std::string("t; ") + expression + "; 0; -1");
+            if (!r.ok)
+                throw MessageError(r.output.substr(0, r.output.size() - 2));
+            return Samples("t");
+        });
+        EXPECT_TRUE(got == expected)
+            << expression << ": " << got.substr(0, 60) << " / " << expected.substr(0, 60);
+    }
+}
+
 // A failure in the middle of a block is the one the statement of the first
 // failing sample gives; the draws of the samples before it, and of that
 // sample up to the failure, are taken.
