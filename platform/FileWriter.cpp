@@ -8,7 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,30 @@ mode_t NewFileMode() {
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Gives `to` every extended attribute of `from` (among them the access
+// control list and the security label). False when one cannot be set.
+bool CopyExtendedAttributes(int from, int to) {
+    const ssize_t listBytes = flistxattr(from, nullptr, 0);
+    if (listBytes <= 0)
+        return listBytes == 0 || errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(listBytes));
+    const ssize_t got = flistxattr(from, names.data(), names.size());
+    if (got < 0)
+        return false;
+    std::vector<char> value;
+    for (const char* name = names.data(); name < names.data() + got;
+         name += std::strlen(name) + 1) {
+        const ssize_t valueBytes = fgetxattr(from, name, nullptr, 0);
+        if (valueBytes < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(valueBytes));
+        const ssize_t read = fgetxattr(from, name, value.data(), value.size());
+        if (read < 0 || fsetxattr(to, name, value.data(), static_cast<std::size_t>(read), 0) != 0)
+            return false;
+    }
+    return true;
 }
 
 void SyncFolder(const std::string& path) {
@@ -181,6 +208,8 @@ bool FileWriter::OpenReplacement(const struct stat& target) {
         return false;
     if ((temp.st_uid != target.st_uid || temp.st_gid != target.st_gid) &&
         fchown(m_iTemp, target.st_uid, target.st_gid) != 0)
+        return false;
+    if (!CopyExtendedAttributes(m_iTarget, m_iTemp))
         return false;
     m_iMode = target.st_mode & 07777;
     m_eMode = Mode::Replace;

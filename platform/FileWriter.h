@@ -6,17 +6,19 @@
 // archivers do it:
 // - a missing file or a regular file with one link, owned by us or by a
 //   user we may give it to: the bytes go to a temporary file (random name,
-//   mode 0600) in the target's folder; Commit() syncs it, gives it the old
-//   file's owner, group and mode (a new file gets 0666 less the umask),
-//   renames it over the target and syncs the folder. Until then, and when
-//   anything fails, the target keeps its old content.
-// - a symbolic link, a file with more than one hard link, a file whose owner
-//   cannot be kept, or a file in a folder where no temporary file can be
-//   made: the target is opened as given (the kernel follows links, so its
-//   protections for shared folders apply, and a dangling link creates its
-//   target), the new content is completed beside it (in a temporary file,
-//   or in memory where none can be made), and Commit() writes it over the
-//   old content in place, so owner, group, mode and links stay.
+//   mode 0600) in the target's folder, which takes the old file's owner,
+//   group and extended attributes (access control list, security label);
+//   Commit() syncs it, gives it the old file's mode (a new file gets 0666
+//   less the umask), renames it over the target and syncs the folder.
+//   Until then, and when anything fails, the target keeps its old content.
+// - a symbolic link, a file with more than one hard link, a file whose
+//   owner or extended attributes cannot be kept, or a file in a folder
+//   where no temporary file can be made: the target is opened as given
+//   (the kernel follows links, so its protections for shared folders
+//   apply, and a dangling link creates its target), the new content is
+//   completed beside it (in a temporary file, or in memory where none can
+//   be made), and Commit() writes it over the old content in place, so
+//   owner, group, mode, attributes and links stay.
 // - anything else (a device, a FIFO): written as it comes, with an ordinary
 //   open; a socket or a folder is refused with the system's reason. The
 //   file that standard output or standard error writes to (/dev/stdout)

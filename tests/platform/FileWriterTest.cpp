@@ -15,12 +15,13 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -242,6 +243,22 @@ const Target kTargets[] = {
          const struct stat after = StatOf(f.At("t"));
          EXPECT_EQ(after.st_uid, 0u);
          EXPECT_EQ(after.st_ino, before.st_ino);
+     }},
+    {"ExtendedAttributesStay",
+     false,
+     false,
+     [](FileWriterTest& f) {
+         WriteFile(f.At("t"), "old");
+         if (setxattr(f.At("t").c_str(), "user.tondra", "kept", 4, 0) != 0)
+             GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+     },
+     0,
+     {"t"},
+     [](FileWriterTest& f, const struct stat&) {
+         ExpectContent(f.At("t"));
+         char value[16] = {};
+         EXPECT_EQ(getxattr(f.At("t").c_str(), "user.tondra", value, sizeof value), 4);
+         EXPECT_STREQ(value, "kept");
      }},
     {"HardLinksStay",
      false,
