@@ -647,7 +647,12 @@ void TDataPropForm::WavePlayButtonClick() {
     m_pPlayer->Wave().Allocate(b->GetSize());
     // An all-zero signal plays silence: the samples simply stay 0.
     m_pPlayer->Wave().FromBlock(*b, rate);
-    m_pPlayer->Play();
+    if (!m_pPlayer->Play()) {
+        const std::string reason = S(m_pPlayer->FailureReason());
+        StopPlayback();
+        ShowMessage("No sound output is available (" + reason + ")");
+        return;
+    }
     WavePlayButton->setText(QStringLiteral("Sto&p"));
 }
 

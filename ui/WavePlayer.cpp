@@ -35,14 +35,37 @@ bool TWavePlayer::CheckResult(QAudio::Error error) {
     return error == QAudio::NoError;
 }
 
+QString TWavePlayer::ErrorText(QAudio::Error error) {
+    switch (error) {
+    case QAudio::NoError:
+        break;
+    case QAudio::OpenError:
+        return QStringLiteral("the device could not be opened");
+    case QAudio::IOError:
+        return QStringLiteral("the device could not be written to");
+    case QAudio::UnderrunError:
+        return QStringLiteral("the device ran out of samples");
+    case QAudio::FatalError:
+        return QStringLiteral("the device failed");
+    }
+    return QStringLiteral("no error");
+}
+
 bool TWavePlayer::Play() {
     if (m_bPlaying)
         return true;
-    if (m_Wave.GetCount() == 0 || m_Wave.GetSampleRate() <= 0)
+    m_sFailure.clear();
+    if (m_Wave.GetCount() == 0 || m_Wave.GetSampleRate() <= 0) {
+        m_sFailure = QStringLiteral("there are no samples to play");
         return false;
+    }
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
+    if (device.isNull()) {
+        // Qt Multimedia lists no device without a sound server.
+        m_sFailure = QStringLiteral("the audio layer knows no output device (is a sound server "
+                                    "running?)");
         return false;
+    }
     QAudioFormat format;
     format.setSampleRate(m_Wave.GetSampleRate());
     format.setChannelCount(1);
@@ -60,8 +83,12 @@ bool TWavePlayer::Play() {
     // Without a server the sink stops at once with an error and sends no
     // state change.
     m_bPlaying = CheckResult(m_pSink->error()) && m_pSink->state() != QAudio::StoppedState;
-    if (!m_bPlaying)
+    if (!m_bPlaying) {
+        m_sFailure = QStringLiteral("%1: %2").arg(
+            device.description(),
+            ErrorText(m_pSink->error() != QAudio::NoError ? m_pSink->error() : QAudio::OpenError));
         Release();
+    }
     return m_bPlaying;
 }
 

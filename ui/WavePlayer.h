@@ -13,6 +13,7 @@
 
 #include <QAudio>
 #include <QObject>
+#include <QString>
 
 class QAudioSink;
 class QTimer;
@@ -28,12 +29,16 @@ public:
 
     // Starts playing all samples; true when playing. Nothing more when it
     // plays already. With no sound server, no output device, or a format the
-    // device refuses, it returns false and nothing sounds.
+    // device refuses, it returns false, nothing sounds, and FailureReason()
+    // says what the audio layer reported.
     bool Play();
+    QString FailureReason() const { return m_sFailure; }
     // Stops at once and releases the device; harmless when not playing.
     void Stop();
     // True when a result of the sound output is success.
     static bool CheckResult(QAudio::Error error);
+    // The audio layer's error state in words.
+    static QString ErrorText(QAudio::Error error);
 
 signals:
     void Done(quint64 id);
@@ -51,4 +56,5 @@ private:
     QAudioSink* m_pSink = nullptr;
     QTimer* m_pPoll;
     qint64 m_iIdleAtMs = 0;
+    QString m_sFailure;
 };

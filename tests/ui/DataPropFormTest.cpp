@@ -107,7 +107,7 @@ private slots:
     void shortSignalsShowAnEmptyPlot();
     void qtCanvasPaintsWhatIsRecorded();
     void waveFilesRoundTrip();
-    void playWithoutServerTogglesTheCaption();
+    void playWithoutServerSaysSo();
     void playRefusesSignalsWithoutARate();
     void screenshot();
 
@@ -586,17 +586,19 @@ void DataPropFormTest::waveFilesRoundTrip() {
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
 }
 
-void DataPropFormTest::playWithoutServerTogglesTheCaption() {
+void DataPropFormTest::playWithoutServerSaysSo() {
     AddSignal("s", std::vector<double>(4410, 0.25));
     Show();
     QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Play"));
-    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
-    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Sto&p"));
-    QTest::qWait(100);
-    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Sto&p"));
-    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
-    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("&Play"));
-    QVERIFY(m_pDialogs->messages.isEmpty());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
+        QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("&Play"));
+        QCOMPARE(m_pDialogs->messages.size(), attempt + 1);
+        QVERIFY2(m_pDialogs->messages.last().startsWith(
+                     QStringLiteral("Tondra: No sound output is available (")),
+                 qPrintable(m_pDialogs->messages.last()));
+    }
+    QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("output device")));
 }
 
 void DataPropFormTest::playRefusesSignalsWithoutARate() {
