@@ -27,6 +27,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QShowEvent>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -76,9 +78,14 @@ void TSourceForm::CreateComponents() {
     SourceMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     KeepSelectionVisible(SourceMemo);
 
+    Splitter1 = new QSplitter(Qt::Horizontal, central);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
     Panel1 = new QWidget(central);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(239);
+    Splitter2 = new QSplitter(Qt::Vertical, Panel1);
+    Splitter2->setObjectName(QStringLiteral("Splitter2"));
+    Splitter2->setChildrenCollapsible(false);
 
     VarsGroupBox = new QGroupBox(QStringLiteral("Variables"), Panel1);
     VarsGroupBox->setObjectName(QStringLiteral("VarsGroupBox"));
@@ -90,7 +97,6 @@ void TSourceForm::CreateComponents() {
 
     GroupBox1 = new QGroupBox(QStringLiteral("Output"), Panel1);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setFixedHeight(224);
     OutputMemo = new QPlainTextEdit(GroupBox1);
     OutputMemo->setObjectName(QStringLiteral("OutputMemo"));
     OutputMemo->setReadOnly(true);
@@ -101,15 +107,22 @@ void TSourceForm::CreateComponents() {
     outputLayout->setContentsMargins(4, 4, 4, 4);
     outputLayout->addWidget(OutputMemo);
 
+    Splitter2->addWidget(VarsGroupBox);
+    Splitter2->addWidget(GroupBox1);
+    Splitter2->setStretchFactor(0, 1);
+    Splitter2->setStretchFactor(1, 0);
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(VarsGroupBox, 1);
-    panelLayout->addWidget(GroupBox1);
+    panelLayout->addWidget(Splitter2);
 
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(SourceMemo, 1);
-    layout->addWidget(Panel1);
+    Splitter1->addWidget(SourceMemo);
+    Splitter1->addWidget(Panel1);
+    // A wider window widens the editor; the right column keeps its width.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    layout->addWidget(Splitter1);
 
     OutputPopupMenu = new QMenu(this);
     OutputPopupMenu->setObjectName(QStringLiteral("OutputPopupMenu"));
@@ -430,6 +443,19 @@ bool TSourceForm::FormCloseQuery() {
         return MayReplaceScript();
     return Dialogs().AskYesNo(this, QStringLiteral("Tondra"),
                               QStringLiteral("Really exit the program?"));
+}
+
+void TSourceForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (m_bSplittersPlaced)
+        return;
+    // The right column starts 239 pixels wide and the output pane 224 high;
+    // from then on the splitters are the user's.
+    m_bSplittersPlaced = true;
+    const int panel = 239;
+    const int output = 224;
+    Splitter1->setSizes({Splitter1->width() - Splitter1->handleWidth() - panel, panel});
+    Splitter2->setSizes({Splitter2->height() - Splitter2->handleWidth() - output, output});
 }
 
 void TSourceForm::closeEvent(QCloseEvent* event) {

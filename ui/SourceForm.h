@@ -1,6 +1,7 @@
 #pragma once
 // "Tondra", the main window: the script editor (SourceMemo), the variables
-// list (VarsListBox) and the output pane (OutputMemo). Running hands the
+// list (VarsListBox) and the output pane (OutputMemo), with splitters between
+// the editor and the right column and between the list and the pane. Running hands the
 // editor's text, or its selection, to the script runner; the output pane
 // grows at its end, the variables list is the run's variables text, and a
 // failed run of the whole text puts the caret at the failing place.
@@ -36,6 +37,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QShortcut;
+class QSplitter;
 class TRunPanel;
 
 class TSourceForm : public QMainWindow {
@@ -61,6 +63,10 @@ public:
     const QString& FileName() const { return m_sFileName; }
 
     QPlainTextEdit* SourceMemo;
+    // Between the editor and the right column, and between the variables
+    // list and the output pane.
+    QSplitter* Splitter1;
+    QSplitter* Splitter2;
     QWidget* Panel1;
     QGroupBox* VarsGroupBox;
     QListWidget* VarsListBox;
@@ -99,6 +105,7 @@ public:
                                        QStringLiteral("Text file (*.txt)"), QStringLiteral("txt")};
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
@@ -140,6 +147,7 @@ private:
     QString m_sFileName;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
+    bool m_bSplittersPlaced = false;
     QShortcut* m_pStopKey;
     QShortcut* m_pBreakKey;
 

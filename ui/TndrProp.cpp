@@ -23,6 +23,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +31,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -61,8 +64,29 @@ QStringList Lines(const std::string& text) {
     return lines;
 }
 
+// Shows a cell's whole text as its tooltip, however narrow its column.
+class TWholeTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(event->globalPos(), text, view->viewport(), view->visualRect(index));
+        return true;
+    }
+};
+
 QTableWidget* NewGrid(int rows, QWidget* parent) {
     auto* grid = new QTableWidget(rows, 2, parent);
+    grid->setItemDelegate(new TWholeTextDelegate(grid));
+    // A narrow column keeps both ends of a number, the exponent included.
+    grid->setTextElideMode(Qt::ElideMiddle);
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -128,7 +152,10 @@ void TDataPropForm::CreateComponents() {
 
     auto* panel = new QWidget(this);
     m_pSidePanel = panel;
-    panel->setFixedWidth(210);
+    // 210 pixels at the window's first size; a wider window widens the
+    // grids' value columns too.
+    panel->setMinimumWidth(210);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* side = new QVBoxLayout(panel);
     side->setContentsMargins(4, 4, 4, 4);
     side->setSpacing(4);
@@ -213,8 +240,8 @@ void TDataPropForm::CreateComponents() {
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(SignalPlot, 1);
-    body->addWidget(panel);
+    body->addWidget(SignalPlot, 3);
+    body->addWidget(panel, 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtEndian>
 
 #include <cmath>
@@ -109,6 +111,7 @@ private slots:
     void waveFilesRoundTrip();
     void playWithoutServerSaysSo();
     void playRefusesSignalsWithoutARate();
+    void gridsWidenAndShowWholeTexts();
     void screenshot();
 
 private:
@@ -599,6 +602,27 @@ void DataPropFormTest::playWithoutServerSaysSo() {
                  qPrintable(m_pDialogs->messages.last()));
     }
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("output device")));
+}
+
+void DataPropFormTest::gridsWidenAndShowWholeTexts() {
+    AddSignal("s", {1, 2, 3});
+    Show();
+    QTableWidget* grid = m_pForm->SignalPropGrid;
+    const int narrow = grid->columnWidth(1);
+    m_pForm->resize(1200, m_pForm->height());
+    QTRY_VERIFY(grid->columnWidth(1) > narrow + 60);
+
+    // However narrow the column, the tooltip holds the whole text.
+    const QString interval = Cell(grid, 3, 1);
+    QCOMPARE(interval, QString::fromStdString(FloatToStr(1.0 / 44100)));
+    for (QTableWidget* g : {grid, m_pForm->ParamStringGrid}) {
+        g->setColumnWidth(1, 20);
+        const QRect cell = g->visualItemRect(g->item(g == grid ? 3 : 0, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), g == grid ? interval : Cell(g, 0, 1));
+        QToolTip::hideText();
+    }
 }
 
 void DataPropFormTest::playRefusesSignalsWithoutARate() {

@@ -15,12 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,7 @@ private slots:
     void outputClearAndSave();
     void closeQueryAnsweredNoKeepsWindow();
     void viewAndOptionsShowTheirWindows();
+    void splittersStartAtTheFormerSizes();
 
 private:
     void Show();
@@ -635,6 +638,33 @@ void SourceFormTest::viewAndOptionsShowTheirWindows() {
     SourceForm->Options1->trigger();
     QVERIFY(OptionsForm->isVisible());
     QCOMPARE(OptionsForm->windowTitle(), QStringLiteral("Options"));
+}
+
+void SourceFormTest::splittersStartAtTheFormerSizes() {
+    Show();
+    QCOMPARE(SourceForm->Panel1->width(), 239);
+    QCOMPARE(SourceForm->GroupBox1->height(), 224);
+    // A wider and taller window gives the room to the editor and the list.
+    const int editor = SourceForm->SourceMemo->width();
+    const int list = SourceForm->VarsGroupBox->height();
+    SourceForm->resize(SourceForm->width() + 200, SourceForm->height() + 100);
+    QTRY_COMPARE(SourceForm->SourceMemo->width(), editor + 200);
+    QCOMPARE(SourceForm->Panel1->width(), 239);
+    QCOMPARE(SourceForm->GroupBox1->height(), 224);
+    QCOMPARE(SourceForm->VarsGroupBox->height(), list + 100);
+
+    // Dragging a handle moves the border.
+    auto drag = [](QSplitter* splitter, QPoint by) {
+        QWidget* handle = splitter->handle(1);
+        const QPoint from = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, from);
+        QTest::mouseMove(handle, from + by);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, from + by);
+    };
+    drag(SourceForm->Splitter1, QPoint(-60, 0));
+    QCOMPARE(SourceForm->Panel1->width(), 299);
+    drag(SourceForm->Splitter2, QPoint(0, -40));
+    QCOMPARE(SourceForm->GroupBox1->height(), 264);
 }
 
 QTEST_MAIN(SourceFormTest)
