@@ -229,7 +229,7 @@ TEST_F(CliTest, AClosedPipeIsAFileErrorAndTheFilesAreStillWritten) {
 }
 
 TEST_F(CliTest, TheTextExportNeedsNoMemoryForItsText) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
 #endif
     // 2^22 samples of 1/3 are 32 MiB as doubles and 80 MiB as text: in 160

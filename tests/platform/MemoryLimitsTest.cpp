@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemoryLimits, TheAddressSpaceLimitBoundsTheSampleBudget) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' shadow memory is larger than any limit set here";
 #endif
     constexpr std::uint64_t kLimit = 4096 * kMiB;
