@@ -22,8 +22,9 @@
 // away (the random state restored, no variable inserted) and evaluated again
 // one sample at a time, where the first throw is exactly the one that the
 // statements would give. rnd outputs for a block are drawn ahead, in the
-// order of the statements; when an rnd node sits below a division that may
-// skip it, the count of draws per sample varies and every sample runs alone.
+// order of the statements; when a division skips an rnd node below it for
+// some sample, the count of draws per sample varies and the block runs
+// again one sample at a time, drawing as it goes.
 #include "eval/BlockEvaluator.h"
 
 #include "eval/Evaluator.h"
@@ -85,6 +86,7 @@ struct Instruction {
     // Plus, Minus: the operand is a leaf, which may hold an infinity or not
     // a number; the result is checked as the tree walk checks it.
     bool checks = false;
+    bool skipsDraws = false; // Guard: an rnd node lies in the dividend
 };
 
 bool IsLeaf(Op op) {
@@ -190,7 +192,9 @@ private:
     void MarkRounded(std::size_t fromTop);
     void Allocate();
     void RunSingly(int64_t base, int count, double* out);
-    void RunBlock(int64_t base, int count, double* out, bool drawEach);
+    // False when the draws taken ahead do not fit (a division skipped an
+    // rnd node for some sample).
+    bool RunBlock(int64_t base, int count, double* out, bool drawEach);
     void InsertMissingVariables();
 
     // Kernels on the value stack; `cx` gives the lanes.
@@ -219,7 +223,6 @@ private:
     int m_iMaxDepth = 0;
     int m_iMaxGuards = 0;
     int m_iDraws = 0;
-    bool m_bDrawsVary = false;
     int m_iLanes = 1;
 
     TBoundSamples m_Samples;
@@ -228,6 +231,7 @@ private:
     std::vector<int> m_Producers; // while compiling: the instruction of each value
     std::vector<Slot> m_Stack;
     std::vector<GuardLevel> m_Levels;
+    std::vector<Context> m_Nested; // the contexts around the current one
     std::vector<uint32_t> m_Draws;
     std::vector<TNode*> m_Missing;
 };
@@ -320,7 +324,9 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
             continue;
         }
         if (step == 0 && !node->HasOperands()) {
-            Emit({Op::Fail, 0, 0, node}, 0, 1);
+            Instruction fail{Op::Fail};
+            fail.node = node;
+            Emit(fail, 0, 1);
             frames.pop_back();
             continue;
         }
@@ -375,8 +381,11 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
             const bool ofLeaf = IsLeaf(m_Program[static_cast<std::size_t>(m_Producers.back())].op);
             if (dynamic_cast<const TNodePlus*>(node) != nullptr) {
                 // +right is right, once checked.
-                if (ofLeaf)
-                    Emit({Op::Plus, 0, 0, nullptr, false, -1, true}, 1, 1);
+                if (ofLeaf) {
+                    Instruction plus{Op::Plus};
+                    plus.checks = true;
+                    Emit(plus, 1, 1);
+                }
                 frames.pop_back();
                 continue;
             }
@@ -397,7 +406,8 @@ void TBlockEvaluator::TProgram::Compile(TNode* root) {
             else if (dynamic_cast<const TNodeRnd*>(node) != nullptr) {
                 in.op = Op::Rnd;
                 in.arg = m_iDraws++;
-                m_bDrawsVary = m_bDrawsVary || !guards.empty();
+                for (std::size_t guard : guards)
+                    m_Program[guard].skipsDraws = true;
             }
             if (in.op == Op::Minus)
                 in.operand = m_Producers.back();
@@ -414,10 +424,7 @@ void TBlockEvaluator::TProgram::Allocate() {
                                 sizeof(uint32_t) * static_cast<std::size_t>(m_iDraws) +
                                 sizeof(int64_t) * m_References.size() +
                                 2 * sizeof(int) * static_cast<std::size_t>(m_iMaxGuards);
-    m_iLanes =
-        m_bDrawsVary
-            ? 1
-            : static_cast<int>(std::clamp<std::size_t>(kBlockBudget / perLane, 1, kMaxLanes));
+    m_iLanes = static_cast<int>(std::clamp<std::size_t>(kBlockBudget / perLane, 1, kMaxLanes));
     const auto lanes = static_cast<std::size_t>(m_iLanes);
     // An operation's result exists beside its operands: one more than the
     // deepest stack.
@@ -425,6 +432,7 @@ void TBlockEvaluator::TProgram::Allocate() {
     m_Free.reserve(static_cast<std::size_t>(m_iMaxDepth + 1));
     m_Stack.reserve(static_cast<std::size_t>(m_iMaxDepth));
     m_Levels.resize(static_cast<std::size_t>(m_iMaxGuards));
+    m_Nested.reserve(static_cast<std::size_t>(m_iMaxGuards));
     for (GuardLevel& level : m_Levels) {
         level.map.resize(lanes);
         level.place.resize(lanes);
@@ -445,17 +453,19 @@ void TBlockEvaluator::TProgram::Evaluate(const TBoundSamples& samples, int first
             RunSingly(base, 1, out + done);
         } else {
             const uint64_t state = m_State.RandomState;
-            bool failed = false;
+            bool again = false;
             try {
-                RunBlock(base, n, out + done, false);
-                InsertMissingVariables();
+                again = !RunBlock(base, n, out + done, false);
             } catch (const MessageError&) {
-                failed = true;
+                again = true;
             } catch (const PlatformError&) {
-                failed = true;
+                again = true;
             }
-            if (failed) {
-                // Some sample of the block fails; find the first one.
+            if (!again) {
+                InsertMissingVariables();
+            } else {
+                // Some sample of the block fails (find the first one), or
+                // the draws per sample vary.
                 m_State.RandomState = state;
                 m_Missing.clear();
                 RunSingly(base, n, out + done);
@@ -489,7 +499,7 @@ void TBlockEvaluator::TProgram::InsertMissingVariables() {
     m_Missing.clear();
 }
 
-void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, bool drawEach) {
+bool TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, bool drawEach) {
     if (!drawEach)
         for (std::size_t i = 0; i < static_cast<std::size_t>(count * m_iDraws); ++i)
             m_Draws[i] = NextRandom(m_State.RandomState);
@@ -497,8 +507,8 @@ void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
     m_Free.clear();
     for (std::size_t at = 0; at < m_Storage.size(); at += static_cast<std::size_t>(m_iLanes))
         m_Free.push_back(m_Storage.data() + at);
-    std::vector<Context> nested; // the contexts around the current one
-    nested.reserve(static_cast<std::size_t>(m_iMaxGuards));
+    std::vector<Context>& nested = m_Nested;
+    nested.clear();
     Context cx{count, nullptr};
     for (std::size_t pc = 0; pc < m_Program.size(); ++pc) {
         const Instruction& in = m_Program[pc];
@@ -506,6 +516,8 @@ void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
         case Op::Guard:
             nested.push_back(cx);
             Guard(cx, static_cast<int>(nested.size()) - 1);
+            if (in.skipsDraws && !drawEach && m_Levels[nested.size() - 1].anySkipped)
+                return false;
             if (cx.count == 0) {
                 // No lane evaluates the dividend: its place holds a dummy.
                 auto* dummy = static_cast<double*>(Take());
@@ -554,6 +566,7 @@ void TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
             break;
         }
     }
+    return true;
 }
 
 void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, int64_t base,

@@ -210,6 +210,7 @@ TEST_F(FormulaTest, SamplesEqualOneStatementPerSampleBitForBit) {
         "1/(y-0.25)+q/(n-2)+(rnd(1)/(n-5))",
         "(-y)^(1/3)+y^4-3.5^(-n/50)",
         "1/(1/(1/(n-3)-1/(n-4)))*(x+1)",
+        "(rnd(2)/(sign(n-600)+1))/(n-1000)+rnd(1)",
         "-(-(-sin(x)))/--2",
         "2 sin(x)",
     };
