@@ -46,7 +46,23 @@ struct Kernels {
     // y[i] = sum over t = 0 .. taps - 1, ascending from 0.0, of w[t] x[i + t],
     // for i = 0 .. count - 1.
     void (*convolve)(const double* x, const double* w, int taps, double* y, int count);
+
+    // runStages in independent pieces, for several threads; the chain is
+    // not advanced. For M > kInnerStages: innerBlocks runs stages 1 ..
+    // kInnerStages on blocks first .. last - 1 of 2^kInnerStages points;
+    // then, for s = kInnerStages + 1, + 3, ... up to M in turn, outerColumns
+    // runs stage s (with s + 1 when s < M) on columns jBegin .. jEnd - 1
+    // (multiples of 8, at most 2^(s-1)) of every group. Together they do
+    // exactly runStages' butterflies.
+    void (*innerBlocks)(int M, double* re, double* im, const double* stageCos,
+                        const double* stageSin, int firstBlock, int lastBlock);
+    void (*outerColumns)(int M, int s, double* re, double* im, const double* stageCos,
+                         const double* stageSin, int jBegin, int jEnd);
 };
+
+// The stages that innerBlocks runs within blocks that stay in the level-2
+// cache.
+constexpr int kInnerStages = 15;
 
 // The poll of runStages, built once for every build: `done` of `total`
 // units of work are done; throws RunStopped on a stop request.

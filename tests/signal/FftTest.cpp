@@ -293,3 +293,37 @@ TEST(Fft, CachedSetsAreGivenBackWhenTheBudgetRunsOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The stage pieces for several threads, run in an order no thread would
+// keep (last block first, column pieces backwards), do exactly the
+// butterflies of runStages, in every build: the same bits for any number of
+// threads.
+TEST(Fft, StagePiecesGiveTheBitsOfTheWholeRun) {
+    for (int k = 0; k < fftkernels::BuildCount(); ++k) {
+        const fftkernels::Kernels& kernels = fftkernels::Build(k);
+        for (int M : {16, 17, 18, 19}) {
+            const int n = 1 << M;
+            const V tc = RandomSamples(n + 1, 3), ts = RandomSamples(n + 1, 4);
+            const V re = RandomSamples(n, 5), im = RandomSamples(n, 6);
+            V re1 = re, im1 = im, re2 = re, im2 = im;
+            fftkernels::SumChain none;
+            kernels.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), none, nullptr);
+            const int blocks = 1 << (M - fftkernels::kInnerStages);
+            for (int b = blocks - 1; b >= 0; --b)
+                kernels.innerBlocks(M, re2.data(), im2.data(), tc.data(), ts.data(), b, b + 1);
+            for (int s = fftkernels::kInnerStages + 1; s <= M; s += 2) {
+                const int half = 1 << (s - 1);
+                const int piece = half / 4 + 8; // uneven pieces, multiples of 8
+                for (int end = half; end > 0; end -= piece)
+                    kernels.outerColumns(M, s, re2.data(), im2.data(), tc.data(), ts.data(),
+                                         std::max(0, end - piece), end);
+            }
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+        }
+    }
+}
+
+} // namespace
