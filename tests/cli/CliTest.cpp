@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -242,6 +243,38 @@ TEST_F(CliTest, TheTextExportNeedsNoMemoryForItsText) {
     int raw = std::system(("sh -c \"" + command + "\"").c_str());
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
     EXPECT_EQ(fs::file_size(csv), (1u << 22) * std::string("0.33333333333333331\n").size());
+}
+
+TEST_F(CliTest, AnExportThatRunsOutOfMemoryEndsWithTwoAndTheNextIsWritten) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // A file in a read-only folder is written in place, its new content
+    // gathered in memory first: 80 MiB of text do not fit into 160 MiB of
+    // address space beside the signal. Root may write into any folder, so
+    // it runs tondra-run as another user.
+    const fs::path folder = m_Dir / "ro", kept = folder / "kept.csv", next = m_Dir / "next.csv";
+    fs::create_directory(folder);
+    WriteFile(kept, "old\n");
+    WriteFile(m_Dir / "big.tnd", "!create(s; 2^22)\n!AddVal(s; 1/3)\n");
+    fs::permissions(kept, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                             fs::perms::others_exec));
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    fs::permissions(m_Dir, fs::perms::all);
+    const std::string user =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string command = "ulimit -v 163840; " + user + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --export s=" + kept.string() +
+                          " --export s=" + next.string() + " " + (m_Dir / "big.tnd").string() +
+                          " 2>" + (m_Dir / "err").string();
+    int raw = std::system(("sh -c \"" + command + "\"").c_str());
+    fs::permissions(folder, fs::perms::all);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw << ReadFile(m_Dir / "err");
+    EXPECT_EQ(ReadFile(m_Dir / "err"), "Out of memory\n");
+    EXPECT_EQ(ReadFile(kept), "old\n");
+    EXPECT_EQ(fs::file_size(next), (1u << 22) * std::string("0.33333333333333331\n").size());
 }
 
 // A German locale (its separator is ",") compiled into `dir`; false when
