@@ -59,3 +59,22 @@ bool RunScript(TSession& session, const std::string& script, int& failOffset, IL
     variables.SetText(variablesText);
     return ok;
 }
+
+void LineAndColumn(const std::string& script, int offset, int& line, int& column) {
+    line = 1;
+    int lineStart = 0;
+    const int size = static_cast<int>(script.size());
+    for (int i = 0; i < offset && i < size; ++i) {
+        const char c = script[i];
+        if (c == '\r' && i + 1 < size && script[i + 1] == '\n') {
+            if (i + 1 == offset)
+                break; // the LF of this CR LF still belongs to the line it ends
+            ++i;
+        } else if (c != '\r' && c != '\n') {
+            continue;
+        }
+        ++line;
+        lineStart = i + 1;
+    }
+    column = offset - lineStart + 1;
+}

@@ -35,3 +35,7 @@ public:
 // here: its owner clears it before the run.
 bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
                std::string& output);
+
+// The 1-based line and column of byte `offset` of `script`, as the editor
+// counts them: CR LF, LF and CR each end a line.
+void LineAndColumn(const std::string& script, int offset, int& line, int& column);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 namespace {
 
@@ -88,6 +90,24 @@ double* Counted(void* base, std::size_t n) {
     return Place(base, n * sizeof(double));
 }
 
+// Gives an array back to the system and the budget.
+void FreeCounted(double* p) {
+    void* base = reinterpret_cast<void**>(p)[-1];
+    s_iBytesInUse.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
+    std::free(base);
+}
+
+struct TPin {
+    int count = 0;
+    bool released = false;
+};
+
+// The pinned arrays; s_iPinned counts them so that FreeSamples takes the
+// lock only while there are any.
+std::mutex s_PinLock;
+std::unordered_map<const double*, TPin> s_Pins;
+std::atomic<int> s_iPinned{0};
+
 } // namespace
 
 double* AllocateZeroed(std::size_t n) {
@@ -109,9 +129,42 @@ double* AllocateUninitialized(std::size_t n) {
 void FreeSamples(double* p) {
     if (!p)
         return;
-    void* base = reinterpret_cast<void**>(p)[-1];
-    s_iBytesInUse.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
-    std::free(base);
+    if (s_iPinned.load(std::memory_order_acquire) > 0) {
+        const std::lock_guard<std::mutex> lock(s_PinLock);
+        if (const auto it = s_Pins.find(p); it != s_Pins.end()) {
+            it->second.released = true;
+            return;
+        }
+    }
+    FreeCounted(p);
+}
+
+void PinSamples(double* p) {
+    const std::lock_guard<std::mutex> lock(s_PinLock);
+    TPin& pin = s_Pins[p];
+    if (pin.count++ == 0)
+        s_iPinned.fetch_add(1, std::memory_order_release);
+}
+
+void UnpinSamples(double* p) {
+    bool release = false;
+    {
+        const std::lock_guard<std::mutex> lock(s_PinLock);
+        const auto it = s_Pins.find(p);
+        if (it == s_Pins.end() || --it->second.count > 0)
+            return;
+        release = it->second.released;
+        s_Pins.erase(it);
+        s_iPinned.fetch_sub(1, std::memory_order_release);
+    }
+    if (release)
+        FreeCounted(p);
+}
+
+bool SamplesReleased(const double* p) {
+    const std::lock_guard<std::mutex> lock(s_PinLock);
+    const auto it = s_Pins.find(p);
+    return it != s_Pins.end() && it->second.released;
 }
 
 void SetBudgetReleaser(void (*release)()) {

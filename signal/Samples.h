@@ -16,13 +16,27 @@
 // the process may use (UsableMemory: the physical memory, or the cgroup
 // limit or RLIMIT_AS when lower) unless set.
 //
+// An array may be pinned by an owner outside the signal model (the Python
+// module's arrays that share a block's samples): FreeSamples on a pinned
+// array only marks it released, and the last UnpinSamples frees it. So a
+// view of a block's samples never points at freed memory, whatever the
+// block does to its array meanwhile.
+//
 // Any thread may call these: the budget is the process's, shared by every
-// session, and its counter is atomic.
+// session, and its counter is atomic; the pins are kept under a mutex.
 #include <cstddef>
 
 double* AllocateZeroed(std::size_t n);
 double* AllocateUninitialized(std::size_t n);
 void FreeSamples(double* p);
+
+// p is an array of AllocateZeroed or AllocateUninitialized that was not freed
+// yet. Each pin is undone by one UnpinSamples.
+void PinSamples(double* p);
+void UnpinSamples(double* p);
+// True when FreeSamples was called on the pinned array p: its block no
+// longer holds it.
+bool SamplesReleased(const double* p);
 
 // A function that gives cached arrays back (the transform's table cache):
 // when a request does not fit into the budget it is called once and the

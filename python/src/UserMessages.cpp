@@ -1,0 +1,37 @@
+#include "UserMessages.h"
+
+#include "platform/UserInterface.h"
+
+namespace {
+
+thread_local std::string t_Messages;
+thread_local int t_iChannel = 0;
+
+class TUserMessages : public IUserInterface {
+public:
+    void ShowMessage(const std::string& text, const std::string&) override {
+        if (!t_Messages.empty())
+            t_Messages += '\n';
+        t_Messages += text;
+    }
+    void ChooseChannel(const std::string&, int& channel) override { channel = t_iChannel; }
+    void ShowSignalWindow() override {}
+};
+
+} // namespace
+
+void InstallUserMessages() {
+    static TUserMessages ui;
+    SetUserInterface(&ui);
+}
+
+void BeginUserMessages(int channel) {
+    t_Messages.clear();
+    t_iChannel = channel;
+}
+
+std::string TakeUserMessages() {
+    std::string messages;
+    messages.swap(t_Messages);
+    return messages;
+}
