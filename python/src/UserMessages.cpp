@@ -5,11 +5,17 @@
 namespace {
 
 thread_local std::string t_Messages;
+thread_local std::string t_Last;
 thread_local int t_iChannel = 0;
 
 class TUserMessages : public IUserInterface {
 public:
+    // A message repeated right after itself (the reader's and the
+    // transfer's "Can not load") is kept once.
     void ShowMessage(const std::string& text, const std::string&) override {
+        if (text == t_Last)
+            return;
+        t_Last = text;
         if (!t_Messages.empty())
             t_Messages += '\n';
         t_Messages += text;
@@ -27,6 +33,7 @@ void InstallUserMessages() {
 
 void BeginUserMessages(int channel) {
     t_Messages.clear();
+    t_Last.clear();
     t_iChannel = channel;
 }
 

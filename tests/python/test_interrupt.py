@@ -1,0 +1,42 @@
+"""Ctrl+C stops a long call in a Python program as the Stop button does."""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+PROGRAM = r"""
+import sys, time, tondra
+s = tondra.Session()
+s.run("!create(k; 32768)\n!Fill(k; 1)\n!create(t; 1048576)\n!Fill(t; 2)")
+for how in ("run", "call"):
+    print("started", flush=True)
+    try:
+        if how == "run":
+            s.run("a=1\n!Convolution(k; t)\nb=2")
+        else:
+            s.Convolution("k", "t")
+        print("not interrupted")
+    except KeyboardInterrupt:
+        print("interrupted", time.monotonic(), flush=True)
+    t = s.signals["t"].samples
+    print(how, t.min(), t.max(), "a" in s.variables, "b" in s.variables, flush=True)
+"""
+
+
+def test_sigint_stops_run_and_call():
+    child = subprocess.Popen([sys.executable, "-c", PROGRAM], stdout=subprocess.PIPE,
+                             text=True, env=os.environ)
+    try:
+        for how in ("run", "call"):
+            assert child.stdout.readline() == "started\n"
+            time.sleep(0.3)
+            child.send_signal(signal.SIGINT)
+            sent = time.monotonic()
+            word, at = child.stdout.readline().split()
+            assert word == "interrupted"
+            assert float(at) - sent < 1.0
+            assert child.stdout.readline() == f"{how} 2.0 2.0 True False\n"
+        assert child.wait(timeout=30) == 0
+    finally:
+        child.kill()

@@ -1,0 +1,82 @@
+"""Signals as numpy arrays: shared memory in both directions, views after
+the signal got a new array, assignment of arrays."""
+import gc
+
+import numpy
+import pytest
+
+import tondra
+
+
+def test_writes_through_the_view_reach_scripts_and_back(session):
+    session.run("!create(x; 8; 0.5; ms)")
+    view = session.signals["x"].samples
+    assert view.dtype == numpy.float64 and view.flags.writeable
+    view[3] = 42.5
+    assert session.run("[x:3]").output == "42.5\r\n"
+    session.run("[x:2] = 7\n!AddVal(x; 1)")
+    assert list(view) == [1, 1, 8, 43.5, 1, 1, 1, 1]
+    session.FFT("x")  # in place: the same view holds the spectrum
+    assert view.flags.writeable
+    assert view[0] == pytest.approx(numpy.sum([1, 1, 8, 43.5, 1, 1, 1, 1]) * 2 / numpy.sqrt(8))
+    signal = session.signals["x"]
+    assert (signal.size, signal.start, signal.unit, signal.domain) == (8, 0.0, "ms", "complex")
+    assert signal.interval == 1 / (8 * 0.5)
+
+
+def test_a_new_array_leaves_old_views_read_only_and_intact(session):
+    session.signals["x"] = [1.0, 2.0, 3.0]
+    view = session.signals["x"].samples
+    part = view[1:]
+    session.run("!create(x; 5)")  # replaces the signal: a new array
+    assert not view.flags.writeable
+    assert list(view) == [1, 2, 3] and list(part) == [2, 3]
+    assert list(session.signals["x"].samples) == [0] * 5
+
+    view = session.signals["x"].samples
+    session.read_wave("x", _tone_file(session))
+    assert not view.flags.writeable and list(view) == [0] * 5
+
+    view = session.signals["x"].samples
+    del session.signals["x"]
+    assert not view.flags.writeable and len(view) > 0
+    session.signals["y"] = numpy.arange(4.0)
+    view = session.signals["y"].samples
+    del session
+    gc.collect()
+    assert list(view) == [0, 1, 2, 3]  # the session is gone, the samples are not
+
+
+def _tone_file(session):
+    import tempfile
+    path = tempfile.mktemp(suffix=".wav")
+    session.run("!create(t; 100; 1/8000)\n!Formula(t; sin(n))")
+    session.write_wave("t", path)
+    return path
+
+
+def test_assigning_arrays(session):
+    session.signals["a"] = numpy.arange(5, dtype=numpy.int16)
+    session.signals["b"] = [0.5, -1]
+    session.signals["c"] = numpy.arange(10.0)[::2]  # not contiguous: copied
+    session.signals["d"] = numpy.zeros(0)
+    assert list(session.signals) == ["a", "b", "c", "d"]
+    assert list(session.signals["c"].samples) == [0, 2, 4, 6, 8]
+    a = session.signals["a"]
+    assert (a.size, a.interval, a.unit, a.start, a.domain) == (5, 1.0, "sec", 0.0, "time")
+    a.interval, a.unit, a.start, a.domain = 0.25, "a very long unit", 2.0, "power"
+    assert (a.interval, a.unit, a.start, a.domain) == (0.25, "a very lon", 2.0, "power")
+    source = numpy.arange(3.0)
+    session.signals["e"] = source
+    source[0] = 9  # the signal holds a copy
+    assert session.signals["e"].samples[0] == 0
+    session.signals["f"] = session.signals["e"]
+    assert list(session.signals["f"].samples) == [0, 1, 2]
+    with pytest.raises(ValueError):
+        session.signals["g"] = numpy.zeros((2, 2))
+    with pytest.raises(ValueError):
+        a.domain = "frequency"
+    with pytest.raises(KeyError):
+        session.signals["nosuch"]
+    with pytest.raises(KeyError):
+        del session.signals["nosuch"]

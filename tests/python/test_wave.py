@@ -1,0 +1,61 @@
+"""Wave files through the module, against tondra-run on the same files."""
+import numpy
+import pytest
+
+import tondra
+from conftest import WAVE_DATA, tondra_run
+
+FIXTURES = sorted(WAVE_DATA.glob("*.wav"))
+
+
+@pytest.mark.parametrize("path", FIXTURES, ids=lambda p: p.name)
+@pytest.mark.parametrize("channel", ["left", "right"])
+def test_read_wave_reads_what_tondra_run_imports(tmp_path, path, channel):
+    text = tmp_path / "x.txt"
+    done = tondra_run("--import", f"x={path}", "--channel", channel, "--export", f"x={text}",
+                      "--list-signals", script="")
+    if done.returncode != 0:
+        with pytest.raises(tondra.WaveError) as error:
+            tondra.read_wave(path, channel)
+        shown = [line.removeprefix("Error: ") for line in done.stderr.decode().splitlines()]
+        assert str(error.value) == "\n".join(shown)
+        return
+    samples, rate = tondra.read_wave(path, channel=channel)
+    expected = numpy.loadtxt(text, ndmin=1)
+    assert samples.tobytes() == expected.tobytes()
+    interval = float(done.stdout.decode().split("\t")[3])
+    assert rate == round(1 / interval)
+    session = tondra.Session()
+    signal = session.read_wave("x", path, channel)
+    assert signal.samples.tobytes() == expected.tobytes() and signal.interval == interval
+
+
+def test_write_wave_writes_what_tondra_run_exports(tmp_path):
+    ours, theirs, again = tmp_path / "ours.wav", tmp_path / "theirs.wav", tmp_path / "again.wav"
+    tondra.write_wave(ours, [0, 0.5, -1, 0.25], 8000)
+    tondra_run("--export", f"s={theirs}", check=True,
+               script="!create(s; 4; 1/8000)\n[s:1]=0.5\n[s:2]=-1\n[s:3]=0.25")
+    assert ours.read_bytes() == theirs.read_bytes()
+    samples, rate = tondra.read_wave(ours)
+    assert list(samples) == [0, 16383, -32767, 8191] and rate == 8000
+    session = tondra.Session()
+    session.signals["s"] = samples
+    session.signals["s"].interval = 1 / rate
+    session.write_wave("s", again)
+    assert again.read_bytes() == theirs.read_bytes()
+
+
+def test_wave_errors(tmp_path):
+    with pytest.raises(tondra.WaveError, match=f"^Can not load {tmp_path}/none.wav$"):
+        tondra.read_wave(tmp_path / "none.wav")
+    with pytest.raises(tondra.WaveError, match="^Can not create"):
+        tondra.write_wave(tmp_path / "no" / "dir.wav", [1.0], 8000)
+    with pytest.raises(ValueError):
+        tondra.read_wave(tmp_path / "x.wav", channel="middle")
+    with pytest.raises(ValueError):
+        tondra.write_wave(tmp_path / "x.wav", [1.0], 0)
+    session = tondra.Session()
+    session.signals["z"] = []
+    with pytest.raises(tondra.WaveError):
+        session.write_wave("z", tmp_path / "z.wav")
+    assert not (tmp_path / "z.wav").exists()
