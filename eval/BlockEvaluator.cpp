@@ -1,8 +1,7 @@
-// The tree is compiled into a program for a stack machine whose values are
-// lanes, one per sample of a block: the instructions follow the tree walk of
-// TNode::Value (post-order, a division and a power visiting the right operand
-// first). A value that is the same for every lane (a literal, a variable, an
-// operation on such values) is kept once, as a uniform value.
+// The program (eval/BlockProgram.h) runs on a stack machine whose values are
+// lanes, one per sample of a block. A value that is the same for every lane
+// (a literal, a variable, an operation on such values) is kept once, as a
+// uniform value.
 //
 // Lanes hold long doubles, or doubles where that loses nothing: every leaf
 // is a double, and a result that its user rounds to double first (the left
@@ -27,14 +26,12 @@
 // again one sample at a time, drawing as it goes.
 #include "eval/BlockEvaluator.h"
 
-#include "eval/Evaluator.h"
-#include "eval/NodeReader.h"
+#include "eval/BlockProgram.h"
 #include "eval/NodeRules.h"
 #include "eval/Random.h"
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
-#include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
 #include "platform/RunControl.h"
@@ -49,71 +46,8 @@
 
 namespace {
 
-enum class Op : unsigned char {
-    Const,
-    Var,
-    X,
-    N,
-    Y,
-    Ref,
-    Fail,
-    Plus,
-    Minus,
-    Sin,
-    Cos,
-    Sqrt,
-    Exp,
-    Sign,
-    Rnd,
-    Abs,
-    Add,
-    Sub,
-    Mul,
-    Guard,
-    Div,
-    Pow,
-    StoreIndex,
-    Result,
-};
-
-struct Instruction {
-    Op op;
-    int arg = 0;           // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
-    double value = 0;      // Const
-    TNode* node = nullptr; // Var, Fail
-    bool rounded = false;  // an operation whose user rounds its result
-    int operand = -1;      // Minus: the instruction of its operand
-    // Plus, Minus: the operand is a leaf, which may hold an infinity or not
-    // a number; the result is checked as the tree walk checks it.
-    bool checks = false;
-    bool skipsDraws = false; // Guard: an rnd node lies in the dividend
-};
-
-bool IsLeaf(Op op) {
-    return op == Op::Const || op == Op::Var || op == Op::X || op == Op::N || op == Op::Y ||
-           op == Op::Ref;
-}
-
-// "x", "n" or "y": a leaf that the program fills from the sample's number.
-class TNodeBound : public TNodeValue {
-public:
-    TNodeBound(std::string name, Op op) : TNodeValue(std::move(name)), m_eOp(op) {}
-    Op Bound() const { return m_eOp; }
-
-private:
-    Op m_eOp;
-};
-
-// A sample reference whose index expression is evaluated for each sample.
-class TNodeSampleAt : public TNodeValue {
-public:
-    TNodeSampleAt(std::string text, int reference)
-        : TNodeValue(std::move(text)), m_iReference(reference) {}
-    int Reference() const { return m_iReference; }
-
-private:
-    int m_iReference;
-};
+using Op = TBlockOp;
+using Instruction = TBlockInstruction;
 
 // The lanes of one value: `lanes[0]` alone when uniform; doubles or long
 // doubles. Borrowed lanes (the samples of y) are not the program's own.
@@ -168,28 +102,15 @@ constexpr int kPollSamples = 4096;
 
 } // namespace
 
-class TBlockEvaluator::TProgram : public INameBinder {
+// Runs a program over blocks of lanes.
+class TBlockEvaluator::TRunner {
 public:
-    TProgram(TRunState& state, const std::string& text);
-
-    std::unique_ptr<TNode> BindVariable(const std::string& name) override;
-    std::unique_ptr<TNode> BindSampleReference(const std::string& token) override;
+    TRunner(TRunState& state, const std::string& text);
 
     void Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                   TRunControl* control);
 
 private:
-    struct Reference {
-        std::string signal;
-        std::unique_ptr<TNode> index;
-        std::vector<int64_t> lanes;
-    };
-
-    void Compile(TNode* root);
-    // Appends an instruction that takes `pops` values and leaves `pushes`.
-    void Emit(const Instruction& instruction, int pops, int pushes);
-    // The value on top of the compiled stack is rounded by its user.
-    void MarkRounded(std::size_t fromTop);
     void Allocate();
     void RunSingly(int64_t base, int count, double* out);
     // False when the draws taken ahead do not fit (a division skipped an
@@ -216,234 +137,51 @@ private:
     template <class Rule> void Produce(const Instruction& in, int m, bool uniform, Rule rule);
 
     TRunState& m_State;
-    std::vector<Reference> m_References;
-    std::unique_ptr<TNode> m_pRoot;
-    std::vector<Instruction> m_Program;
-    int m_iDepth = 0;
-    int m_iMaxDepth = 0;
-    int m_iMaxGuards = 0;
-    int m_iDraws = 0;
+    TBlockProgram m_Program;
     int m_iLanes = 1;
 
     TBoundSamples m_Samples;
     std::vector<long double> m_Storage; // the lanes of every value
     std::vector<void*> m_Free;
-    std::vector<int> m_Producers; // while compiling: the instruction of each value
     std::vector<Slot> m_Stack;
     std::vector<GuardLevel> m_Levels;
     std::vector<Context> m_Nested; // the contexts around the current one
     std::vector<uint32_t> m_Draws;
+    std::vector<std::vector<int64_t>> m_Indexes; // per sample reference, per lane
     std::vector<TNode*> m_Missing;
 };
 
-TBlockEvaluator::TProgram::TProgram(TRunState& state, const std::string& text) : m_State(state) {
-    m_pRoot = ParseExpression(state, text, this);
-    // The index expressions first, in the order of the text, as a statement
-    // evaluates them while it is parsed; then the expression itself.
-    for (std::size_t r = 0; r < m_References.size(); ++r) {
-        Compile(m_References[r].index.get());
-        MarkRounded(0);
-        Emit({Op::StoreIndex, static_cast<int>(r)}, 1, 0);
-    }
-    Compile(m_pRoot.get());
-    MarkRounded(0);
-    Emit({Op::Result}, 1, 0);
+TBlockEvaluator::TRunner::TRunner(TRunState& state, const std::string& text)
+    : m_State(state), m_Program(state, text) {
     Allocate();
 }
 
-std::unique_ptr<TNode> TBlockEvaluator::TProgram::BindVariable(const std::string& name) {
-    if (name == "x")
-        return std::make_unique<TNodeBound>(name, Op::X);
-    if (name == "n")
-        return std::make_unique<TNodeBound>(name, Op::N);
-    if (name == "y")
-        return std::make_unique<TNodeBound>(name, Op::Y);
-    return nullptr;
-}
-
-std::unique_ptr<TNode> TBlockEvaluator::TProgram::BindSampleReference(const std::string& token) {
-    SampleReferenceText parts = SplitSampleReference(token);
-    std::unique_ptr<TNode> index = ParseExpression(m_State, parts.index, this);
-    m_References.push_back({std::move(parts.signal), std::move(index), {}});
-    return std::make_unique<TNodeSampleAt>(token, static_cast<int>(m_References.size() - 1));
-}
-
-void TBlockEvaluator::TProgram::Emit(const Instruction& instruction, int pops, int pushes) {
-    m_Producers.resize(m_Producers.size() - static_cast<std::size_t>(pops));
-    for (int i = 0; i < pushes; ++i)
-        m_Producers.push_back(static_cast<int>(m_Program.size()));
-    m_Program.push_back(instruction);
-    m_iDepth += pushes - pops;
-    m_iMaxDepth = std::max(m_iMaxDepth, m_iDepth);
-}
-
-void TBlockEvaluator::TProgram::MarkRounded(std::size_t fromTop) {
-    // A negation's result rounds as its operand does.
-    int at = m_Producers[m_Producers.size() - 1 - fromTop];
-    for (;;) {
-        Instruction& in = m_Program[static_cast<std::size_t>(at)];
-        in.rounded = true;
-        if (in.op != Op::Minus)
-            break;
-        at = in.operand;
-    }
-}
-
-void TBlockEvaluator::TProgram::Compile(TNode* root) {
-    // The walk of TNode::Value with an explicit stack; `step` counts the
-    // operands already compiled.
-    struct Frame {
-        TNode* node;
-        int step;
-    };
-    std::vector<Frame> frames{{root, 0}};
-    // The guards of the divisions being compiled, innermost last.
-    std::vector<std::size_t> guards;
-    auto operand = [&frames](TNode* child) { frames.push_back({child, 0}); };
-    while (!frames.empty()) {
-        TNode* node = frames.back().node;
-        const int step = frames.back().step++;
-        if (!node->IsOperation()) {
-            Instruction in{Op::Const};
-            if (const auto* bound = dynamic_cast<const TNodeBound*>(node)) {
-                in.op = bound->Bound();
-            } else if (const auto* ref = dynamic_cast<const TNodeSampleAt*>(node)) {
-                in.op = Op::Ref;
-                in.arg = ref->Reference();
-            } else if (const auto* number = dynamic_cast<const TNodeConst*>(node)) {
-                in.value = number->Number();
-            } else {
-                // Every other value is a variable: sample references were
-                // bound by this program.
-                TONDRA_ASSERT(dynamic_cast<const TNodeVar*>(node) != nullptr);
-                in.op = Op::Var;
-                in.node = node;
-            }
-            Emit(in, 0, 1);
-            frames.pop_back();
-            continue;
-        }
-        if (step == 0 && !node->HasOperands()) {
-            Instruction fail{Op::Fail};
-            fail.node = node;
-            Emit(fail, 0, 1);
-            frames.pop_back();
-            continue;
-        }
-        const bool binary = dynamic_cast<const TNodeAdd*>(node) != nullptr ||
-                            dynamic_cast<const TNodeSub*>(node) != nullptr ||
-                            dynamic_cast<const TNodeMul*>(node) != nullptr;
-        const bool div = dynamic_cast<const TNodeDiv*>(node) != nullptr;
-        const bool pow = dynamic_cast<const TNodePow*>(node) != nullptr;
-        if (binary) {
-            if (step < 2) {
-                operand(step == 0 ? node->m_pLeft : node->m_pRight);
-                continue;
-            }
-            Op op = Op::Mul;
-            if (dynamic_cast<const TNodeAdd*>(node) != nullptr)
-                op = Op::Add;
-            else if (dynamic_cast<const TNodeSub*>(node) != nullptr)
-                op = Op::Sub;
-            MarkRounded(1);
-            Emit({op}, 2, 1);
-        } else if (div || pow) {
-            if (step == 0) {
-                operand(node->m_pRight);
-                continue;
-            }
-            if (step == 1) {
-                if (div) {
-                    guards.push_back(m_Program.size());
-                    Emit({Op::Guard}, 0, 0);
-                    m_iMaxGuards = std::max(m_iMaxGuards, static_cast<int>(guards.size()));
-                }
-                operand(node->m_pLeft);
-                continue;
-            }
-            if (div) {
-                // The guard skips to its division when no lane divides.
-                m_Program[guards.back()].arg = static_cast<int>(m_Program.size());
-                guards.pop_back();
-            }
-            // The divisor is rounded, and both operands of a power.
-            MarkRounded(1);
-            if (pow)
-                MarkRounded(0);
-            Emit({div ? Op::Div : Op::Pow}, 2, 1);
-        } else {
-            // A function or a unary operator: its right operand only.
-            if (step == 0) {
-                operand(node->m_pRight);
-                continue;
-            }
-            // An operation's result was checked already; a leaf's was not.
-            const bool ofLeaf = IsLeaf(m_Program[static_cast<std::size_t>(m_Producers.back())].op);
-            if (dynamic_cast<const TNodePlus*>(node) != nullptr) {
-                // +right is right, once checked.
-                if (ofLeaf) {
-                    Instruction plus{Op::Plus};
-                    plus.checks = true;
-                    Emit(plus, 1, 1);
-                }
-                frames.pop_back();
-                continue;
-            }
-            Instruction in{Op::Minus};
-            in.checks = ofLeaf;
-            if (dynamic_cast<const TNodeSin*>(node) != nullptr)
-                in.op = Op::Sin;
-            else if (dynamic_cast<const TNodeCos*>(node) != nullptr)
-                in.op = Op::Cos;
-            else if (dynamic_cast<const TNodeSqrt*>(node) != nullptr)
-                in.op = Op::Sqrt;
-            else if (dynamic_cast<const TNodeExp*>(node) != nullptr)
-                in.op = Op::Exp;
-            else if (dynamic_cast<const TNodeSign*>(node) != nullptr)
-                in.op = Op::Sign;
-            else if (dynamic_cast<const TNodeAbs*>(node) != nullptr)
-                in.op = Op::Abs;
-            else if (dynamic_cast<const TNodeRnd*>(node) != nullptr) {
-                in.op = Op::Rnd;
-                in.arg = m_iDraws++;
-                for (std::size_t guard : guards)
-                    m_Program[guard].skipsDraws = true;
-            }
-            if (in.op == Op::Minus)
-                in.operand = m_Producers.back();
-            else
-                MarkRounded(0); // a function's argument
-            Emit(in, 1, 1);
-        }
-        frames.pop_back();
-    }
-}
-
-void TBlockEvaluator::TProgram::Allocate() {
-    const std::size_t perLane = sizeof(long double) * static_cast<std::size_t>(m_iMaxDepth + 1) +
-                                sizeof(uint32_t) * static_cast<std::size_t>(m_iDraws) +
-                                sizeof(int64_t) * m_References.size() +
-                                2 * sizeof(int) * static_cast<std::size_t>(m_iMaxGuards);
+void TBlockEvaluator::TRunner::Allocate() {
+    const auto depth = static_cast<std::size_t>(m_Program.MaxDepth());
+    const auto guards = static_cast<std::size_t>(m_Program.MaxGuards());
+    const auto draws = static_cast<std::size_t>(m_Program.Draws());
+    const auto references = static_cast<std::size_t>(m_Program.References());
+    const std::size_t perLane = sizeof(long double) * (depth + 1) + sizeof(uint32_t) * draws +
+                                sizeof(int64_t) * references + 2 * sizeof(int) * guards;
     m_iLanes = static_cast<int>(std::clamp<std::size_t>(kBlockBudget / perLane, 1, kMaxLanes));
     const auto lanes = static_cast<std::size_t>(m_iLanes);
     // An operation's result exists beside its operands: one more than the
     // deepest stack.
-    m_Storage.resize(lanes * static_cast<std::size_t>(m_iMaxDepth + 1));
-    m_Free.reserve(static_cast<std::size_t>(m_iMaxDepth + 1));
-    m_Stack.reserve(static_cast<std::size_t>(m_iMaxDepth));
-    m_Levels.resize(static_cast<std::size_t>(m_iMaxGuards));
-    m_Nested.reserve(static_cast<std::size_t>(m_iMaxGuards));
+    m_Storage.resize(lanes * (depth + 1));
+    m_Free.reserve(depth + 1);
+    m_Stack.reserve(depth);
+    m_Levels.resize(guards);
+    m_Nested.reserve(guards);
     for (GuardLevel& level : m_Levels) {
         level.map.resize(lanes);
         level.place.resize(lanes);
     }
-    m_Draws.resize(lanes * static_cast<std::size_t>(m_iDraws));
-    for (Reference& ref : m_References)
-        ref.lanes.resize(lanes);
+    m_Draws.resize(lanes * draws);
+    m_Indexes.assign(references, std::vector<int64_t>(lanes));
 }
 
-void TBlockEvaluator::TProgram::Evaluate(const TBoundSamples& samples, int first, int count,
-                                         double* out, TRunControl* control) {
+void TBlockEvaluator::TRunner::Evaluate(const TBoundSamples& samples, int first, int count,
+                                        double* out, TRunControl* control) {
     m_Samples = samples;
     int sincePoll = 0;
     for (int done = 0; done < count;) {
@@ -480,7 +218,7 @@ void TBlockEvaluator::TProgram::Evaluate(const TBoundSamples& samples, int first
     }
 }
 
-void TBlockEvaluator::TProgram::RunSingly(int64_t base, int count, double* out) {
+void TBlockEvaluator::TRunner::RunSingly(int64_t base, int count, double* out) {
     for (int i = 0; i < count; ++i) {
         try {
             RunBlock(base + i, 1, out + i, true);
@@ -493,15 +231,15 @@ void TBlockEvaluator::TProgram::RunSingly(int64_t base, int count, double* out) 
     }
 }
 
-void TBlockEvaluator::TProgram::InsertMissingVariables() {
+void TBlockEvaluator::TRunner::InsertMissingVariables() {
     for (TNode* variable : m_Missing)
         variable->Value(m_State.Stacks);
     m_Missing.clear();
 }
 
-bool TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, bool drawEach) {
+bool TBlockEvaluator::TRunner::RunBlock(int64_t base, int count, double* out, bool drawEach) {
     if (!drawEach)
-        for (std::size_t i = 0; i < static_cast<std::size_t>(count * m_iDraws); ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count * m_Program.Draws()); ++i)
             m_Draws[i] = NextRandom(m_State.RandomState);
     m_Stack.clear();
     m_Free.clear();
@@ -510,8 +248,9 @@ bool TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
     std::vector<Context>& nested = m_Nested;
     nested.clear();
     Context cx{count, nullptr};
-    for (std::size_t pc = 0; pc < m_Program.size(); ++pc) {
-        const Instruction& in = m_Program[pc];
+    const std::vector<Instruction>& program = m_Program.Instructions();
+    for (std::size_t pc = 0; pc < program.size(); ++pc) {
+        const Instruction& in = program[pc];
         switch (in.op) {
         case Op::Guard:
             nested.push_back(cx);
@@ -533,7 +272,7 @@ bool TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
             break;
         case Op::StoreIndex: {
             const Slot value = Pop();
-            int64_t* lanes = m_References[static_cast<std::size_t>(in.arg)].lanes.data();
+            int64_t* lanes = m_Indexes[static_cast<std::size_t>(in.arg)].data();
             const int m = value.uniform ? 1 : cx.count;
             Visit(value, [m, lanes](auto v) {
                 TStrictRounding strict;
@@ -569,8 +308,8 @@ bool TBlockEvaluator::TProgram::RunBlock(int64_t base, int count, double* out, b
     return true;
 }
 
-void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, int64_t base,
-                                     bool drawEach) {
+void TBlockEvaluator::TRunner::Push(const Context& cx, const Instruction& in, int64_t base,
+                                    bool drawEach) {
     switch (in.op) {
     case Op::Const:
     case Op::Var:
@@ -593,13 +332,13 @@ void TBlockEvaluator::TProgram::Push(const Context& cx, const Instruction& in, i
     }
 }
 
-void* TBlockEvaluator::TProgram::Take() {
+void* TBlockEvaluator::TRunner::Take() {
     void* lanes = m_Free.back();
     m_Free.pop_back();
     return lanes;
 }
 
-Slot TBlockEvaluator::TProgram::Pop() {
+Slot TBlockEvaluator::TRunner::Pop() {
     const Slot slot = m_Stack.back();
     m_Stack.pop_back();
     Give(slot);
@@ -607,7 +346,7 @@ Slot TBlockEvaluator::TProgram::Pop() {
 }
 
 template <class Rule>
-void TBlockEvaluator::TProgram::Produce(const Instruction& in, int m, bool uniform, Rule rule) {
+void TBlockEvaluator::TRunner::Produce(const Instruction& in, int m, bool uniform, Rule rule) {
     void* out = Take();
     if (in.rounded)
         Lanes(m, static_cast<double*>(out), rule);
@@ -627,7 +366,7 @@ struct Samples {
 
 } // namespace
 
-void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, int64_t base) {
+void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, int64_t base) {
     const Samples k{base, cx.map};
     if (in.op == Op::Y && cx.map == nullptr) {
         // The samples themselves, not copied.
@@ -668,21 +407,21 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
             out[j] = m_Samples.values[k[j]];
         break;
     case Op::Ref: {
-        const Reference& ref = m_References[static_cast<std::size_t>(in.arg)];
-        const Block& block = ReferencedBlock(m_State.DataManager, ref.signal);
+        const std::string& signal = m_Program.Signal(in.arg);
+        const std::vector<int64_t>& indexes = m_Indexes[static_cast<std::size_t>(in.arg)];
+        const Block& block = ReferencedBlock(m_State.DataManager, signal);
         const double* data = block.Data();
         const int64_t size = block.GetSize();
         bool outside = false;
         for (int j = 0; j < cx.count; ++j) {
-            const int64_t index = ref.lanes[static_cast<std::size_t>(k[j] - base)];
+            const int64_t index = indexes[static_cast<std::size_t>(k[j] - base)];
             const bool inside = index >= 0 && index < size;
             outside |= !inside;
             out[j] = inside ? data[index] : 0.0;
         }
         if (outside)
             for (int j = 0; j < cx.count; ++j)
-                CheckSampleIndex(block, ref.signal,
-                                 ref.lanes[static_cast<std::size_t>(k[j] - base)]);
+                CheckSampleIndex(block, signal, indexes[static_cast<std::size_t>(k[j] - base)]);
         break;
     }
     default: // Op::Fail
@@ -692,7 +431,7 @@ void TBlockEvaluator::TProgram::Leaf(const Context& cx, const Instruction& in, i
     m_Stack.push_back({out, uniform, true});
 }
 
-void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& in, bool drawEach) {
+void TBlockEvaluator::TRunner::Function(const Context& cx, const Instruction& in, bool drawEach) {
     const Slot a = m_Stack.back();
     m_Stack.pop_back();
     const bool uniform = a.uniform && in.op != Op::Rnd;
@@ -757,7 +496,7 @@ void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& i
             // Drawn ahead, so no division skips this node: the lanes are the
             // block's own.
             const uint32_t* draws = m_Draws.data() + in.arg;
-            const auto stride = static_cast<std::size_t>(m_iDraws);
+            const auto stride = static_cast<std::size_t>(m_Program.Draws());
             Produce(in, m, false, [v, step, draws, stride](auto& r, int j) {
                 const auto lane = static_cast<std::size_t>(j);
                 return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
@@ -769,7 +508,7 @@ void TBlockEvaluator::TProgram::Function(const Context& cx, const Instruction& i
     Give(a);
 }
 
-void TBlockEvaluator::TProgram::Binary(const Context& cx, const Instruction& in) {
+void TBlockEvaluator::TRunner::Binary(const Context& cx, const Instruction& in) {
     // The operand evaluated second is on top: the right one, or the left
     // one of a power.
     Slot a = m_Stack.back();
@@ -816,7 +555,7 @@ void TBlockEvaluator::TProgram::Binary(const Context& cx, const Instruction& in)
     Give(b);
 }
 
-void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
+void TBlockEvaluator::TRunner::Guard(Context& cx, int level) {
     // The divisor is on top; the dividend is evaluated for the lanes whose
     // divisor is not 0.
     const Slot divisor = m_Stack.back();
@@ -848,7 +587,7 @@ void TBlockEvaluator::TProgram::Guard(Context& cx, int level) {
         cx = {live, g.map.data()};
 }
 
-void TBlockEvaluator::TProgram::Divide(const Context& outer, const Instruction& in, int level) {
+void TBlockEvaluator::TRunner::Divide(const Context& outer, const Instruction& in, int level) {
     const Slot dividend = m_Stack.back();
     m_Stack.pop_back();
     const Slot divisor = m_Stack.back();
@@ -875,11 +614,11 @@ void TBlockEvaluator::TProgram::Divide(const Context& outer, const Instruction& 
 }
 
 TBlockEvaluator::TBlockEvaluator(TRunState& state, const std::string& text)
-    : m_pProgram(std::make_unique<TProgram>(state, text)) {}
+    : m_pRunner(std::make_unique<TRunner>(state, text)) {}
 
 TBlockEvaluator::~TBlockEvaluator() = default;
 
 void TBlockEvaluator::Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                                TRunControl* control) {
-    m_pProgram->Evaluate(samples, first, count, out, control);
+    m_pRunner->Evaluate(samples, first, count, out, control);
 }

@@ -47,6 +47,6 @@ public:
                   TRunControl* control);
 
 private:
-    class TProgram;
-    std::unique_ptr<TProgram> m_pProgram;
+    class TRunner;
+    std::unique_ptr<TRunner> m_pRunner;
 };
