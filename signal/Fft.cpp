@@ -59,9 +59,25 @@ struct TFftTables {
     mutable std::atomic<double*> spareWork{nullptr};
 };
 
+// Large work arrays and tables are read and written all over at once (bit
+// reversal, the last stages); asking for huge pages saves most of the
+// address translation misses and the faults of fresh pages. Only a hint:
+// nothing depends on it being followed.
+void PreferHugePages(double* p, std::size_t count) {
+    constexpr std::uintptr_t kPage = 4096;
+    const std::size_t bytes = count * sizeof(double);
+    if (bytes < (std::size_t{4} << 20))
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 double* Table(TFftTables& t, std::size_t count) {
     t.bytes += count * sizeof(double);
-    return AllocateUninitialized(count);
+    double* table = AllocateUninitialized(count);
+    PreferHugePages(table, count);
+    return table;
 }
 
 std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
@@ -157,18 +173,6 @@ TTableCache& Cache() {
 // When the memory budget runs out, the cached sets are given back first.
 const bool s_bReleasesUnderPressure = (SetBudgetReleaser(ReleaseTables), true);
 
-// Large work arrays are read and written all over at once (bit reversal,
-// the last stages); asking for huge pages saves most of the address
-// translation misses. Only a hint: nothing depends on it being followed.
-void PreferHugePages(double* p, std::size_t count) {
-    constexpr std::uintptr_t kPage = 4096;
-    const std::size_t bytes = count * sizeof(double);
-    if (bytes < (std::size_t{4} << 20))
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 // The work array of one transform: the set's spare one when it is free,
 // else a new one; given back to the set (or freed, when the set got another
