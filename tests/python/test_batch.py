@@ -1,0 +1,64 @@
+"""The batch examples over 50 generated wave files, each against a
+sequential run of tondra-run over the same files."""
+import os
+import pathlib
+import subprocess
+import sys
+
+import pytest
+
+from conftest import TONDRA_RUN
+
+BATCH = pathlib.Path(__file__).resolve().parents[2] / "examples" / "batch"
+WORKERS = "4"
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory):
+    """The inputs, and what tondra-run gives for each, one file after another."""
+    root = tmp_path_factory.mktemp("batch")
+    waves, expected = root / "waves", root / "expected"
+    subprocess.run([sys.executable, BATCH / "make_waves.py", waves, "50", "0.1"], check=True)
+    expected.mkdir()
+    for wave in sorted(waves.iterdir()):
+        subprocess.run([TONDRA_RUN, "--import", f"x={wave}", "--export",
+                        f"y={expected / wave.stem}.txt", BATCH / "spectrum.tnd"],
+                       check=True, stdout=subprocess.DEVNULL)
+    return root, waves, expected
+
+
+def outputs(folder):
+    return {p.name: p.read_bytes() for p in sorted(folder.iterdir())}
+
+
+def check(out, expected):
+    got, want = outputs(out), outputs(expected)
+    assert len(want) == 50 and got == want
+
+
+def test_gnu_parallel(files):
+    root, waves, expected = files
+    subprocess.run(["bash", BATCH / "parallel.sh", waves, root / "parallel", WORKERS],
+                   check=True, env={**os.environ, "TONDRA_RUN": str(TONDRA_RUN)})
+    check(root / "parallel", expected)
+
+
+def test_make(files):
+    root, waves, expected = files
+    subprocess.run(["make", "-s", "-f", BATCH / "Makefile", "-j", WORKERS, f"IN={waves}",
+                    f"OUT={root / 'make'}", f"TONDRA_RUN={TONDRA_RUN}"], check=True)
+    check(root / "make", expected)
+    again = subprocess.run(["make", "-f", BATCH / "Makefile", f"IN={waves}",
+                            f"OUT={root / 'make'}", f"TONDRA_RUN={TONDRA_RUN}"],
+                           check=True, capture_output=True, text=True)
+    assert "Nothing to be done" in again.stdout  # everything is up to date
+
+
+@pytest.mark.parametrize("how", [["--workers", WORKERS], ["--sequential"]])
+def test_dask_bag(files, how):
+    root, waves, expected = files
+    out = root / ("dask" + how[0])
+    done = subprocess.run([sys.executable, BATCH / "dask_batch.py", waves, out, *how],
+                          check=True, capture_output=True, text=True)
+    assert done.stdout.startswith("50 files in ")
+    check(out, expected)
