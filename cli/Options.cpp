@@ -1,11 +1,14 @@
 #include "cli/Options.h"
 
+#include <charconv>
 #include <string_view>
+
+#include "platform/ThreadPool.h"
 
 const char* const kUsage =
     "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
     "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
-    "                  [--decimal-separator .|,] [--progress] SCRIPT|-\n";
+    "                  [--decimal-separator .|,] [--progress] [--threads N] SCRIPT|-\n";
 
 namespace {
 
@@ -33,7 +36,7 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             return argv[++i];
         };
         if (arg == "--vars" || arg == "--save-vars" || arg == "--channel" || arg == "--import" ||
-            arg == "--export" || arg == "--decimal-separator") {
+            arg == "--export" || arg == "--decimal-separator" || arg == "--threads") {
             const char* v = value(arg);
             if (v == nullptr)
                 return std::nullopt;
@@ -48,6 +51,16 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
                     return std::nullopt;
                 }
                 options.separator = text[0];
+            } else if (arg == "--threads") {
+                int n = 0;
+                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+                if (ec != std::errc() || end != text.data() + text.size() || n < 1 ||
+                    n > kMaxThreads) {
+                    error =
+                        "--threads takes a whole number from 1 to " + std::to_string(kMaxThreads);
+                    return std::nullopt;
+                }
+                options.threads = n;
             } else if (arg == "--channel") {
                 if (text != "left" && text != "right") {
                     error = "--channel takes left or right";

@@ -19,6 +19,7 @@ struct RunOptions {
     std::optional<char> separator;       // --decimal-separator .|,
     bool listSignals = false;            // --list-signals
     bool progress = false;               // --progress
+    int threads = 0;                     // --threads N; 0: TONDRA_THREADS or the CPUs
 };
 
 // Parses argv; on a usage error returns nullopt and sets `error`.

@@ -18,6 +18,7 @@
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
+#include "platform/ThreadPool.h"
 #include "platform/UserInterface.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
@@ -109,6 +110,8 @@ int Run(int argc, char** argv) {
         return kExitUsage;
     }
     const RunOptions& options = *parsed;
+    if (options.threads > 0)
+        SetThreadCount(options.threads);
     ConsoleUserInterface ui(options.channel);
     SetUserInterface(&ui);
     SetDecimalSeparator(options.separator.value_or(UserLocaleDecimalSeparator()));

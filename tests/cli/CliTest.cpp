@@ -137,6 +137,12 @@ TEST_F(CliTest, FileAndUsageErrors) {
     EXPECT_EQ(Run("--bogus -").status, 64);
     EXPECT_EQ(Run("--channel middle -").status, 64);
     EXPECT_EQ(Run("a.tnd b.tnd").status, 64);
+    for (const char* threads : {"0", "257", "2x", "-1"}) {
+        const Result bad = Run(std::string("--threads ") + threads + " -", "1");
+        EXPECT_EQ(bad.status, 64) << threads;
+        EXPECT_NE(bad.err.find("--threads takes a whole number from 1 to 256"), std::string::npos);
+    }
+    EXPECT_EQ(Run("--threads 3 -", "1").out, "1\r\n");
 
     // A file error outranks a failed statement, which is still named.
     Result r = Run("--save-vars " + (m_Dir / "no/such/dir.txt").string() + " -", "1\nq=zz(1)");
