@@ -41,7 +41,8 @@ struct stat;
 class FileWriter {
 public:
     // Opens `path` for writing as described above. With a run control, every
-    // Write polls it first: a stop request throws RunStopped, and the
+    // Write polls it first, and Commit before it changes the target (also
+    // after syncing the new file): a stop request throws RunStopped, and the
     // writer's destructor then removes what it made and leaves the target as
     // it was (a device or FIFO keeps what was already written to it).
     explicit FileWriter(std::string path, TRunControl* control = nullptr);

@@ -123,7 +123,7 @@ bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* 
     // The samples go to the file piece by piece, scaled as
     // WaveSignal::FromBlock scales them, without a second copy of the signal.
     const int count = block.GetSize();
-    WaveWriter out(fileName, static_cast<uint32_t>(rate), count);
+    WaveWriter out(fileName, static_cast<uint32_t>(rate), count, control);
     std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceSamples, count)));
     // A stop leaves the writer unfinished, which removes its temporary file.
     for (int done = 0; out.IsOpen() && done < count;) {

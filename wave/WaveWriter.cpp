@@ -10,8 +10,8 @@
 
 using namespace wave_detail;
 
-WaveWriter::WaveWriter(const std::string& fileName, uint32_t rate, int count)
-    : m_sFileName(fileName), m_File(fileName), m_iCount(count), m_bOk(m_File.IsOpen()) {
+WaveWriter::WaveWriter(const std::string& fileName, uint32_t rate, int count, TRunControl* control)
+    : m_sFileName(fileName), m_File(fileName, control), m_iCount(count), m_bOk(m_File.IsOpen()) {
     TONDRA_ASSERT(count >= 0 && count <= kMaxSamples);
     if (!m_bOk) {
         UserInterface().ShowMessage("Can not create " + fileName + ": " + m_File.Reason(), "Error");

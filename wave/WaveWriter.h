@@ -17,8 +17,11 @@ public:
     static constexpr int kMaxSamples = INT32_MAX / 2;
 
     // Starts the file with the header for `count` (0 .. kMaxSamples) samples
-    // at `rate` samples per second.
-    WaveWriter(const std::string& fileName, uint32_t rate, int count);
+    // at `rate` samples per second. With a run control, a stop requested
+    // before the file is complete, also while it is synced, throws
+    // RunStopped and leaves the target as it was (see FileWriter).
+    WaveWriter(const std::string& fileName, uint32_t rate, int count,
+               TRunControl* control = nullptr);
     WaveWriter(const WaveWriter&) = delete;
     WaveWriter& operator=(const WaveWriter&) = delete;
 

@@ -446,6 +446,14 @@ TEST_F(FileWriterTest, AStopRequestLeavesTheOldFile) {
         control.RequestStop();
         EXPECT_THROW(out.Write("x", 1), RunStopped);
     }
+    // Also when all was written and only the commit is left.
+    control.Clear();
+    {
+        FileWriter out(At("t").string(), &control);
+        ASSERT_TRUE(out.Write(kContent.data(), kContent.size()));
+        control.RequestStop();
+        EXPECT_THROW(out.Commit(), RunStopped);
+    }
     EXPECT_EQ(ReadFile(At("t")), "old");
     EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
 }
