@@ -68,11 +68,13 @@ template <class F> void Visit(const Slot& slot, F&& f) {
 
 // Stores rule(rounding, j) for the lanes j < m with the flagging rules,
 // then, when one failed, repeats the lanes with the strict ones, which
-// throw.
+// throw. A result stored as double is checked after its rounding, which is
+// cheaper; a rounding that overflows alone flags the lanes for nothing, the
+// strict repeat finds no failure, and the value's user fails on it.
 template <class T, class Rule> void Lanes(int m, T* out, Rule rule) {
     TFlaggingRounding flag;
     for (int j = 0; j < m; ++j)
-        out[j] = static_cast<T>(flag.Check(rule(flag, j)));
+        out[j] = flag.Check(static_cast<T>(rule(flag, j)));
     if (flag.failed) {
         TStrictRounding strict;
         for (int j = 0; j < m; ++j)
