@@ -257,7 +257,6 @@ bool FileWriter::WriteOut(int fd, const char* data, std::size_t size) {
 }
 
 bool FileWriter::Commit() {
-    PollRun(m_pControl, 0, 0);
     bool ok = false;
     if (m_iError == 0) {
         switch (m_eMode) {
@@ -281,12 +280,7 @@ bool FileWriter::Commit() {
 }
 
 bool FileWriter::CommitReplace() {
-    if (fsync(m_iTemp) != 0)
-        return Fail(errno);
-    // Syncing a large file takes long: a stop requested meanwhile still
-    // leaves the old file.
-    PollRun(m_pControl, 0, 0);
-    if (fchmod(m_iTemp, m_iMode) != 0)
+    if (fsync(m_iTemp) != 0 || fchmod(m_iTemp, m_iMode) != 0)
         return Fail(errno);
     // Syncing a large file takes long; a stop that came meanwhile still
     // keeps the old file.
