@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pybind11/pybind11.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,7 @@ namespace {
 
 unsigned long s_MainThread = 0;
 int s_Pipe[2] = {-1, -1};
+bool s_bWatching = false;
 std::atomic<TRunControl*> s_pCurrent{nullptr};
 std::atomic<int> s_iForward{-1};
 
@@ -35,8 +37,17 @@ void Watch() {
     }
 }
 
+// A forked child (a worker process, say) has the pipe but not the thread:
+// it starts its own on its first call.
+void ForgetWatcher() {
+    close(s_Pipe[0]);
+    close(s_Pipe[1]);
+    s_bWatching = false;
+}
+
 bool StartWatcher() {
-    if (pipe2(s_Pipe, O_CLOEXEC) != 0)
+    static const bool once = pthread_atfork(nullptr, nullptr, ForgetWatcher) == 0;
+    if (!once || pipe2(s_Pipe, O_CLOEXEC) != 0)
         return false;
     // Python's handler must never block on a full pipe.
     fcntl(s_Pipe[1], F_SETFL, fcntl(s_Pipe[1], F_GETFL) | O_NONBLOCK);
@@ -60,8 +71,9 @@ void InitInterrupts() {
 TInterruptScope::TInterruptScope(TRunControl& control) {
     if (PyThread_get_thread_ident() != s_MainThread)
         return;
-    static const bool watching = StartWatcher();
-    if (!watching)
+    if (!s_bWatching)
+        s_bWatching = StartWatcher();
+    if (!s_bWatching)
         return;
     s_pCurrent.store(&control);
     m_iPrevious = SetWakeupFd(s_Pipe[1]);

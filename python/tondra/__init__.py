@@ -64,7 +64,11 @@ class Signal:
 
     @samples.setter
     def samples(self, values):
+        """New samples (any size) with the signal's start, interval, unit and
+        domain kept."""
+        kept = self.start, self.interval, self.unit, self.domain
         self._session.signals[self.name] = values
+        self.start, self.interval, self.unit, self.domain = kept
 
     size = property(lambda self: self._session._core.attribute(self.name, "size"),
                     doc="The number of samples.")

@@ -40,3 +40,37 @@ def test_sigint_stops_run_and_call():
         assert child.wait(timeout=30) == 0
     finally:
         child.kill()
+
+
+
+FORKED = r"""
+import os, time, tondra
+tondra.Session().run("1")  # the parent's watcher runs before the fork
+if os.fork() == 0:
+    s = tondra.Session()
+    s.run("!create(k; 32768)\n!create(t; 1048576)")
+    print("started", os.getpid(), flush=True)
+    try:
+        s.Convolution("k", "t")
+    except KeyboardInterrupt:
+        print("interrupted", time.monotonic(), flush=True)
+    os._exit(0)
+"""
+
+
+def test_sigint_stops_a_call_in_a_forked_child():
+    parent = subprocess.Popen([sys.executable, "-c", FORKED], stdout=subprocess.PIPE, text=True)
+    word, pid = parent.stdout.readline().split()
+    assert word == "started"
+    try:
+        time.sleep(0.3)
+        os.kill(int(pid), signal.SIGINT)
+        sent = time.monotonic()
+        word, at = parent.stdout.readline().split()
+        assert word == "interrupted" and float(at) - sent < 1.0
+    finally:
+        parent.kill()
+        try:
+            os.kill(int(pid), signal.SIGKILL)
+        except ProcessLookupError:
+            pass

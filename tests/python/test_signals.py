@@ -72,6 +72,9 @@ def test_assigning_arrays(session):
     assert session.signals["e"].samples[0] == 0
     session.signals["f"] = session.signals["e"]
     assert list(session.signals["f"].samples) == [0, 1, 2]
+    a.samples = [4.0, 5.0]  # new samples, the attributes kept
+    assert (list(a.samples), a.interval, a.unit, a.start, a.domain) == (
+        [4, 5], 0.25, "a very lon", 2.0, "power")
     with pytest.raises(ValueError):
         session.signals["g"] = numpy.zeros((2, 2))
     with pytest.raises(ValueError):
