@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "Calls.h"
 #include "Errors.h"
 #include "Interrupt.h"
 #include "PySession.h"
@@ -25,24 +26,7 @@ namespace {
 py::tuple ReadWave(const std::string& path, int channel) {
     auto block = std::make_unique<Block>();
     TRunControl control;
-    BeginUserMessages(channel);
-    bool ok = false;
-    bool stopped = false;
-    {
-        TInterruptScope interrupt(control);
-        py::gil_scoped_release release;
-        try {
-            ok = ImportWaveFile(path, *block, &control);
-        } catch (const RunStopped&) {
-            stopped = true;
-        }
-    }
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
-    if (stopped)
-        RaiseWaveError("Stopped");
-    if (!ok)
-        RaiseWaveError(TakeUserMessages());
+    RunWaveTransfer(control, channel, [&] { return ImportWaveFile(path, *block, &control); });
     const int rate = BlockSampleRate(*block);
     return py::make_tuple(OwningArray(std::move(block)), rate);
 }
@@ -61,24 +45,7 @@ void WriteWave(const std::string& path, py::array_t<double> samples, int rate) {
         std::memcpy(block.Data(), samples.data(), sizeof(double) * static_cast<size_t>(n));
     block.Interval() = 1.0 / rate;
     TRunControl control;
-    BeginUserMessages();
-    bool ok = false;
-    bool stopped = false;
-    {
-        TInterruptScope interrupt(control);
-        py::gil_scoped_release release;
-        try {
-            ok = SaveWaveFile(block, path, &control);
-        } catch (const RunStopped&) {
-            stopped = true;
-        }
-    }
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
-    if (stopped)
-        RaiseWaveError("Stopped");
-    if (!ok)
-        RaiseWaveError(TakeUserMessages());
+    RunWaveTransfer(control, 0, [&] { return SaveWaveFile(block, path, &control); });
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "Calls.h"
 #include "Errors.h"
-#include "Interrupt.h"
 #include "UserMessages.h"
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
@@ -27,6 +27,24 @@ public:
 
 private:
     std::unique_lock<std::mutex> m_Lock;
+};
+
+// Sweeps the views when a call that may have given blocks new arrays ends,
+// also when it ends by an exception.
+class TSweep {
+public:
+    explicit TSweep(TSampleViews& views) : m_Views(views) {}
+    ~TSweep() {
+        try {
+            m_Views.Sweep();
+        } catch (const py::error_already_set&) {
+        }
+    }
+    TSweep(const TSweep&) = delete;
+    TSweep& operator=(const TSweep&) = delete;
+
+private:
+    TSampleViews& m_Views;
 };
 
 // The message of a failed run: the last line of its output.
@@ -122,21 +140,19 @@ py::tuple TPySession::Run(const std::string& script) {
     bool platformError = false;
     std::string error;
     {
-        TInterruptScope interrupt(m_Session.Control);
-        py::gil_scoped_release release;
-        try {
-            ok = RunScript(m_Session, script, failOffset, m_Variables, output);
-        } catch (const PlatformError& e) {
-            platformError = true;
-            error = e.what();
-        } catch (const std::bad_alloc&) {
-            platformError = true;
-            error = "Out of memory";
-        }
+        const TSweep sweep(m_Views);
+        RunWithoutGil(m_Session.Control, [&] {
+            try {
+                ok = RunScript(m_Session, script, failOffset, m_Variables, output);
+            } catch (const PlatformError& e) {
+                platformError = true;
+                error = e.what();
+            } catch (const std::bad_alloc&) {
+                platformError = true;
+                error = "Out of memory";
+            }
+        });
     }
-    m_Views.Sweep();
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
     if (platformError)
         RaisePlatformError(error, output);
     int line = 0;
@@ -186,21 +202,19 @@ void TPySession::Call(const std::string& name, py::args args, py::kwargs kwargs)
     bool stopped = false;
     std::string platformError;
     {
-        TInterruptScope interrupt(m_Session.Control);
-        py::gil_scoped_release release;
-        try {
-            ok = f->Execute();
-        } catch (const RunStopped&) {
-            stopped = true;
-        } catch (const PlatformError& e) {
-            platformError = e.what();
-        } catch (const std::bad_alloc&) {
-            platformError = "Out of memory";
-        }
+        const TSweep sweep(m_Views);
+        RunWithoutGil(m_Session.Control, [&] {
+            try {
+                ok = f->Execute();
+            } catch (const RunStopped&) {
+                stopped = true;
+            } catch (const PlatformError& e) {
+                platformError = e.what();
+            } catch (const std::bad_alloc&) {
+                platformError = "Out of memory";
+            }
+        });
     }
-    m_Views.Sweep();
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
     if (!platformError.empty())
         RaisePlatformError(platformError, "");
     if (stopped)
@@ -338,50 +352,17 @@ void TPySession::EraseVariable(const std::string& name) {
 
 void TPySession::ReadWave(const std::string& name, const std::string& path, int channel) {
     TLock lock(m_Lock);
-    BeginUserMessages(channel);
-    m_Session.Control.Clear();
-    bool ok = false;
-    bool stopped = false;
-    {
-        TInterruptScope interrupt(m_Session.Control);
-        py::gil_scoped_release release;
-        try {
-            ok = LoadWaveFileAs(m_Session.DataManager, path, name, &m_Session.Control);
-        } catch (const RunStopped&) {
-            stopped = true;
-        }
-    }
-    m_Views.Sweep();
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
-    if (stopped)
-        RaiseWaveError("Stopped");
-    if (!ok)
-        RaiseWaveError(TakeUserMessages());
+    const TSweep sweep(m_Views);
+    RunWaveTransfer(m_Session.Control, channel, [&] {
+        return LoadWaveFileAs(m_Session.DataManager, path, name, &m_Session.Control);
+    });
 }
 
 void TPySession::WriteWave(const std::string& name, const std::string& path) {
     TLock lock(m_Lock);
     const Block& block = FindBlock(name);
-    BeginUserMessages();
-    m_Session.Control.Clear();
-    bool ok = false;
-    bool stopped = false;
-    {
-        TInterruptScope interrupt(m_Session.Control);
-        py::gil_scoped_release release;
-        try {
-            ok = SaveWaveFile(block, path, &m_Session.Control);
-        } catch (const RunStopped&) {
-            stopped = true;
-        }
-    }
-    if (PyErr_CheckSignals() != 0)
-        throw py::error_already_set();
-    if (stopped)
-        RaiseWaveError("Stopped");
-    if (!ok)
-        RaiseWaveError(TakeUserMessages());
+    RunWaveTransfer(m_Session.Control, 0,
+                    [&] { return SaveWaveFile(block, path, &m_Session.Control); });
 }
 
 py::list TPySession::Catalogue() {

@@ -12,7 +12,10 @@
 // Python threads with the GIL held.
 #include <pybind11/numpy.h>
 
+#include <memory>
 #include <vector>
+
+class Block;
 
 class TSampleViews {
 public:
@@ -33,5 +36,4 @@ private:
 
 // A float64 array that owns `block`'s samples (the block is kept alive by
 // the array).
-class Block;
 pybind11::array OwningArray(std::unique_ptr<Block> block);
