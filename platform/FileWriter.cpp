@@ -141,6 +141,9 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
     struct stat target;
     if (m_iTarget < 0 || fstat(m_iTarget, &target) != 0) {
         Fail(errno);
+        // The system's "No such device or address" for a socket says little.
+        if (errno == ENXIO && stat(m_sPath.c_str(), &target) == 0 && S_ISSOCK(target.st_mode))
+            m_sReason = "It is a socket, not a file";
         return;
     }
     if (!S_ISREG(target.st_mode)) {
@@ -351,6 +354,8 @@ void FileWriter::Discard() {
 }
 
 std::string FileWriter::Reason() const {
+    if (!m_sReason.empty())
+        return m_sReason;
     char buffer[256];
     return strerror_r(m_iError, buffer, sizeof buffer);
 }

@@ -98,6 +98,7 @@ private:
     std::string m_sStaged;
     std::size_t m_iWritten = 0;
     int m_iError = 0;
+    std::string m_sReason; // in place of the system's text for m_iError
 };
 
 // Removes every temporary file that a writer of this process has made and

@@ -135,6 +135,7 @@ struct Target {
     int error;
     std::vector<std::string> left; // the folder's contents afterwards
     std::function<void(FileWriterTest&, const struct stat& before)> check;
+    const char* reason = nullptr; // when not the system's text for `error`
 };
 
 class FileWriterTargets : public FileWriterTest, public ::testing::WithParamInterface<Target> {};
@@ -149,7 +150,7 @@ TEST_P(FileWriterTargets, WritesAsAnOrdinaryWriteWouldAndLosesNothing) {
     const Outcome outcome = WriteAll(At("t"), t.asOther && IsRoot());
     EXPECT_EQ(outcome.error, t.error) << outcome.reason;
     if (t.error != 0) {
-        EXPECT_EQ(outcome.reason, std::strerror(t.error));
+        EXPECT_EQ(outcome.reason, t.reason != nullptr ? t.reason : std::strerror(t.error));
     }
     EXPECT_EQ(Contents(), t.left) << "nothing but the targets may be left";
     if (t.check)
@@ -366,7 +367,8 @@ const Target kTargets[] = {
      },
      ENXIO,
      {"t"},
-     nullptr},
+     nullptr,
+     "It is a socket, not a file"},
     {"FolderIsRefused",
      false,
      false,
