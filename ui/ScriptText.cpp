@@ -1,10 +1,14 @@
 #include "ui/ScriptText.h"
 
+#include "platform/Errors.h"
 #include "platform/Text.h"
 #include "script/LineList.h"
+#include "script/StatementSplitter.h"
 
 #include <QString>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 std::string ScriptBytes(const QString& editorText) {
     QString text = editorText;
@@ -65,4 +69,52 @@ std::string FileFromOutputText(const QString& outputText) {
     TLineList lines;
     lines.SetText(ScriptBytes(outputText));
     return lines.Text();
+}
+
+void FailedStatementBytes(const std::string& script, int failOffset, int& begin, int& end) {
+    const int size = static_cast<int>(script.size());
+    TStatementSplitter splitter(script.c_str());
+    int examined = 0;
+    int next = 0;
+    TStatement statement;
+    try {
+        while (splitter.NextStatement(examined, statement)) {
+            const int statementEnd = statement.offset + static_cast<int>(statement.text.size());
+            if (failOffset >= statement.offset && failOffset < statementEnd) {
+                begin = statement.offset;
+                end = statementEnd;
+                return;
+            }
+            if (statement.offset > failOffset)
+                break;
+            next = statementEnd;
+        }
+    } catch (const MessageError&) {
+        // A bracket error: the statement being cut begins after the last
+        // whole one, past separators and comment lines.
+    }
+    begin = next;
+    while (begin < size) {
+        const char c = script[static_cast<size_t>(begin)];
+        if (c == '#') {
+            while (begin < size && script[static_cast<size_t>(begin)] != '\n' &&
+                   script[static_cast<size_t>(begin)] != '\r')
+                ++begin;
+        } else if (c == ';' || c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+            ++begin;
+        } else {
+            break;
+        }
+    }
+    begin = std::min(begin, std::max(0, failOffset));
+    end = std::max(begin, std::min(size, failOffset + 1));
+}
+
+QString FailureMessage(const std::string& output) {
+    std::string text = output;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    const size_t lineStart = text.find_last_of("\r\n");
+    return QString::fromStdString(lineStart == std::string::npos ? text
+                                                                 : text.substr(lineStart + 1));
 }

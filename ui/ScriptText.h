@@ -34,3 +34,13 @@ std::string FileFromEditorText(const QString& editorText);
 // The output pane's text to file bytes: every line followed by CR LF; the
 // break that ends the last output line adds no empty line.
 std::string FileFromOutputText(const QString& outputText);
+
+// The bytes [begin, end) of the statement of `script` that a failed run's
+// `failOffset` points into: the statement that starts at it or holds it;
+// for a bracket error, the statement being cut, up to and including the
+// failing character.
+void FailedStatementBytes(const std::string& script, int failOffset, int& begin, int& end);
+// The message of a failed run: the last line of what it printed (a failing
+// statement's handler appends its message last, with a CR LF except after a
+// bracket error).
+QString FailureMessage(const std::string& output);

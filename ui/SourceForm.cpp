@@ -10,6 +10,8 @@
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
 #include "ui/RunPanel.h"
+#include "ui/ScriptEditor.h"
+#include "ui/ScriptHighlighter.h"
 #include "ui/ScriptText.h"
 #include "ui/TextFiles.h"
 #include "ui/TndrProp.h"
@@ -30,6 +32,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
@@ -71,7 +74,7 @@ void TSourceForm::CreateComponents() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
 
-    SourceMemo = new QPlainTextEdit(central);
+    SourceMemo = new TScriptEditor(central);
     SourceMemo->setObjectName(QStringLiteral("SourceMemo"));
     SourceMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     SourceMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -129,8 +132,16 @@ void TSourceForm::CreateComponents() {
     Clear1 = OutputPopupMenu->addAction(QStringLiteral("Clear"), this, &TSourceForm::Clear1Click);
     Save1 = OutputPopupMenu->addAction(QStringLiteral("Save"), this, &TSourceForm::Save1Click);
 
+    m_pHighlighter = new TScriptHighlighter(SourceMemo);
     RunPanel = new TRunPanel(AppRunner(), this);
     statusBar()->addPermanentWidget(RunPanel);
+    CaretLabel = new QLabel(this);
+    CaretLabel->setObjectName(QStringLiteral("CaretLabel"));
+    statusBar()->addPermanentWidget(CaretLabel);
+    connect(SourceMemo, &QPlainTextEdit::cursorPositionChanged, this,
+            &TSourceForm::UpdateCaretLabel);
+    connect(SourceMemo, &TScriptEditor::FailureCleared, statusBar(), &QStatusBar::clearMessage);
+    UpdateCaretLabel();
     // Escape and Ctrl+Break stop a run from any window; they exist only
     // while one is on, so that Escape keeps its meaning otherwise.
     m_pStopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -196,6 +207,8 @@ struct TScriptRun {
 } // namespace
 
 void TSourceForm::RunSource(std::string text, RunFinished finished) {
+    SourceMemo->ClearFailure();
+    statusBar()->clearMessage();
     auto run = std::make_shared<TScriptRun>();
     run->script = std::move(text);
     run->variables.SetText(m_VarsLines.Text());
@@ -211,7 +224,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
             RunHandler(this, [&] {
                 if (error)
                     std::rethrow_exception(error);
-                finished(run->ok, run->failOffset);
+                finished(run->ok, run->failOffset, run->output);
             });
         });
 }
@@ -242,15 +255,35 @@ void TSourceForm::Run1Click() {
         if (script.empty())
             return;
         const std::string ran = script;
-        RunSource(std::move(script), [this, selection, ran](bool ok, int failOffset) {
-            if (ok || selection)
-                return;
-            QTextCursor caret(SourceMemo->document());
-            caret.setPosition(EditorPosition(ran, failOffset));
-            SourceMemo->setTextCursor(caret);
-            SourceMemo->setFocus();
-        });
+        RunSource(std::move(script),
+                  [this, selection, ran](bool ok, int failOffset, const std::string& output) {
+                      if (!ok && !selection)
+                          ShowFailure(ran, failOffset, output);
+                  });
     });
+}
+
+void TSourceForm::ShowFailure(const std::string& script, int failOffset,
+                              const std::string& output) {
+    int begin = 0;
+    int end = 0;
+    FailedStatementBytes(script, failOffset, begin, end);
+    SourceMemo->MarkFailure(EditorPosition(script, begin), EditorPosition(script, end));
+    QTextCursor caret(SourceMemo->document());
+    caret.setPosition(EditorPosition(script, failOffset));
+    SourceMemo->setTextCursor(caret);
+    SourceMemo->setFocus();
+    statusBar()->showMessage(QStringLiteral("Line %1, column %2: %3")
+                                 .arg(caret.blockNumber() + 1)
+                                 .arg(caret.positionInBlock() + 1)
+                                 .arg(FailureMessage(output)));
+}
+
+void TSourceForm::UpdateCaretLabel() {
+    const QTextCursor caret = SourceMemo->textCursor();
+    CaretLabel->setText(QStringLiteral("Ln %1, Col %2")
+                            .arg(caret.blockNumber() + 1)
+                            .arg(caret.positionInBlock() + 1));
 }
 
 void TSourceForm::VarsListBoxDblClick() {

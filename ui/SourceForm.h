@@ -1,7 +1,10 @@
 #pragma once
 // "Tondra", the main window: the script editor (SourceMemo), the variables
 // list (VarsListBox) and the output pane (OutputMemo), with splitters between
-// the editor and the right column and between the list and the pane. Running hands the
+// the editor and the right column and between the list and the pane. The
+// editor numbers its lines and colours the script; the status bar shows the
+// caret's line and column, and after a failed run the failed statement is
+// marked until the next edit and the status bar names its place and message. Running hands the
 // editor's text, or its selection, to the script runner; the output pane
 // grows at its end, the variables list is the run's variables text, and a
 // failed run of the whole text puts the caret at the failing place.
@@ -35,7 +38,10 @@ class QAction;
 class QGroupBox;
 class QListWidget;
 class QMenu;
+class QLabel;
 class QPlainTextEdit;
+class TScriptEditor;
+class TScriptHighlighter;
 class QShortcut;
 class QSplitter;
 class TRunPanel;
@@ -49,10 +55,10 @@ public:
     // list. When the run has ended, the copy is written back to the list,
     // what the run printed is appended to the output pane, a platform error
     // or exhausted memory that ended it is shown by the error display, and
-    // otherwise `finished` gets the runner's result and, when false, the
-    // byte offset of the failure (or of the statement a stop ended). Does
-    // nothing while a run is on.
-    using RunFinished = std::function<void(bool ok, int failOffset)>;
+    // otherwise `finished` gets the runner's result, when false the byte
+    // offset of the failure (or of the statement a stop ended), and what
+    // the run printed. Does nothing while a run is on.
+    using RunFinished = std::function<void(bool ok, int failOffset, const std::string& output)>;
     void RunSource(std::string text, RunFinished finished);
     // Inserts `text` at the end of the output pane and scrolls to it.
     void AppendOutput(const std::string& text);
@@ -62,7 +68,7 @@ public:
     // The script's file, empty for a new script.
     const QString& FileName() const { return m_sFileName; }
 
-    QPlainTextEdit* SourceMemo;
+    TScriptEditor* SourceMemo;
     // Between the editor and the right column, and between the variables
     // list and the output pane.
     QSplitter* Splitter1;
@@ -74,6 +80,8 @@ public:
     QPlainTextEdit* OutputMemo;
     QMenu* OutputPopupMenu;
     TRunPanel* RunPanel;
+    // "Ln L, Col C" of the editor's caret, at the right of the status bar.
+    QLabel* CaretLabel;
     QAction* Clear1;
     QAction* Save1;
 
@@ -143,8 +151,13 @@ private:
     // The script's file name without its folder, "Untitled" for a new one.
     QString ScriptName() const;
     void UpdateTitle();
+    void UpdateCaretLabel();
+    // After a failed run of the whole text: the caret and the mark at the
+    // failed statement, and "Line L, column C: MESSAGE" in the status bar.
+    void ShowFailure(const std::string& script, int failOffset, const std::string& output);
 
     QString m_sFileName;
+    TScriptHighlighter* m_pHighlighter;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
     bool m_bSplittersPlaced = false;

@@ -15,6 +15,7 @@
 #include "ui/Forms.h"
 #include "ui/PlotWidget.h"
 #include "ui/RunPanel.h"
+#include "ui/ScriptEditor.h"
 #include "ui/SourceForm.h"
 #include "ui/TndrProp.h"
 
@@ -348,8 +349,26 @@ void BackgroundRunTest::signalWindowRefreshesAfterARun() {
     QCOMPARE(form->DataComboBox->currentText(),
              QString::fromStdString(AppSession().DataManager.GetCurrent()));
 
-    // Exec that fails half-way still shows what it changed: here nothing,
-    // but the message comes and the window is refreshed.
+    // Exec changes the shown signal: the plot shows the new samples.
+    const QString shown = form->DataComboBox->currentText();
+    form->SignalPaintBox->repaint();
+    const QImage before = form->SignalPaintBox->Image();
+    form->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = form->ParamStringGrid;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        const QString name = grid->item(row, 0)->text();
+        if (name.startsWith(QLatin1String("target")))
+            grid->item(row, 1)->setText(shown);
+        else if (name.startsWith(QLatin1String("value")))
+            grid->item(row, 1)->setText(QStringLiteral("0.5"));
+    }
+    QTest::mouseClick(form->DoButton, Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(form->DataComboBox->currentText(), shown);
+    form->SignalPaintBox->repaint();
+    QVERIFY(form->SignalPaintBox->Image() != before);
+
+    // Exec that fails: its message, and the window is refreshed all the same.
     form->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
     QTest::mouseClick(form->DoButton, Qt::LeftButton);
     AppRunner().WaitForEnd();

@@ -6,6 +6,7 @@
 
 #include "ui/CommandLine.h"
 #include "ui/Forms.h"
+#include "ui/ScriptEditor.h"
 #include "ui/SourceForm.h"
 
 #include <QPlainTextEdit>

@@ -198,7 +198,7 @@ void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
     AddSignal("x", {1, 2});
     AddSignal("y", {1, 2, 3});
     bool ran = false;
-    SourceForm->RunSource("!show(x)", [&](bool ok, int) { ran = ok; });
+    SourceForm->RunSource("!show(x)", [&](bool ok, int, const std::string&) { ran = ok; });
     AppRunner().WaitForEnd();
     QVERIFY(ran);
     QVERIFY(m_pForm->isVisible());

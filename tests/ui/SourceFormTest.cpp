@@ -6,6 +6,8 @@
 
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
+#include "ui/ScriptEditor.h"
+#include "ui/ScriptHighlighter.h"
 #include "ui/SourceForm.h"
 #include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
@@ -23,8 +25,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <csignal>
@@ -89,6 +94,12 @@ private slots:
     void closeQueryAnsweredNoKeepsWindow();
     void viewAndOptionsShowTheirWindows();
     void splittersStartAtTheFormerSizes();
+    void failedRunIsMarkedUntilTheNextEdit_data();
+    void failedRunIsMarkedUntilTheNextEdit();
+    void caretPlaceAndLineNumbers();
+    void scriptColours_data();
+    void scriptColours();
+    void colouringWaitsForTheLinesShown();
 
 private:
     void Show();
@@ -665,6 +676,165 @@ void SourceFormTest::splittersStartAtTheFormerSizes() {
     QCOMPARE(SourceForm->Panel1->width(), 299);
     drag(SourceForm->Splitter2, QPoint(0, -40));
     QCOMPARE(SourceForm->GroupBox1->height(), 264);
+}
+
+void SourceFormTest::failedRunIsMarkedUntilTheNextEdit_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("begin");
+    QTest::addColumn<int>("end");
+    QTest::newRow("unknown function") << "a=1\nb=zz(1)\nc=3"
+                                      << "Line 2, column 1: Unknown function zz" << 4 << 11;
+    QTest::newRow("bracket error")
+        << "a=1\nb=)"
+        << "Line 2, column 3: Internal brackets stack underflow" << 4 << 7;
+    QTest::newRow("unmatched") << "a=1\nb=sqrt("
+                               << "Line 2, column 7: Unmatching braces" << 4 << 11;
+    QTest::newRow("after a comment and ;")
+        << "# one\nx=2;!Fill(nothing)"
+        << "Line 2, column 5: Signal not found: nothing" << 10 << 24;
+    QTest::newRow("after non-ASCII") << QString::fromUtf8("# \u00e4\u00f6\nb=zz(1)")
+                                     << "Line 2, column 1: Unknown function zz" << 5 << 12;
+}
+
+void SourceFormTest::failedRunIsMarkedUntilTheNextEdit() {
+    QFETCH(QString, script);
+    QFETCH(QString, status);
+    QFETCH(int, begin);
+    QFETCH(int, end);
+    Show();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    Run(script);
+    QCOMPARE(SourceForm->statusBar()->currentMessage(), status);
+    QVERIFY(editor->HasFailureMark());
+    QCOMPARE(editor->FailureBegin(), begin);
+    QCOMPARE(editor->FailureEnd(), end);
+    // The output pane keeps its own text.
+    QVERIFY(!Output().contains(QStringLiteral("Line ")));
+
+    // The gutter shows the failed line in the mark's colour, the first
+    // line not.
+    auto gutterColour = [editor](int line) {
+        QTextCursor at(editor->document()->findBlockByNumber(line));
+        const int y = editor->cursorRect(at).center().y();
+        return editor->LineNumbers()->grab().toImage().pixelColor(1, y);
+    };
+    const int failedLine = editor->document()->findBlock(begin).blockNumber();
+    QCOMPARE(gutterColour(failedLine), TScriptEditor::FailureColor());
+    QVERIFY(gutterColour(0) != TScriptEditor::FailureColor() || failedLine == 0);
+
+    QTest::keyClicks(editor, QStringLiteral(" "));
+    QVERIFY(!editor->HasFailureMark());
+    QVERIFY(editor->extraSelections().isEmpty());
+    QCOMPARE(SourceForm->statusBar()->currentMessage(), QString());
+    QVERIFY(gutterColour(failedLine) != TScriptEditor::FailureColor());
+}
+
+void SourceFormTest::caretPlaceAndLineNumbers() {
+    Show();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    QCOMPARE(SourceForm->CaretLabel->text(), QStringLiteral("Ln 1, Col 1"));
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("cd"));
+    QCOMPARE(SourceForm->CaretLabel->text(), QStringLiteral("Ln 2, Col 3"));
+    // A stopped or failed run names the same place as the caret label.
+    Run(QStringLiteral("x=1\n\n  y=zz(2)"));
+    QCOMPARE(SourceForm->CaretLabel->text(), QStringLiteral("Ln 3, Col 1"));
+    QVERIFY(
+        SourceForm->statusBar()->currentMessage().startsWith(QStringLiteral("Line 3, column 1:")));
+
+    // The gutter sits left of the text and widens with the number of lines.
+    QWidget* gutter = editor->LineNumbers();
+    QVERIFY(gutter->isVisible());
+    const int threeDigits = gutter->width();
+    QVERIFY(threeDigits >= editor->fontMetrics().horizontalAdvance(QStringLiteral("999")));
+    QCOMPARE(editor->viewport()->x(), gutter->x() + gutter->width());
+    editor->setPlainText(QString(12000, QLatin1Char('\n')));
+    QTRY_VERIFY(gutter->width() > threeDigits);
+    QCOMPARE(editor->viewport()->x(), gutter->x() + gutter->width());
+}
+
+void SourceFormTest::scriptColours_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("marks"); // one letter a character, see below
+    // c comment, k command, f function, n number, s sample reference,
+    // . no colour.
+    QTest::newRow("expression") << "x = sin(2.5e-3) + y"
+                                << "....fff.nnnnnn.....";
+    QTest::newRow("command") << "!Fill(s; 3)"
+                             << "kkkkk....n.";
+    QTest::newRow("command after ;") << "a=1;!show(s)"
+                                     << "..n.kkkkk...";
+    // The runner takes "!" as a command only as a statement's first
+    // character.
+    QTest::newRow("indented: no command") << " !Fill(s)"
+                                          << "..ffff...";
+    QTest::newRow("comment") << "2 # !Fill 3"
+                             << "n.ccccccccc";
+    QTest::newRow("sample reference") << "[s:1] = [t: i]+1"
+                                      << "sssns...sss..s.n";
+    QTest::newRow("no number in a name") << "x1 = .5"
+                                         << ".....nn";
+}
+
+void SourceFormTest::scriptColours() {
+    QFETCH(QString, line);
+    QFETCH(QString, marks);
+    Show();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(line);
+    editor->viewport()->repaint();
+    const QTextBlock block = editor->document()->firstBlock();
+    QVERIFY(TScriptHighlighter::IsColoured(block));
+    const QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    auto colourAt = [&](int i) {
+        for (const QTextLayout::FormatRange& range : formats)
+            if (i >= range.start && i < range.start + range.length)
+                return range.format.foreground().color();
+        return QColor();
+    };
+    const QMap<QChar, TScriptHighlighter::TKind> kinds{
+        {QLatin1Char('c'), TScriptHighlighter::skComment},
+        {QLatin1Char('k'), TScriptHighlighter::skCommand},
+        {QLatin1Char('f'), TScriptHighlighter::skFunction},
+        {QLatin1Char('n'), TScriptHighlighter::skNumber},
+        {QLatin1Char('s'), TScriptHighlighter::skSample}};
+    QCOMPARE(marks.size(), line.size());
+    for (int i = 0; i < marks.size(); ++i) {
+        const QColor expected = marks[i] == QLatin1Char('.')
+                                    ? QColor()
+                                    : TScriptHighlighter::KindColor(kinds.value(marks[i]));
+        QVERIFY2(colourAt(i) == expected,
+                 qPrintable(QStringLiteral("character %1 ('%2')").arg(i).arg(line[i])));
+    }
+}
+
+void SourceFormTest::colouringWaitsForTheLinesShown() {
+    Show();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    QString script;
+    for (int i = 0; i < 20000; ++i)
+        script += QStringLiteral("a=a+1 # line %1\n").arg(i);
+    editor->setPlainText(script);
+    editor->viewport()->repaint();
+    QTextDocument* doc = editor->document();
+    QVERIFY(TScriptHighlighter::IsColoured(doc->findBlockByNumber(1)));
+    QVERIFY(!TScriptHighlighter::IsColoured(doc->findBlockByNumber(10000)));
+    QVERIFY(doc->findBlockByNumber(10000).layout()->formats().isEmpty());
+
+    // An edit out of sight colours its line at once.
+    QTextCursor far(doc->findBlockByNumber(15000));
+    far.insertText(QStringLiteral("2+"));
+    QVERIFY(TScriptHighlighter::IsColoured(doc->findBlockByNumber(15000)));
+
+    // Scrolled into view, a line is coloured when it is painted.
+    QTextCursor middle(doc->findBlockByNumber(10000));
+    editor->setTextCursor(middle);
+    editor->ensureCursorVisible();
+    editor->viewport()->repaint();
+    QVERIFY(TScriptHighlighter::IsColoured(doc->findBlockByNumber(10000)));
+    QVERIFY(!doc->findBlockByNumber(10000).layout()->formats().isEmpty());
 }
 
 QTEST_MAIN(SourceFormTest)
