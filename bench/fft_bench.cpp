@@ -25,7 +25,7 @@
 #include "signal/Block.h"
 #include "signal/Fft.h"
 // The reference procedure of the unit tests, for sizes too large for them.
-#include "tests/signal/FftOracle.cpp"
+#include "tests/support/FftOracle.h"
 
 namespace {
 
@@ -284,12 +284,11 @@ int main(int argc, char** argv) {
                    "BM_InverseFFT/" + s + "", ours, "BM_FftwC2R/estimate/" + s + "");
         PrintRatio(("InverseFFT / numpy irfft       N=" + s).c_str(), ours,
                    "BM_InverseFFT/" + s + "", numpy, "irfft/" + s);
-        PrintRatio(("FFT first call / steady        N=" + s).c_str(), ours,
-                   "BM_FFTFirstCall/" + s, ours, "BM_FFT/" + s);
+        PrintRatio(("FFT first call / steady        N=" + s).c_str(), ours, "BM_FFTFirstCall/" + s,
+                   ours, "BM_FFT/" + s);
         // The add-port bound: 16 floating-point operations per cycle.
-        const std::map<std::string, double> bound = {
-            {"forward", ForwardOperations(n) / (16 * hz)},
-            {"inverse", InverseOperations(n) / (16 * hz)}};
+        const std::map<std::string, double> bound = {{"forward", ForwardOperations(n) / (16 * hz)},
+                                                     {"inverse", InverseOperations(n) / (16 * hz)}};
         if (hz > 0) {
             PrintRatio(("FFT / add-port bound           N=" + s).c_str(), ours, "BM_FFT/" + s,
                        bound, "forward");

@@ -12,6 +12,8 @@
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
+#include "tests/support/RecordingUserInterface.h"
+#include "tests/support/Signals.h"
 
 #include <cstdint>
 #include <memory>
@@ -20,25 +22,6 @@
 #include <vector>
 
 namespace {
-
-class QuietInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ChooseChannel(const std::string&, int&) override {}
-    void ShowSignalWindow() override {}
-};
-
-QuietInterface g_ui;
-
-void AddSignal(TDataManager& registry, const std::string& name, const std::vector<double>& samples,
-               TDomain domain) {
-    auto signal = std::make_unique<TBlock>(static_cast<int>(samples.size()), 1.0, "sec");
-    Block& b = signal->GetBlock();
-    for (int i = 0; i < b.GetSize(); ++i)
-        b.At(i) = samples[static_cast<std::size_t>(i)];
-    b.Domain() = domain;
-    registry.AddSignal(signal.release(), name);
-}
 
 // Every input starts from the same session: the functions with their
 // default parameters and these signals.
@@ -71,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string script(reinterpret_cast<const char*>(data), size);
     if (size > 4096 || CreatesSignals(script))
         return 0;
-    SetUserInterface(&g_ui);
+    static TRecordingUserInterface ui;
+    ui.Clear();
+    SetUserInterface(&ui);
     TSession& session = FreshSession();
     TLineList variables;
     variables.SetText(TEvaluator(session).SaveVariables());

@@ -16,6 +16,7 @@
 #include "script/Session.h"
 #include "signal/Fft.h"
 #include "signal/Samples.h"
+#include "tests/support/RecordingUserInterface.h"
 
 #include <cstdint>
 #include <new>
@@ -25,13 +26,6 @@
 
 namespace {
 
-class QuietInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ChooseChannel(const std::string&, int&) override {}
-    void ShowSignalWindow() override {}
-};
-
 // 32768 samples: far below the fuzzer's memory limit and small enough that
 // the slowest call, a convolution (its time grows with the product of the
 // two sizes), takes a few seconds in this instrumented build; it still lets
@@ -40,8 +34,9 @@ constexpr std::size_t kFuzzSampleBudget = std::size_t(256) << 10;
 
 // Every input runs in the same session, back at its start state.
 TSession& FreshSession() {
-    static QuietInterface ui;
+    static TRecordingUserInterface ui;
     static TSession session;
+    ui.Clear();
     SetUserInterface(&ui);
     SetSampleBudget(kFuzzSampleBudget);
     session.Reset();

@@ -4,6 +4,7 @@
 #include "platform/Assert.h"
 #include "platform/UserInterface.h"
 #include "signal/Block.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "wave/WaveBlockReader.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
@@ -15,17 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Silent; answers the channel question with `answer`.
-class QuietInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
-    void ChooseChannel(const std::string&, int& channel) override { channel = answer; }
-    void ShowSignalWindow() override {}
-    int answer = 0;
-};
-
-QuietInterface g_ui;
 
 // In memory where possible: every accepted input is also saved, and a save
 // waits for the disk.
@@ -48,7 +38,9 @@ struct InputFiles {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetUserInterface(&g_ui);
+    static TRecordingUserInterface ui;
+    ui.Clear();
+    SetUserInterface(&ui);
     const InputFiles files;
     const std::string& input = files.input;
     const std::string& output = files.output;
@@ -64,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TONDRA_ASSERT(length == 0 || (offset >= 8 && offset <= kWaveHeaderSearchBytes + 4));
 
     // Either channel, by the input.
-    g_ui.answer = size > 0 ? data[size - 1] & 1 : 0;
+    ui.answer = size > 0 ? data[size - 1] & 1 : 0;
     WaveSignal wave;
     const bool loaded = wave.Load(input);
     WaveReader reader;

@@ -3,7 +3,7 @@
 #include "FuncTestUtil.h"
 
 #include "platform/Errors.h"
-#include "platform/UserInterface.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace {
 
@@ -178,17 +178,6 @@ TEST(FuncParameter, TextConversionsFollowTheirKind) {
     SetDecimalSeparator('.');
 }
 
-class RecordingInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string& text, const std::string&) override {
-        messages.push_back(text);
-    }
-    void ChooseChannel(const std::string&, int&) override {}
-    void ShowSignalWindow() override { ++shown; }
-    std::vector<std::string> messages;
-    int shown = 0;
-};
-
 TEST_F(FuncTest, SetParamAtEvaluatesExpressionsAndRefusesUnknownPositions) {
     TFuncBase* f = FuncManager.FindFunction("Fill");
     Run("n=3");
@@ -213,7 +202,7 @@ TEST_F(FuncTest, SetParamAtEvaluatesExpressionsAndRefusesUnknownPositions) {
 }
 
 TEST_F(FuncTest, SetParamByNameUsesTheTextConversionAndReportsUnknownNames) {
-    RecordingInterface ui;
+    TRecordingUserInterface ui;
     SetUserInterface(&ui);
     TFuncBase* f = FuncManager.FindFunction("AddVal");
     f->SetParam("value", "1/4");

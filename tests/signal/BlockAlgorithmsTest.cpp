@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "signal/Block.h"
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/Expect.h"
+#include "tests/support/Signals.h"
 
 namespace {
 
 using V = std::vector<double>;
-
-void ExpectNear(const V& expected, const V& actual, double tol) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "sample " << i;
-}
 
 TEST(BlockAlgorithms, GapFilling) {
     struct Case {
@@ -48,7 +43,7 @@ TEST(BlockAlgorithms, GapFilling) {
         Block b;
         Assign(b, c.input);
         c.op(b);
-        ExpectNear(c.expected, Samples(b), 5e-5);
+        ExpectNear(Samples(b), c.expected, 5e-5);
         Block empty;
         c.op(empty);
         EXPECT_EQ(0, empty.GetSize()) << c.name;
@@ -168,7 +163,7 @@ TEST(BlockAlgorithms, SpectrumOperations) {
     Block module(2), phase(2);
     s.ModPhase(module, phase);
     EXPECT_EQ(V({1, 1}), Samples(module));
-    ExpectNear({0, 90}, Samples(phase), 1e-12);
+    ExpectNear(Samples(phase), {0, 90}, 1e-12);
     EXPECT_EQ(2, phase.Start());
     EXPECT_EQ(0.25, module.Interval());
 

@@ -12,17 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/Expect.h"
+#include "tests/support/Signals.h"
 
 namespace {
 
 using V = std::vector<double>;
-
-void ExpectNear(const V& expected, const V& actual, double tol) {
-    ASSERT_EQ(expected.size(), actual.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(expected[i], actual[i], tol) << "sample " << i;
-}
 
 void ExpectDefaultAttributes(const Block& b) {
     EXPECT_EQ(0.0, b.Start());
@@ -257,7 +252,7 @@ TEST(Block, ElementwiseOperations) {
         Block b;
         Assign(b, c.input);
         c.op(b);
-        ExpectNear(c.expected, Samples(b), 1e-12);
+        ExpectNear(Samples(b), c.expected, 1e-12);
         // Nothing but the samples may change.
         EXPECT_EQ(dmTime, b.Domain()) << c.name;
         EXPECT_EQ(1.0, b.Interval()) << c.name;
@@ -273,7 +268,7 @@ TEST(Block, ToDecibelSearchesTheFloorAfterEarlierConversions) {
     Assign(b, {1.5, 0, 100});
     b.ToDecibel();
     // The floor comes from 10 log10(1.5), already converted when 0 is met.
-    ExpectNear({1.7609, 2.4574, 20}, Samples(b), 1e-4);
+    ExpectNear(Samples(b), {1.7609, 2.4574, 20}, 1e-4);
 }
 
 TEST(Block, CenterAndLimitOnPowerSpectrumUseTheFirstHalf) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

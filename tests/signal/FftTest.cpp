@@ -9,8 +9,8 @@
 #include "signal/Fft.h"
 #include "signal/FftKernels.h"
 #include "signal/Samples.h"
-#include "tests/signal/FftOracle.h"
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/FftOracle.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

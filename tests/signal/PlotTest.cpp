@@ -12,8 +12,8 @@
 #include <limits>
 #include <vector>
 
-#include "tests/signal/RecordingCanvas.h"
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/RecordingCanvas.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

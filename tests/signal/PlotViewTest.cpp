@@ -15,8 +15,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/signal/RecordingCanvas.h"
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/RecordingCanvas.h"
+#include "tests/support/Signals.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "ui/UpDown.h"
 #include "wave/WaveTransfer.h"
 
-#include "tests/signal/RecordingCanvas.h"
+#include "tests/support/RecordingCanvas.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,39 +2,15 @@
 // Shared pieces of the wave tests: a fixture with a fresh temporary folder
 // and a recording user interface, and a builder for wave files byte by
 // byte.
-#include "platform/UserInterface.h"
+#include "tests/support/RecordingUserInterface.h"
 #include "wave/WaveSignal.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
-
-// Records message boxes and channel questions; answers the channel question
-// with `answer`, or closes it without an answer when there is none.
-class FakeUserInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string& text, const std::string& title) override {
-        messages.push_back(text);
-        titles.push_back(title);
-    }
-    void ChooseChannel(const std::string& fileName, int& channel) override {
-        askedFiles.push_back(fileName);
-        proposals.push_back(channel);
-        if (answer)
-            channel = *answer;
-    }
-    void ShowSignalWindow() override {}
-
-    std::vector<std::string> messages;
-    std::vector<std::string> titles;
-    std::vector<std::string> askedFiles;
-    std::vector<int> proposals; // the last choice handed to each question
-    std::optional<int> answer;
-};
 
 class WaveTest : public ::testing::Test {
 protected:
@@ -50,7 +26,7 @@ protected:
     // The names of the files in the temporary folder.
     std::vector<std::string> FolderContents() const;
 
-    FakeUserInterface ui;
+    TRecordingUserInterface ui;
 
 private:
     std::filesystem::path m_dir;

@@ -1,12 +1,14 @@
 // The "!" commands through the script runner: create, remove, show and
 // function calls with their messages.
-#include "FuncTestUtil.h"
+#include "tests/support/ScriptFixture.h"
 
 #include "platform/Errors.h"
-#include "platform/UserInterface.h"
 #include "script/Commands.h"
+#include "tests/support/RecordingUserInterface.h"
 
 namespace {
+
+class CommandsTest : public ScriptFixture {};
 
 using Samples_t = std::vector<double>;
 
@@ -35,7 +37,7 @@ TEST(SplitParameters, CountsParenthesesInsideParameters) {
     }
 }
 
-TEST_F(FuncTest, CreateRegistersZeroSamplesWithIntervalAndUnit) {
+TEST_F(CommandsTest, CreateRegistersZeroSamplesWithIntervalAndUnit) {
     struct Case {
         const char* script;
         int size;
@@ -64,7 +66,7 @@ TEST_F(FuncTest, CreateRegistersZeroSamplesWithIntervalAndUnit) {
     }
 }
 
-TEST_F(FuncTest, CommandFailuresAppendTheirMessage) {
+TEST_F(CommandsTest, CommandFailuresAppendTheirMessage) {
     struct Case {
         const char* script;
         const char* output;
@@ -95,7 +97,7 @@ TEST_F(FuncTest, CommandFailuresAppendTheirMessage) {
     }
 }
 
-TEST_F(FuncTest, ParameterListWithoutClosingParenthesis) {
+TEST_F(CommandsTest, ParameterListWithoutClosingParenthesis) {
     // The runner only passes balanced statements; an unbalanced list reaches
     // the command directly.
     std::string output = "x\r\n";
@@ -104,7 +106,7 @@ TEST_F(FuncTest, ParameterListWithoutClosingParenthesis) {
     EXPECT_EQ(output, "x\r\nWrong function parameters 's; (4)'\r\n");
 }
 
-TEST_F(FuncTest, ExpressionParametersAreNotCutAtInnerParentheses) {
+TEST_F(CommandsTest, ExpressionParametersAreNotCutAtInnerParentheses) {
     Make("s", {1, 2});
     EXPECT_TRUE(Run("!AddVal(s; (1+2)/4)").ok);
     EXPECT_EQ(Samples("s"), (Samples_t{1.75, 2.75}));
@@ -114,7 +116,7 @@ TEST_F(FuncTest, ExpressionParametersAreNotCutAtInnerParentheses) {
     EXPECT_EQ(Samples("s"), (Samples_t{3.5, 7}));
 }
 
-TEST_F(FuncTest, ARefusedParameterKeepsTheEarlierOnesAndDoesNotRun) {
+TEST_F(CommandsTest, ARefusedParameterKeepsTheEarlierOnesAndDoesNotRun) {
     Make("a", {1});
     Make("b", {2});
     EXPECT_FALSE(Run("!Fill(a; 5; 0; 0; 9)").ok);
@@ -125,35 +127,30 @@ TEST_F(FuncTest, ARefusedParameterKeepsTheEarlierOnesAndDoesNotRun) {
     EXPECT_EQ(Samples("b"), (Samples_t{2}));
 }
 
-TEST_F(FuncTest, FunctionWithoutParenthesesRunsWithThePreviousParameters) {
+TEST_F(CommandsTest, FunctionWithoutParenthesesRunsWithThePreviousParameters) {
     Make("s", {1, 2});
     EXPECT_TRUE(Run("!AddVal(s; 1)\n!AddVal\n!AddVal").ok);
     EXPECT_EQ(Samples("s"), (Samples_t{4, 5}));
     EXPECT_EQ(Run("!AddVal(nosuch)\n!AddVal").output, "Signal not found: nosuch\r\n");
 }
 
-TEST_F(FuncTest, RemoveAndShow) {
-    struct RecordingInterface : IUserInterface {
-        void ShowMessage(const std::string&, const std::string&) override {}
-        void ChooseChannel(const std::string&, int&) override {}
-        void ShowSignalWindow() override { shownWith.push_back(registry->GetCurrent()); }
-        const TDataManager* registry = nullptr;
-        std::vector<std::string> shownWith;
-    } ui;
-    ui.registry = &DataManager;
+TEST_F(CommandsTest, RemoveAndShow) {
+    std::vector<std::string> shownWith;
+    TRecordingUserInterface ui;
+    ui.onShow = [&] { shownWith.push_back(DataManager.GetCurrent()); };
     SetUserInterface(&ui);
     const ScriptResult r =
         Run("!create(a; 1)\n!create(b; 1)\n!create(s; 4)\n!create(s; 2)\n!show(a)\n!show(nosuch)\n"
             "!remove(nosuch)\n!Remove( b )");
     SetUserInterface(nullptr);
     EXPECT_TRUE(r.ok) << r.output;
-    EXPECT_EQ(ui.shownWith, (std::vector<std::string>{"a", "nosuch"}));
+    EXPECT_EQ(shownWith, (std::vector<std::string>{"a", "nosuch"}));
     EXPECT_EQ(DataManager.GetNames(), "a\ns\n");
     EXPECT_EQ(Samples("s"), (Samples_t{0, 0}));
     EXPECT_EQ(DataManager.GetCurrent(), "a");
 }
 
-TEST_F(FuncTest, ASizeBeyondTheIntegerRangeEndsTheRun) {
+TEST_F(CommandsTest, ASizeBeyondTheIntegerRangeEndsTheRun) {
     for (const char* script : {"!create(s; 10^19)", "!create(s; 0-10^300)"}) {
         std::string output;
         int offset = 0;

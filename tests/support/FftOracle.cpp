@@ -1,4 +1,4 @@
-#include "tests/signal/FftOracle.h"
+#include "tests/support/FftOracle.h"
 
 #include <cmath>
 #include <utility>

@@ -1,0 +1,27 @@
+#include "tests/support/RecordingUserInterface.h"
+
+void TRecordingUserInterface::ShowMessage(const std::string& text, const std::string& title) {
+    messages.push_back(text);
+    titles.push_back(title);
+}
+
+void TRecordingUserInterface::ChooseChannel(const std::string& fileName, int& channel) {
+    askedFiles.push_back(fileName);
+    proposals.push_back(channel);
+    if (answer)
+        channel = *answer;
+}
+
+void TRecordingUserInterface::ShowSignalWindow() {
+    ++shown;
+    if (onShow)
+        onShow();
+}
+
+void TRecordingUserInterface::Clear() {
+    messages.clear();
+    titles.clear();
+    askedFiles.clear();
+    proposals.clear();
+    shown = 0;
+}
