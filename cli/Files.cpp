@@ -1,5 +1,7 @@
 #include "cli/Files.h"
 
+#include "platform/RunControl.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +17,7 @@ std::optional<std::string> ReadAllBytes(const std::string& path, std::string& re
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[65536];
+    char buffer[kWorkPiece];
     size_t n;
     errno = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)

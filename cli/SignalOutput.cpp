@@ -2,6 +2,7 @@
 
 #include "platform/FileWriter.h"
 #include "platform/Numbers.h"
+#include "platform/RunControl.h"
 #include "signal/DataManager.h"
 
 namespace {
@@ -30,14 +31,13 @@ std::string ListSignals(const TDataManager& registry) {
 
 bool WriteSamplesText(const Block& block, FileWriter& out) {
     // Pieces of bounded size: the memory needed does not grow with the signal.
-    constexpr size_t kPieceBytes = 1 << 16;
     std::string piece;
-    piece.reserve(kPieceBytes + 32);
+    piece.reserve(kWorkPiece + 32);
     const double* data = block.Data();
     for (int i = 0; i < block.GetSize(); ++i) {
         piece += FormatG17(data[i]);
         piece += '\n';
-        if (piece.size() >= kPieceBytes) {
+        if (piece.size() >= kWorkPiece) {
             if (!out.Write(piece.data(), piece.size()))
                 return false;
             piece.clear();

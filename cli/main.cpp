@@ -38,20 +38,6 @@ constexpr int kExitFile = 3;
 constexpr int kExitUsage = 64;
 constexpr int kExitSignalBase = 128;
 
-// Boxes go to standard error; the channel question is answered by --channel.
-class ConsoleUserInterface : public IUserInterface {
-public:
-    explicit ConsoleUserInterface(int channel) : m_iChannel(channel) {}
-    void ShowMessage(const std::string& text, const std::string& title) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-    void ChooseChannel(const std::string&, int& channel) override { channel = m_iChannel; }
-    void ShowSignalWindow() override {}
-
-private:
-    int m_iChannel;
-};
-
 // The runner reads a text up to its first zero byte; a file holding one
 // (UTF-16 text, say) is no text. True, after saying where it is, when
 // `bytes` holds one.
@@ -112,7 +98,8 @@ int Run(int argc, char** argv) {
     const RunOptions& options = *parsed;
     if (options.threads > 0)
         SetThreadCount(options.threads);
-    ConsoleUserInterface ui(options.channel);
+    // Boxes go to standard error; the channel question is answered by --channel.
+    TConsoleUserInterface ui(options.channel);
     SetUserInterface(&ui);
     SetDecimalSeparator(options.separator.value_or(UserLocaleDecimalSeparator()));
     TSession session;

@@ -21,14 +21,8 @@ bool IsOperatorChar(char c) {
         return false;
     }
 }
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool IsNumberChar(char c) {
     return IsDigit(c) || c == '.' || c == ',';
-}
-bool IsCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/FileWriter.h"
 
+#include "platform/RunControl.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -322,7 +324,7 @@ bool FileWriter::CommitInPlace() {
 }
 
 bool FileWriter::CopyStagedInto(int fd) {
-    char buffer[1 << 16];
+    char buffer[kWorkPiece];
     for (off_t offset = 0;;) {
         const ssize_t got = pread(m_iTemp, buffer, sizeof buffer, offset);
         if (got < 0 && errno == EINTR)

@@ -15,13 +15,6 @@ namespace {
 
 char g_separator = '.';
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsCSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Converts a number text in the canonical form (sign, digits, ".", digits,
 // exponent) that the callers have already validated. Out-of-range texts give
 // +-infinity on overflow and 0 on underflow; `overflow` tells which.

@@ -56,6 +56,11 @@ private:
     std::atomic<double> m_dFraction{-1.0};
 };
 
+// Work on files goes in pieces of this many samples, frames or bytes: each
+// piece is one poll, and what a piece needs aside is bounded by it whatever
+// the size of the file.
+constexpr int kWorkPiece = 1 << 16;
+
 // Polls `control` when there is one: the form long loops use, so that work
 // started without a run (tests, the signal window's own paths) never stops.
 inline void PollRun(TRunControl* control, int64_t done, int64_t total) {

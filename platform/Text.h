@@ -4,6 +4,15 @@
 #include <string>
 #include <string_view>
 
+// The digits 0-9 and the white space of the C locale (space, \t \n \v \f
+// \r), whatever locale is in force.
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Removes leading and trailing characters with codes up to 32.
 std::string Trim(std::string_view text);
 

@@ -4,19 +4,19 @@
 
 namespace {
 
-class ConsoleInterface : public IUserInterface {
-public:
-    void ShowMessage(const std::string& text, const std::string& title) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-    void ChooseChannel(const std::string&, int&) override {}
-    void ShowSignalWindow() override {}
-};
-
-ConsoleInterface g_console;
+TConsoleUserInterface g_console;
 IUserInterface* g_ui = &g_console;
 
 } // namespace
+
+void TConsoleUserInterface::ShowMessage(const std::string& text, const std::string& title) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+}
+
+void TConsoleUserInterface::ChooseChannel(const std::string&, int& channel) {
+    if (m_Channel)
+        channel = *m_Channel;
+}
 
 IUserInterface& UserInterface() {
     return *g_ui;

@@ -1,12 +1,16 @@
 #pragma once
 // What the core asks of a user interface. The desktop program installs its
-// Qt implementation at start-up; tondra-run installs a console one; the
-// default writes messages to standard error and shows nothing.
+// Qt implementation at start-up; tondra-run installs a console one that
+// answers the channel question; the default is a console one that does not.
 //
 // The interface is installed by the main thread before any run starts and
 // only read while runs go on; an implementation says on which threads its
 // calls may come (the desktop program's carries them to its window thread).
+#include <optional>
 #include <string>
+
+// The title of every box that reports a failure.
+inline constexpr const char* kErrorTitle = "Error";
 
 class IUserInterface {
 public:
@@ -20,6 +24,21 @@ public:
     // Shows the signal properties window (not modal) and refreshes it from
     // the registry.
     virtual void ShowSignalWindow() = 0;
+};
+
+// The console's interface: boxes go to standard error as "title: text", the
+// channel question is answered with `channel` (or closed without an answer
+// when there is none), and there is no signal window to show. Any thread.
+class TConsoleUserInterface : public IUserInterface {
+public:
+    explicit TConsoleUserInterface(std::optional<int> channel = std::nullopt)
+        : m_Channel(channel) {}
+    void ShowMessage(const std::string& text, const std::string& title) override;
+    void ChooseChannel(const std::string& fileName, int& channel) override;
+    void ShowSignalWindow() override {}
+
+private:
+    std::optional<int> m_Channel;
 };
 
 // The interface in use; never null.

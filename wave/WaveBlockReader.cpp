@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kPieceFrames = 1 << 16;
-
 void SetAttributes(Block& block, uint32_t rate) {
     block.SetUnit("sec");
     block.Interval() = 1.0 / rate;
@@ -21,7 +19,7 @@ void SetAttributes(Block& block, uint32_t rate) {
 bool ReadWaveIntoBlock(WaveReader& reader, Block& block, TRunControl* control) {
     TONDRA_ASSERT(reader.SampleRate() > 0);
     const int frames = reader.FrameCount();
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceFrames, frames)));
+    std::vector<int16_t> piece(static_cast<size_t>(std::min(kWorkPiece, frames)));
     // The first piece is read before the block is touched.
     int got = reader.Read(piece.data(), static_cast<int>(piece.size()));
     if (got == 0)
@@ -34,7 +32,7 @@ bool ReadWaveIntoBlock(WaveReader& reader, Block& block, TRunControl* control) {
         std::copy(piece.begin(), piece.begin() + got, data + done);
         done += got;
         PollRun(control, done, frames);
-        got = reader.Read(piece.data(), std::min(kPieceFrames, frames - done));
+        got = reader.Read(piece.data(), std::min(kWorkPiece, frames - done));
     }
     if (done < frames) {
         const std::vector<double> kept(data, data + done);

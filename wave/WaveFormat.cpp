@@ -1,5 +1,6 @@
 #include "wave/WaveFormat.h"
 
+#include "platform/CFile.h"
 #include "wave/LittleEndian.h"
 
 #include <cstdio>
@@ -9,10 +10,6 @@
 using namespace wave_detail;
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Bytes that hold numbers, not tags: a tag found across them is an accident
 // of the values (a sample rate or a length whose bytes spell "data").
@@ -51,7 +48,7 @@ size_t ReadAt(std::FILE* f, long offset, unsigned char* out, size_t size) {
 
 int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset,
                    uint16_t* coding) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    CFile file(std::fopen(fileName.c_str(), "rb"));
     if (!file)
         return 0;
     unsigned char buf[kWaveHeaderSearchBytes];

@@ -1,5 +1,6 @@
 #include "wave/WaveReader.h"
 
+#include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
 #include "wave/LittleEndian.h"
@@ -13,9 +14,6 @@
 using namespace wave_detail;
 
 namespace {
-
-// Frames are read in pieces of this many.
-constexpr size_t kChunkFrames = 1 << 16;
 
 // Float samples in -1 .. 1 become 16 bits at the scale of the integer
 // layouts (1.0 is 32768), rounded and clamped; not-a-number becomes 0.
@@ -33,10 +31,10 @@ int16_t FloatTo16(float value) {
 template <typename Decode>
 int ReadFrames(std::FILE* f, int16_t* out, int count, size_t frameBytes,
                std::vector<unsigned char>& buf, Decode decode) {
-    buf.resize(kChunkFrames * frameBytes);
+    buf.resize(kWorkPiece * frameBytes);
     int done = 0;
     while (done < count) {
-        const size_t want = std::min(kChunkFrames, static_cast<size_t>(count - done));
+        const size_t want = static_cast<size_t>(std::min(kWorkPiece, count - done));
         const size_t got = std::fread(buf.data(), frameBytes, want, f);
         for (size_t k = 0; k < got; ++k)
             out[done + static_cast<int>(k)] = decode(buf.data() + k * frameBytes);
@@ -105,13 +103,13 @@ bool WaveReader::Open(const std::string& fileName) {
     const int length = ReadWaveHeader(fileName, fmt, dataOffset, &coding);
     if (length == 0) {
         if (!fileName.empty())
-            UserInterface().ShowMessage("Can not load " + fileName, "Error");
+            UserInterface().ShowMessage("Can not load " + fileName, kErrorTitle);
         return false;
     }
     // Compressed codings (A-law, mu-law, ADPCM, ...) would read as noise.
     if (coding != kWaveFormatPcm && coding != kWaveFormatFloat) {
         UserInterface().ShowMessage(Format("Strange kind of data! Format tag 0x%04X", coding),
-                                    "Error");
+                                    kErrorTitle);
         return false;
     }
     int& lastChannel = WaveSignal::LastChannel;
@@ -124,7 +122,7 @@ bool WaveReader::Open(const std::string& fileName) {
     const int frameBytes = fmt.Channels * sampleBytes;
     if (frameBytes < 1 || frameBytes > 4 ||
         (coding == kWaveFormatFloat && fmt.BitsPerSample != 32)) {
-        UserInterface().ShowMessage("Strange kind of data!", "Error");
+        UserInterface().ShowMessage("Strange kind of data!", kErrorTitle);
         return false;
     }
     m_Format = fmt;

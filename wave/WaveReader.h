@@ -9,6 +9,7 @@
 // 0xFFFE); every other coding is refused. FrameCount() is what the file
 // really holds and never more than its header declares: nothing is
 // allocated by what a header says.
+#include "platform/CFile.h"
 #include "wave/WaveFormat.h"
 
 #include <cstdint>
@@ -39,11 +40,7 @@ public:
     int Read(int16_t* out, int count);
 
 private:
-    struct FileCloser {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-
-    std::unique_ptr<std::FILE, FileCloser> m_File;
+    CFile m_File;
     WaveFormat m_Format{};
     int m_iChannel = 0;
     int m_iFrames = 0;

@@ -11,11 +11,6 @@ int WaveSignal::LastChannel = 0;
 
 namespace {
 
-// Samples are written in pieces of this many.
-constexpr int kPieceSamples = 1 << 16;
-
-const char* const kErrorTitle = "Error";
-
 WaveFormat Mono16Format(uint32_t rate) {
     return WaveFormat{kWaveFormatPcm, 1, rate, 2 * rate, 2, 16, 0};
 }
@@ -38,18 +33,8 @@ bool WaveSignal::Load(const std::string& fileName) {
 bool WaveSignal::Save(const std::string& fileName) {
     // Every path to here went through SetFormat or Load.
     TONDRA_ASSERT(m_Format.Channels == 1 && m_Format.BitsPerSample == 16);
-    if (m_iCount > WaveWriter::kMaxSamples) {
-        UserInterface().ShowMessage("Too many samples for a wave file: " + fileName, kErrorTitle);
-        return false;
-    }
-    WaveWriter out(fileName, m_Format.SampleRate, m_iCount);
-    for (int done = 0; out.IsOpen() && done < m_iCount;) {
-        const int n = std::min(kPieceSamples, m_iCount - done);
-        if (!out.Write(m_pSamples.get() + done, n))
-            break;
-        done += n;
-    }
-    return out.Finish();
+    return WriteWaveFile(fileName, m_Format.SampleRate, m_iCount,
+                         [this](int done, int) { return m_pSamples.get() + done; });
 }
 
 void WaveSignal::Allocate(int count) {

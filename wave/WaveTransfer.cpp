@@ -19,11 +19,6 @@
 
 namespace {
 
-const char* const kErrorTitle = "Error";
-
-// Samples are scaled and written in pieces of this many.
-constexpr int kPieceSamples = 1 << 16;
-
 void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
 }
@@ -106,10 +101,6 @@ bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* 
                       FormatG(block.Interval()).c_str()));
         return false;
     }
-    if (block.GetSize() > WaveWriter::kMaxSamples) {
-        Report("Too many samples for a wave file: " + fileName);
-        return false;
-    }
     // An all-zero block is saved as silence; a scale of 0 for any other
     // block means its peak is not finite.
     const double scale = FullScaleFactor(block);
@@ -123,16 +114,12 @@ bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* 
     // The samples go to the file piece by piece, scaled as
     // WaveSignal::FromBlock scales them, without a second copy of the signal.
     const int count = block.GetSize();
-    WaveWriter out(fileName, static_cast<uint32_t>(rate), count, control);
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(kPieceSamples, count)));
-    // A stop leaves the writer unfinished, which removes its temporary file.
-    for (int done = 0; out.IsOpen() && done < count;) {
-        PollRun(control, done, count);
-        const int n = std::min(kPieceSamples, count - done);
-        ScaleToSamples(block.Data() + done, n, scale, piece.data());
-        if (!out.Write(piece.data(), n))
-            break;
-        done += n;
-    }
-    return out.Finish();
+    std::vector<int16_t> piece(static_cast<size_t>(std::min(kWorkPiece, count)));
+    return WriteWaveFile(
+        fileName, static_cast<uint32_t>(rate), count,
+        [&](int done, int n) {
+            ScaleToSamples(block.Data() + done, n, scale, piece.data());
+            return piece.data();
+        },
+        control);
 }

@@ -1,10 +1,12 @@
 #include "wave/WaveWriter.h"
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 #include "platform/UserInterface.h"
 #include "wave/LittleEndian.h"
 #include "wave/WaveFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,7 +16,8 @@ WaveWriter::WaveWriter(const std::string& fileName, uint32_t rate, int count, TR
     : m_sFileName(fileName), m_File(fileName, control), m_iCount(count), m_bOk(m_File.IsOpen()) {
     TONDRA_ASSERT(count >= 0 && count <= kMaxSamples);
     if (!m_bOk) {
-        UserInterface().ShowMessage("Can not create " + fileName + ": " + m_File.Reason(), "Error");
+        UserInterface().ShowMessage("Can not create " + fileName + ": " + m_File.Reason(),
+                                    kErrorTitle);
         return;
     }
     const uint32_t dataBytes = 2 * static_cast<uint32_t>(count);
@@ -56,8 +59,27 @@ bool WaveWriter::Finish() {
     TONDRA_ASSERT(!m_bOk || m_iWritten == m_iCount);
     if (!m_bOk || !m_File.Commit()) {
         UserInterface().ShowMessage("Can not write " + m_sFileName + ": " + m_File.Reason(),
-                                    "Error");
+                                    kErrorTitle);
         return false;
     }
     return true;
+}
+
+bool WriteWaveFile(const std::string& fileName, uint32_t rate, int count,
+                   const std::function<const int16_t*(int done, int n)>& piece,
+                   TRunControl* control) {
+    if (count > WaveWriter::kMaxSamples) {
+        UserInterface().ShowMessage("Too many samples for a wave file: " + fileName, kErrorTitle);
+        return false;
+    }
+    WaveWriter out(fileName, rate, count, control);
+    // A stop leaves the writer unfinished, which removes its temporary file.
+    for (int done = 0; out.IsOpen() && done < count;) {
+        PollRun(control, done, count);
+        const int n = std::min(kWorkPiece, count - done);
+        if (!out.Write(piece(done, n), n))
+            break;
+        done += n;
+    }
+    return out.Finish();
 }

@@ -7,8 +7,11 @@
 #include "platform/FileWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class TRunControl;
 
 class WaveWriter {
 public:
@@ -40,3 +43,13 @@ private:
     bool m_bOk;
     std::vector<unsigned char> m_Bytes;
 };
+
+// Writes a file of `count` samples at `rate` in pieces of at most kWorkPiece
+// samples: `piece(done, n)` gives samples done .. done + n - 1, valid until
+// the next call. `control` is polled before each piece; a stop leaves the
+// old file as it was. More than WaveWriter::kMaxSamples samples are refused
+// with the box "Too many samples for a wave file: " + file name. True when
+// the file was replaced.
+bool WriteWaveFile(const std::string& fileName, uint32_t rate, int count,
+                   const std::function<const int16_t*(int done, int n)>& piece,
+                   TRunControl* control = nullptr);
