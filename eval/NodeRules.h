@@ -90,10 +90,15 @@ inline long double Sign(double argument) {
         return 1.0L;
     return argument == 0 ? 0.0L : -1.0L;
 }
+// The steps of rnd: 32676, not 32767. rnd(x) is k x / 32676 for k = draw
+// mod 32676, so it never reaches x, and every script's random sequence
+// depends on this number: it is not a misspelt RAND_MAX.
+constexpr uint32_t kRandomSteps = 32676;
+
 // rnd(argument) for one output of the generator.
 inline long double Random(double argument, uint32_t draw) {
-    const uint32_t k = draw % 32676u;
-    return static_cast<long double>(argument) * k / 32676.0L;
+    const uint32_t k = draw % kRandomSteps;
+    return static_cast<long double>(argument) * k / static_cast<long double>(kRandomSteps);
 }
 
 } // namespace noderules

@@ -16,8 +16,8 @@ void TFuncManager::Reset() {
 }
 
 void TFuncManager::RegisterAll() {
-    // In catalogue order; each goes to the front, so the list ends up
-    // reversed.
+    // Each goes to the front, so lookups and the signal window's function
+    // list see them in the reverse of this order: Formula first, FFT last.
     auto add = [this](std::unique_ptr<TFuncBase> f) {
         f->AttachState(m_State);
         m_Functions.push_front(std::move(f));

@@ -2,9 +2,8 @@
 // A drawing surface as the signal plot needs it: brush and pen colours, a
 // solid or dotted pen, copy or XOR pen mode, filled and framed rectangles,
 // lines by move-to/line-to, ellipses and text. Rectangles are given as
-// left, top, right, bottom in pixels with right and bottom exclusive, as the
-// class library's rectangles are. The desktop program implements it over
-// QPainter; tests use a recording canvas.
+// left, top, right, bottom in pixels with right and bottom exclusive. The desktop program
+// implements it over QPainter; tests use a recording canvas.
 #include <cstdint>
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
-// The class library's formatted float conversion, FloatToStrF, with the
-// user's decimal separator (Numbers.h). Precision is the number of
+// FloatToStrF, the formatted float conversion of the Options dialog's time
+// and frequency formats, with the user's decimal separator (Numbers.h). Precision is the number of
 // significant digits (1 to 15; 0 counts as 1, more than 15 as 15).
 #include <string>
 

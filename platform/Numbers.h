@@ -1,5 +1,7 @@
 #pragma once
-// Number conversions of the class library, written for this program.
+// The number conversions of the program's texts: the strict integer and
+// float conversions with their messages, the general float format with 15
+// significant digits and the leading-number rule of ToNumber.
 //
 // Texts shown to the user in the variables list and the signal window use
 // the user's decimal separator; output of the "%g" kind always uses ".".

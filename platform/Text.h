@@ -1,6 +1,6 @@
 #pragma once
-// Text helpers of the class library: trimming, case-insensitive comparison,
-// printf-style formatting of messages.
+// Text helpers: trimming, case-insensitive comparison, printf-style
+// formatting of messages.
 #include <string>
 #include <string_view>
 

@@ -85,6 +85,7 @@ void Block::NormalizeRange(int& iKd, int& iKf) const {
 
 Block& Block::CopyFrom(const Block& src, int iKd, int iKf, int iKn) {
     NormalizeRange(iKd, iKf);
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(iKf-iKd+iKn<m_iSize && iKn>=0 && iKd<=iKf);
     // clang-format on
@@ -130,6 +131,7 @@ double Block::Mean(int iKd, int iKf) const {
 }
 
 Block& Block::Add(const Block& bOper) {
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_iSize==bOper.m_iSize);
     // clang-format on
@@ -139,6 +141,7 @@ Block& Block::Add(const Block& bOper) {
 }
 
 Block& Block::Subtract(const Block& bOper) {
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_iSize==bOper.m_iSize);
     // clang-format on
@@ -148,6 +151,7 @@ Block& Block::Subtract(const Block& bOper) {
 }
 
 Block& Block::Multiply(const Block& bOper) {
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_iSize==bOper.m_iSize);
     // clang-format on
@@ -170,6 +174,7 @@ Block& Block::Multiply(const Block& bOper) {
 }
 
 Block& Block::Divide(const Block& bOper) {
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_iSize==bOper.m_iSize);
     // clang-format on
@@ -183,6 +188,7 @@ Block& Block::Divide(const Block& bOper) {
 Block& Block::Biggest(const Block& bOper) {
     // The callers fit the operand first; reading past it would be worse than
     // stopping.
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_iSize==bOper.m_iSize);
     // clang-format on

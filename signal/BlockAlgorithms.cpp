@@ -236,6 +236,7 @@ void Block::ModPhase(Block& module, Block& phase) const {
 }
 
 Block& Block::HammingWindow() {
+    // Unspaced: the condition as written is the failed check's message.
     // clang-format off
     TONDRA_ASSERT(m_eDomain==dmComp);
     // clang-format on

@@ -64,7 +64,7 @@ void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int grid
     const int plotTop = rect.top + m;
     const int p = rect.Height() - 2 * m;
 
-    // Both scales are single precision, as the plot has always been drawn;
+    // Both scales are single precision, which fixes the pixel of each sample;
     // only a vertical scale that single precision cannot hold (a range wider
     // than about 1e38 pixels per unit, or narrower) stays in double, where it
     // would otherwise flatten the curve onto the top edge or blow it up. The

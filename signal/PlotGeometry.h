@@ -36,9 +36,9 @@ PlotSpan FullSpan(const Block& b);
 // The last sample of pixel column c (0-based) of a curve `width` pixels wide
 // over `span` drawn as one stroke per column: the sample nearest to where
 // the column's right edge falls, at most span.last. Spans of fewer than 2^24
-// steps use the single-precision scale the plot has always been drawn with;
-// longer ones are computed exactly in integers, where single precision could
-// no longer tell the samples apart.
+// steps use a single-precision scale, which fixes the sample each column
+// ends on (the pictures and their tests hold those columns); longer ones are computed exactly in
+// integers, where single precision could no longer tell the samples apart.
 int ColumnEnd(int c, int width, PlotSpan span);
 
 // The smallest and largest of p[0 .. count-1], count >= 1: the values that

@@ -1,11 +1,11 @@
 #pragma once
-// The plot's canvas over a QPainter: the class library's drawing rules on
-// Qt's raster engine. Pixel (x, y) is the square right of and below the
+// The plot's canvas over a QPainter: the drawing rules of Canvas.h on Qt's
+// raster engine. Pixel (x, y) is the square right of and below the
 // point (x, y); rectangles exclude their right and bottom edges; a line
 // excludes its end point when it is horizontal or vertical (the only lines
 // drawn in XOR mode, where every pixel counts); text is drawn with its top
 // left corner at the given point on a background of the brush colour. The
-// XOR pen mode applies to lines only, as the class library's pen mode does.
+// XOR pen mode applies to lines only; fills, frames and text always copy.
 // The painter must stay active while the canvas is used. The thread that
 // owns the painter only.
 #include "platform/Canvas.h"

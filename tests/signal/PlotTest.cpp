@@ -229,8 +229,8 @@ TEST(PlotGeometry, ColumnsCoverTheSpan) {
                 ASSERT_LE(e, span.last);
                 previous = e;
             }
-            // Single precision may end a sample short of the last, as the
-            // plot has always been drawn; the exact rule reaches it.
+            // The single-precision scale may end a sample short of the
+            // last; the exact rule reaches it.
             EXPECT_LE(span.last - previous, steps < (1 << 24) ? 1 : 0) << steps;
         }
     }
