@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A job array on a cluster scheduler (Slurm's sbatch): task k of the array
 # runs spectrum.tnd over the k-th wave file of IN (sorted by name) and
-# writes OUT/NAME.txt. Submit with one task per file, at most 32 at a time:
+# writes OUT/NAME.txt. Submit from the repository's root (the scheduler runs
+# a copy of this file, so the script is found from the submit folder), one
+# task per file, at most 32 at a time:
 #
 #   n=$(ls IN/*.wav | wc -l)
 #   sbatch --array=0-$((n - 1))%32 examples/batch/jobarray.sh IN OUT

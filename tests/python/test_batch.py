@@ -62,3 +62,14 @@ def test_dask_bag(files, how):
                           check=True, capture_output=True, text=True)
     assert done.stdout.startswith("50 files in ")
     check(out, expected)
+
+
+def test_job_array_tasks(files):
+    """Each task as the scheduler starts it: its index in the environment,
+    from the submit folder."""
+    root, waves, expected = files
+    for k in range(50):
+        subprocess.run(["bash", BATCH / "jobarray.sh", waves, root / "array"], check=True,
+                       cwd=BATCH.parents[1], env={**os.environ, "SLURM_ARRAY_TASK_ID": str(k),
+                                                  "TONDRA_RUN": str(TONDRA_RUN)})
+    check(root / "array", expected)
