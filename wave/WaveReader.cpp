@@ -112,11 +112,12 @@ bool WaveReader::Open(const std::string& fileName) {
                                     kErrorTitle);
         return false;
     }
-    int& lastChannel = WaveSignal::LastChannel;
+    int lastChannel = WaveSignal::LastChannel.load();
     if (fmt.Channels == 2)
         UserInterface().ChooseChannel(fileName, lastChannel);
     else
         lastChannel = 0;
+    WaveSignal::LastChannel.store(lastChannel);
 
     const int sampleBytes = fmt.BitsPerSample / 8;
     const int frameBytes = fmt.Channels * sampleBytes;

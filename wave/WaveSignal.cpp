@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-int WaveSignal::LastChannel = 0;
+std::atomic<int> WaveSignal::LastChannel{0};
 
 namespace {
 

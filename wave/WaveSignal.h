@@ -11,6 +11,7 @@
 // second. A sound back end can play Samples()[0, GetCount()) with Format().
 #include "wave/WaveFormat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +31,8 @@ class WaveSignal : public TSignalBase {
 public:
     // The channel taken from the last stereo file: 0 left, 1 right. Shared by
     // all wave objects; a mono or multi-channel load sets it back to 0.
-    static int LastChannel;
+    // Atomic: sessions on several threads may read wave files at once.
+    static std::atomic<int> LastChannel;
 
     WaveSignal() = default;
     WaveSignal(const WaveSignal&) = delete;
