@@ -3,8 +3,10 @@
 session.FFT("s") on 2^20 samples against Block::FFT (each copying the same
 input into the signal first), and handing a 10^7-sample array in
 (signals[...] = array) and out (.samples, a view; numpy.array(.samples), a
-copy) against memcpy into a fresh and into a warm array. Medians of
-interleaved rounds; run with the built package and the reference module on
+copy) against memcpy into a fresh and into a warm array. The two sides take
+turns in rounds of a few calls on their own data (call by call, each would
+find its data evicted by the other); medians and minima (the least
+disturbed call, on a loaded machine the steadier figure) of each. Run with the built package and the reference module on
 PYTHONPATH (./dev bench does)."""
 import statistics
 import time
@@ -14,7 +16,8 @@ import numpy
 import tondra
 import tondra_bench_reference as reference
 
-ROUNDS = 15
+ROUNDS = 9
+CALLS = 5
 
 
 def timed(action, iterations):
@@ -41,11 +44,16 @@ def fft():
     transform()
     reference.block_fft(x, 1)
     for _ in range(ROUNDS):
-        python += timed(transform, 3)
-        cpp += reference.block_fft(x, 3)
-    ours, theirs = statistics.median(python), statistics.median(cpp)
-    print(f"session.FFT 2^20 (copy in + transform): {ours * 1e3:.3f} ms, Block::FFT "
-          f"{theirs * 1e3:.3f} ms, ratio {ours / theirs:.3f}")
+        python += timed(transform, CALLS)
+        cpp += reference.block_fft(x, CALLS)
+    report("session.FFT 2^20 (copy in + transform)", python, "Block::FFT", cpp)
+
+
+def report(ours_name, ours, theirs_name, theirs, unit=1e3, suffix="ms"):
+    for how, pick in (("median", statistics.median), ("min", min)):
+        a, b = pick(ours), pick(theirs)
+        print(f"{ours_name}: {a * unit:.3f} {suffix}, {theirs_name} {b * unit:.3f} {suffix}, "
+              f"ratio {a / b:.3f} ({how})")
 
 
 def arrays():
@@ -63,14 +71,9 @@ def arrays():
         warm += reference.memcpy(x, 1, False)
         view += timed(lambda: session.signals["s"].samples, 1)
         copy += timed(lambda: numpy.array(session.signals["s"].samples), 1)
-    m = {name: statistics.median(v) for name, v in
-         dict(samples_in=samples_in, fresh=fresh, warm=warm, view=view, copy=copy).items()}
-    print(f"10^7 samples in: {m['samples_in'] * 1e3:.2f} ms, memcpy into a fresh array "
-          f"{m['fresh'] * 1e3:.2f} ms, ratio {m['samples_in'] / m['fresh']:.3f}")
-    print(f"10^7 samples out as a view: {m['view'] * 1e6:.1f} us "
-          f"({m['view'] / m['warm']:.5f} of a warm memcpy of {m['warm'] * 1e3:.2f} ms)")
-    print(f"10^7 samples out as a copy: {m['copy'] * 1e3:.2f} ms, memcpy into a fresh array "
-          f"{m['fresh'] * 1e3:.2f} ms, ratio {m['copy'] / m['fresh']:.3f}")
+    report("10^7 samples in", samples_in, "memcpy into a fresh array", fresh)
+    report("10^7 samples out as a view", view, "a warm memcpy", warm)
+    report("10^7 samples out as a copy", copy, "memcpy into a fresh array", fresh)
 
 
 if __name__ == "__main__":
