@@ -7,9 +7,10 @@
 # F5, takes a screenshot, then saves the output pane (its context menu) and
 # the variables list (Variables/Save) through the real file dialogs and
 # checks both files. The last session runs in a German locale: the output
-# keeps "%g"'s "." while the variables list writes the user's ",".
-#   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-C.png,
-#                              OUT/smoke-de.png)
+# keeps "%g"'s "." while the variables list writes the user's ",". Between
+# them, run_session stops a long run and closes the window during one.
+#   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-run.png,
+#                              OUT/smoke-C.png, OUT/smoke-de.png)
 set -euo pipefail
 TONDRA=$1
 OUT=$2
@@ -154,7 +155,65 @@ exec_session() {
     wait "$twm" 2>/dev/null || true
 }
 
+# mean_of WINDOW_SHOT X Y W H: the mean brightness (0 .. 1) of a region.
+mean_of() {
+    convert "$1" -crop "$4x$5+$2+$3" -colorspace Gray -format '%[fx:mean]' info:
+}
+
+# run_session: a long convolution keeps the window alive. While it runs the
+# window repaints a newly exposed area (a frozen window leaves it black) and
+# shows its progress (OUT/smoke-run.png); Escape stops it, and the output
+# pane then ends with "Stopped". A second run is ended by closing the window:
+# the question, then the program exits at once with status 0.
+run_session() {
+    local script="$OUT/conv.tnd"
+    printf 'x=5\n!create(a;1000000)\n!create(k;200000)\n!Fill(a;1)\n!Fill(k;2)\n!Convolution(k;a)\n' \
+        >"$script"
+    rm -f "$OUT/output-run.txt"
+    env LC_ALL=C "$TONDRA" "$script" >"$OUT/tondra-run.log" 2>&1 &
+    PID=$!
+    local wid
+    wid=$(wait_window 'conv.tnd - Tondra') || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key F5
+    sleep 2
+    xdotool windowsize --sync "$wid" 720 520
+    sleep 1
+    import -window "$wid" "$OUT/smoke-run.png"
+    local mean
+    mean=$(mean_of "$OUT/smoke-run.png" 560 100 150 300)
+    awk -v m="$mean" 'BEGIN { exit !(m > 0.5) }' ||
+        fail "the window did not repaint during the run (mean $mean)"
+    xdotool windowfocus --sync "$wid"
+    xdotool key Escape
+    sleep 1
+    open_dialog "$wid" menu
+    save_through_dialog "$OUT/output-run.txt"
+    printf 'Stopped\r\n' | cmp -s - "$OUT/output-run.txt" ||
+        fail "run: output pane holds $(od -c "$OUT/output-run.txt")"
+
+    xdotool windowfocus --sync "$wid"
+    xdotool key F5
+    sleep 1
+    xdotool key ctrl+q
+    local box
+    box=$(wait_window Tondra 15) || fail "no question when closing during a run"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+    local status=0 waited
+    for waited in $(seq 50); do
+        kill -0 "$PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$PID" 2>/dev/null && fail "the program did not end after closing during a run"
+    wait "$PID" || status=$?
+    PID=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status after closing during a run"
+}
+
 exec_session
+run_session
 session C '21.5' 'b=10.5' LC_ALL=C
 
 # A German locale compiled for this test alone.
