@@ -12,6 +12,7 @@ workers can import tondra and read IN and OUT. --sequential runs the files
 one after the other in this process, without Dask.
 """
 import argparse
+import contextlib
 import pathlib
 import time
 
@@ -37,15 +38,15 @@ def run_bag(paths, out, workers=4, scheduler=None):
     import dask.bag
     from distributed import Client, LocalCluster
 
-    if scheduler:
-        client = Client(scheduler)
-    else:
-        cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                               dashboard_address=None)
-        client = Client(cluster)
-    with client:
+    with contextlib.ExitStack() as stack:
+        if scheduler:
+            client = stack.enter_context(Client(scheduler))
+        else:
+            cluster = stack.enter_context(LocalCluster(
+                n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None))
+            client = stack.enter_context(Client(cluster))
         bag = dask.bag.from_sequence(paths, npartitions=max(1, min(len(paths), 4 * workers)))
-        return bag.map(process, str(out)).compute()
+        return client.compute(bag.map(process, str(out))).result()
 
 
 def main():

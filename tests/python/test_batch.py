@@ -73,3 +73,16 @@ def test_job_array_tasks(files):
                        cwd=BATCH.parents[1], env={**os.environ, "SLURM_ARRAY_TASK_ID": str(k),
                                                   "TONDRA_RUN": str(TONDRA_RUN)})
     check(root / "array", expected)
+
+
+def test_dask_bag_on_a_scheduler(files):
+    """The cluster way: the example connects to a scheduler it is given."""
+    from distributed import LocalCluster
+
+    root, waves, expected = files
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                      dashboard_address=None) as cluster:
+        subprocess.run([sys.executable, BATCH / "dask_batch.py", waves, root / "scheduler",
+                        "--scheduler", cluster.scheduler_address], check=True,
+                       capture_output=True)
+    check(root / "scheduler", expected)
