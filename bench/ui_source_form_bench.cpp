@@ -1,5 +1,5 @@
 // The main window with a script of several megabytes (100000 statements and
-// as many comment lines, 4 MB): File/Load, F5 and File/Save through the
+// as many comment lines, 4 MB): File/Load, F5 and File/Save As through the
 // real window on the offscreen platform. References measured in the same
 // run: filling a bare QPlainTextEdit with the same text (Qt's own floor for
 // showing it) and RunScript on the same bytes without a window.
@@ -144,7 +144,7 @@ void BM_SaveScript(benchmark::State& state) {
     f.Load();
     f.dialogs.fileName = f.saved;
     for (auto _ : state)
-        SourceForm->Save2->trigger();
+        SourceForm->SaveAs1->trigger();
     if (f.dialogs.errors != 0 || ReadFileBytes(f.saved) != f.bytes)
         state.SkipWithError("the saved file differs");
     SetBytes(state);
