@@ -22,6 +22,7 @@
 #endif
 
 #include "bench/BenchReport.h"
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/Fft.h"
 // The reference procedure of the unit tests, for sizes too large for them.
@@ -81,7 +82,10 @@ void BM_Memcpy(benchmark::State& state) {
     }
 }
 
-void BM_FFT(benchmark::State& state) {
+// The transforms on one thread, as the comparisons with FFTW and numpy
+// are; the AllCores variants with the pool's default thread count.
+void Forward(benchmark::State& state, int threads) {
+    SetThreadCount(threads);
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> x = Input(n);
     Block b(n);
@@ -90,11 +94,21 @@ void BM_FFT(benchmark::State& state) {
         b.FFT();
         benchmark::ClobberMemory();
     }
+    SetThreadCount(0);
+}
+
+void BM_FFT(benchmark::State& state) {
+    Forward(state, 1);
+}
+
+void BM_FFTAllCores(benchmark::State& state) {
+    Forward(state, 0);
 }
 
 // A transform whose tables are not cached yet: building them, and faulting
 // in their pages and the work array's, is part of every iteration.
 void BM_FFTFirstCall(benchmark::State& state) {
+    SetThreadCount(1);
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> x = Input(n);
     Block b(n);
@@ -106,9 +120,11 @@ void BM_FFTFirstCall(benchmark::State& state) {
         b.FFT();
         benchmark::ClobberMemory();
     }
+    SetThreadCount(0);
 }
 
-void BM_InverseFFT(benchmark::State& state) {
+void Inverse(benchmark::State& state, int threads) {
+    SetThreadCount(threads);
     const int n = static_cast<int>(state.range(0));
     Block b(n);
     std::memcpy(b.Data(), Input(n).data(), sizeof(double) * static_cast<std::size_t>(n));
@@ -119,6 +135,15 @@ void BM_InverseFFT(benchmark::State& state) {
         b.InverseFFT();
         benchmark::ClobberMemory();
     }
+    SetThreadCount(0);
+}
+
+void BM_InverseFFT(benchmark::State& state) {
+    Inverse(state, 1);
+}
+
+void BM_InverseFFTAllCores(benchmark::State& state) {
+    Inverse(state, 0);
 }
 
 #ifdef TONDRA_HAVE_FFTW
@@ -163,6 +188,12 @@ BENCHMARK_CAPTURE(BM_FftwC2R, measure, FFTW_MEASURE)->Apply(Sizes);
 #endif
 
 BENCHMARK(BM_FFT)->Apply(Sizes);
+BENCHMARK(BM_FFTAllCores)->Arg(1 << 20)->Arg(1 << 22)->Arg(1 << 24)->Apply(benchreport::Medians);
+BENCHMARK(BM_InverseFFTAllCores)
+    ->Arg(1 << 20)
+    ->Arg(1 << 22)
+    ->Arg(1 << 24)
+    ->Apply(benchreport::Medians);
 BENCHMARK(BM_FFTFirstCall)->Apply(Sizes);
 BENCHMARK(BM_InverseFFT)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
@@ -265,8 +296,8 @@ int main(int argc, char** argv) {
     const auto ours = benchreport::RunAll(argc, argv);
     const auto numpy = benchreport::NumpyTimes("fft");
     const double hz = ClockHz();
-    std::printf("\n%u logical cores; one thread; clock %.0f MHz\n",
-                std::thread::hardware_concurrency(), hz / 1e6);
+    std::printf("\n%u logical cores; one thread, AllCores %d threads; clock %.0f MHz\n",
+                std::thread::hardware_concurrency(), DefaultThreadCount(), hz / 1e6);
     std::printf("Ratios of medians (lower is faster for ours):\n");
     for (int n : kSizes) {
         const std::string s = std::to_string(n);
@@ -286,6 +317,10 @@ int main(int argc, char** argv) {
                    "BM_InverseFFT/" + s + "", numpy, "irfft/" + s);
         PrintRatio(("FFT first call / steady        N=" + s).c_str(), ours, "BM_FFTFirstCall/" + s,
                    ours, "BM_FFT/" + s);
+        PrintRatio(("FFT one core / all cores       N=" + s).c_str(), ours, "BM_FFT/" + s, ours,
+                   "BM_FFTAllCores/" + s);
+        PrintRatio(("InverseFFT one core / all cores N=" + s).c_str(), ours, "BM_InverseFFT/" + s,
+                   ours, "BM_InverseFFTAllCores/" + s);
         // The add-port bound: 16 floating-point operations per cycle.
         const std::map<std::string, double> bound = {{"forward", ForwardOperations(n) / (16 * hz)},
                                                      {"inverse", InverseOperations(n) / (16 * hz)}};

@@ -22,6 +22,7 @@
 #include "platform/Assert.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/FftKernels.h"
 #include "signal/Samples.h"
@@ -173,7 +174,6 @@ TTableCache& Cache() {
 // When the memory budget runs out, the cached sets are given back first.
 const bool s_bReleasesUnderPressure = (SetBudgetReleaser(ReleaseTables), true);
 
-
 // The work array of one transform: the set's spare one when it is free,
 // else a new one; given back to the set (or freed, when the set got another
 // meanwhile) however the transform ends.
@@ -199,6 +199,60 @@ public:
 private:
     const TFftTables& m_Tables;
 };
+
+// The rest of the forward transform's alternating sum, strictly in order.
+void FinishChain(fftkernels::SumChain& chain) {
+    for (; chain.next < chain.end; ++chain.next)
+        chain.S += chain.x[2 * chain.next] - chain.x[2 * chain.next + 1];
+}
+
+// All stages of a 2^M-point transform. Large ones run on the pool: first
+// the blocks of the inner stages, and beside them the chain (the one piece
+// that must run in order); then each outer stage pair, split by columns.
+// Every butterfly is the one runStages does, so the bits do not depend on
+// the number of threads.
+void RunStages(int M, double* re, double* im, const TFftTables& t, fftkernels::SumChain& chain,
+               TRunControl* control) {
+    const fftkernels::Kernels& k = fftkernels::Best();
+    if (M <= fftkernels::kInnerStages || ThreadCount() < 2) {
+        k.runStages(M, re, im, t.StageCos, t.StageSin, chain, control);
+        return;
+    }
+    const int blocks = 1 << (M - fftkernels::kInnerStages);
+    ParallelFor(blocks + 1, 1, control, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t piece = begin; piece < end; ++piece) {
+            if (piece == 0)
+                FinishChain(chain);
+            else
+                k.innerBlocks(M, re, im, t.StageCos, t.StageSin, static_cast<int>(piece - 1),
+                              static_cast<int>(piece));
+        }
+    });
+    // A piece of an outer stage touches about 2^16 points: columns times
+    // the 2^M / b points that each column of a pair reaches.
+    for (int s = fftkernels::kInnerStages + 1; s <= M; s += 2) {
+        const std::int64_t b = std::int64_t{1} << (s - 1);
+        const std::int64_t octets = b / 8;
+        const std::int64_t grain = std::max<std::int64_t>(1, (b << 13) >> M);
+        ParallelFor(octets, grain, control, [&](std::int64_t begin, std::int64_t end) {
+            k.outerColumns(M, s, re, im, t.StageCos, t.StageSin, static_cast<int>(begin * 8),
+                           static_cast<int>(end * 8));
+        });
+    }
+}
+
+// Runs piece(begin, end) over [0, n) in pieces of 2^16 (multiples of 8),
+// on the pool when n is large; it never stops, for it writes the block.
+template <class Piece> void InPieces(int n, Piece piece) {
+    constexpr int kPiece = 1 << 16;
+    if (n <= kPiece || ThreadCount() < 2) {
+        piece(0, n);
+        return;
+    }
+    ParallelFor(n, kPiece, nullptr, [&](std::int64_t begin, std::int64_t end) {
+        piece(static_cast<int>(begin), static_cast<int>(end));
+    });
+}
 
 } // namespace
 
@@ -248,7 +302,7 @@ Block& Block::FFT(TRunControl* control) {
     fftkernels::SumChain chain;
     chain.x = x;
     chain.end = H;
-    fftkernels::Best().runStages(M, dr, di, tables->StageCos, tables->StageSin, chain, control);
+    RunStages(M, dr, di, *tables, chain, control);
     double S = chain.S;
     for (int i = chain.next; i < H; ++i)
         S += x[2 * i] - x[2 * i + 1];
@@ -257,10 +311,13 @@ Block& Block::FFT(TRunControl* control) {
     const double c = 1.0 / std::sqrt(static_cast<double>(H));
     const double h = 1 / std::sqrt(2.0);
     x[0] = ((dr[0] * c + di[0] * c) * h) * 2;
+    // The block is being written: no stop from here on.
     if (H >= 2)
-        fftkernels::Best().postProcess(H, dr, di, c, h, tables->StageCos + H / 2,
-                                       tables->StageSin + H / 2, tables->PostCos, tables->PostSin,
-                                       x);
+        InPieces(H, [&](int begin, int end) {
+            fftkernels::Best().postProcess(H, dr, di, c, h, tables->StageCos + H / 2,
+                                           tables->StageSin + H / 2, tables->PostCos,
+                                           tables->PostSin, x, begin, end);
+        });
     x[H] = S / std::sqrt(static_cast<double>(2 * H)) * 2;
 
     m_dInterval = 1 / (N * m_dInterval);
@@ -289,7 +346,7 @@ Block& Block::InverseFFT(TRunControl* control) {
     fftkernels::Best().loadInverse(M, y, dr, di);
     fftkernels::SumChain none;
     try {
-        fftkernels::Best().runStages(M, dr, di, tables->StageCos, tables->StageSin, none, control);
+        RunStages(M, dr, di, *tables, none, control);
     } catch (const RunStopped&) {
         y[0] = y0;
         throw;
@@ -297,8 +354,10 @@ Block& Block::InverseFFT(TRunControl* control) {
     const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
     // Adding -e is subtracting e, to the bit.
     const double plusMinus[2] = {e, -e};
-    for (int i = 0; i < N; ++i)
-        y[i] = dr[i] * c + plusMinus[i & 1];
+    InPieces(N, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            y[i] = dr[i] * c + plusMinus[i & 1];
+    });
 
     m_dInterval = 1 / (N * m_dInterval);
     m_eDomain = dmTime;

@@ -40,9 +40,11 @@ struct Kernels {
                       SumChain& chain, TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
+    // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
+    // that pieces can run on several threads.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
                         const double* evenCos, const double* evenSin, const double* oddCos,
-                        const double* oddSin, double* out);
+                        const double* oddSin, double* out, int kBegin, int kEnd);
     // y[i] = sum over t = 0 .. taps - 1, ascending from 0.0, of w[t] x[i + t],
     // for i = 0 .. count - 1.
     void (*convolve)(const double* x, const double* w, int taps, double* y, int count);

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/Fft.h"
 #include "signal/FftKernels.h"
@@ -243,9 +244,12 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
 
             V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
             plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
-                              tc.data() + 1, ts.data() + 1, out1.data());
-            best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
-                             tc.data() + 1, ts.data() + 1, out2.data());
+                              tc.data() + 1, ts.data() + 1, out1.data(), 0, n);
+            // In pieces, backwards.
+            for (int end = n; end > 0; end -= std::min(end, 24))
+                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
+                                 tc.data() + 1, ts.data() + 1, out2.data(), std::max(0, end - 24),
+                                 end);
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
 
             const int taps = M * 7;
@@ -324,6 +328,34 @@ TEST(Fft, StagePiecesGiveTheBitsOfTheWholeRun) {
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Large transforms run their stages on the pool: with 1, 2 and many threads
+// they give the reference procedure's bits.
+TEST(Fft, LargeTransformsGiveTheSameBitsOnAnyNumberOfThreads) {
+    for (int M : {17, 19}) {
+        const int n = 1 << M;
+        std::vector<double> forward = RandomSamples(n, 20u + static_cast<unsigned>(M));
+        std::vector<double> inverse = RandomSamples(n, 30u + static_cast<unsigned>(M));
+        const std::vector<double> x = forward, y = inverse;
+        oracle::Forward(forward);
+        oracle::Inverse(inverse);
+        for (int threads : {1, 2, 7, 16}) {
+            SetThreadCount(threads);
+            Block b;
+            Assign(b, x);
+            b.FFT();
+            EXPECT_TRUE(SameBits({b.Data(), b.Data() + n}, forward)) << M << " " << threads;
+            Assign(b, y);
+            b.InverseFFT();
+            EXPECT_TRUE(SameBits({b.Data(), b.Data() + n}, inverse)) << M << " " << threads;
+        }
+    }
+    SetThreadCount(0);
 }
 
 } // namespace
