@@ -1,7 +1,6 @@
 """Every library function by keyword, against the same call as a script
 statement in a session of its own; and a failure of each."""
 import ast
-import os
 import pathlib
 
 import numpy

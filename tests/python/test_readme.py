@@ -1,5 +1,4 @@
 """The README's Python example runs as it is written."""
-import os
 import pathlib
 import re
 

@@ -5,8 +5,6 @@ import gc
 import numpy
 import pytest
 
-import tondra
-
 
 def test_writes_through_the_view_reach_scripts_and_back(session):
     session.run("!create(x; 8; 0.5; ms)")
@@ -24,7 +22,7 @@ def test_writes_through_the_view_reach_scripts_and_back(session):
     assert signal.interval == 1 / (8 * 0.5)
 
 
-def test_a_new_array_leaves_old_views_read_only_and_intact(session):
+def test_a_new_array_leaves_old_views_read_only_and_intact(session, tmp_path):
     session.signals["x"] = [1.0, 2.0, 3.0]
     view = session.signals["x"].samples
     part = view[1:]
@@ -34,7 +32,9 @@ def test_a_new_array_leaves_old_views_read_only_and_intact(session):
     assert list(session.signals["x"].samples) == [0] * 5
 
     view = session.signals["x"].samples
-    session.read_wave("x", _tone_file(session))
+    session.run("!create(t; 100; 1/8000)\n!Formula(t; sin(n))")
+    session.write_wave("t", tmp_path / "t.wav")
+    session.read_wave("x", tmp_path / "t.wav")
     assert not view.flags.writeable and list(view) == [0] * 5
 
     view = session.signals["x"].samples
@@ -45,14 +45,6 @@ def test_a_new_array_leaves_old_views_read_only_and_intact(session):
     del session
     gc.collect()
     assert list(view) == [0, 1, 2, 3]  # the session is gone, the samples are not
-
-
-def _tone_file(session):
-    import tempfile
-    path = tempfile.mktemp(suffix=".wav")
-    session.run("!create(t; 100; 1/8000)\n!Formula(t; sin(n))")
-    session.write_wave("t", path)
-    return path
 
 
 def test_assigning_arrays(session):
