@@ -5,6 +5,8 @@ import gc
 import numpy
 import pytest
 
+import tondra
+
 
 def test_writes_through_the_view_reach_scripts_and_back(session):
     session.run("!create(x; 8; 0.5; ms)")
@@ -40,9 +42,10 @@ def test_a_new_array_leaves_old_views_read_only_and_intact(session, tmp_path):
     view = session.signals["x"].samples
     del session.signals["x"]
     assert not view.flags.writeable and len(view) > 0
-    session.signals["y"] = numpy.arange(4.0)
-    view = session.signals["y"].samples
-    del session
+    other = tondra.Session()
+    other.signals["y"] = numpy.arange(4.0)
+    view = other.signals["y"].samples
+    del other
     gc.collect()
     assert list(view) == [0, 1, 2, 3]  # the session is gone, the samples are not
 
