@@ -117,6 +117,11 @@ TPySession::TPySession() {
     Reset();
 }
 
+TPySession::~TPySession() {
+    m_Session.DataManager.Clear();
+    m_Views.Sweep();
+}
+
 void TPySession::Reset() {
     TLock lock(m_Lock);
     m_Session.Reset();

@@ -23,6 +23,8 @@
 class TPySession {
 public:
     TPySession();
+    // The signals go first, so that their views are made read-only.
+    ~TPySession();
 
     // (ok, output, line, column, message) of RunScript; a platform error
     // raises PlatformError with the output, after the variables list was

@@ -48,6 +48,7 @@ def test_a_new_array_leaves_old_views_read_only_and_intact(session, tmp_path):
     del other
     gc.collect()
     assert list(view) == [0, 1, 2, 3]  # the session is gone, the samples are not
+    assert not view.flags.writeable
 
 
 def test_assigning_arrays(session):
