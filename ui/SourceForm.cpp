@@ -132,7 +132,8 @@ void TSourceForm::CreateComponents() {
     Clear1 = OutputPopupMenu->addAction(QStringLiteral("Clear"), this, &TSourceForm::Clear1Click);
     Save1 = OutputPopupMenu->addAction(QStringLiteral("Save"), this, &TSourceForm::Save1Click);
 
-    m_pHighlighter = new TScriptHighlighter(SourceMemo);
+    // Owned by the editor's document.
+    new TScriptHighlighter(SourceMemo);
     RunPanel = new TRunPanel(AppRunner(), this);
     statusBar()->addPermanentWidget(RunPanel);
     CaretLabel = new QLabel(this);

@@ -41,7 +41,6 @@ class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class TScriptEditor;
-class TScriptHighlighter;
 class QShortcut;
 class QSplitter;
 class TRunPanel;
@@ -157,7 +156,6 @@ private:
     void ShowFailure(const std::string& script, int failOffset, const std::string& output);
 
     QString m_sFileName;
-    TScriptHighlighter* m_pHighlighter;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
     bool m_bSplittersPlaced = false;

@@ -2,10 +2,10 @@
 // offscreen platform: a long convolution started with F5 keeps the windows
 // painting and shows its progress; the Stop button, Escape and Ctrl+Break
 // each end it at once with the output, the variables and the target signal
-// as the Part of the run before it left them; closing the main window during
-// a run asks, then stops and closes; Exec in the signal window runs and
-// stops the same way; the worker's questions to the user appear on the
-// window thread; and the signal window refreshes after a run.
+// as the statements before the stopped one left them; closing the main
+// window during a run asks, then stops and closes; Exec in the signal window
+// runs and stops the same way; the worker's questions to the user appear on
+// the window thread; and the signal window refreshes after a run.
 #include "ScriptedDialogs.h"
 
 #include "script/Session.h"
