@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <map>
+#include <sched.h>
 #include <string>
+
+#include "platform/ThreadPool.h"
 
 namespace benchreport {
 
@@ -63,6 +66,45 @@ inline std::map<std::string, double> NumpyTimes(const std::string& command) {
     pclose(p);
     return times;
 }
+
+// The machine line of every report: the CPUs this process may use and the
+// pool's thread count.
+inline void PrintMachine() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+    std::printf("\nCPUs available: %d, threads of the pool: %d\n", cpus, ThreadCount());
+}
+
+// While alive: the pool at `threads` threads, and with one thread the
+// calling thread pinned to the first CPU it may use (so that one-core times
+// do not wander between cores).
+class Threads {
+public:
+    explicit Threads(int threads) {
+        sched_getaffinity(0, sizeof m_saved, &m_saved);
+        SetThreadCount(threads);
+        if (threads == 1) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int c = 0; c < CPU_SETSIZE; ++c)
+                if (CPU_ISSET(c, &m_saved)) {
+                    CPU_SET(c, &one);
+                    break;
+                }
+            sched_setaffinity(0, sizeof one, &one);
+        }
+    }
+    ~Threads() {
+        sched_setaffinity(0, sizeof m_saved, &m_saved);
+        SetThreadCount(0);
+    }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+private:
+    cpu_set_t m_saved;
+};
 
 // Prints "label: a / b = ratio" when both times are known.
 inline void PrintRatio(const char* label, const std::map<std::string, double>& a,

@@ -2,7 +2,8 @@
 """Reference timings and results from numpy for the signal benchmarks.
 
     numpy_reference.py fft                 median times of rfft / irfft
-    numpy_reference.py convolve            median times of convolve 'same'
+    numpy_reference.py convolve            median times of convolve 'same' and of
+                                           scipy.signal.oaconvolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
     numpy_reference.py formula             median times of a tone and of y*2+1
     numpy_reference.py check-fft IN OUT    largest error of OUT against rfft(IN)
@@ -36,11 +37,16 @@ def fft_times():
 
 
 def convolve_times():
+    from scipy import signal
+
     rng = np.random.default_rng(2)
     x = rng.uniform(-1, 1, 1000000)
-    for k in (101, 1001):
+    for k in (101, 1001, 10001):
         kernel = rng.uniform(-1, 1, k)
-        print("convolve", k, median_time(lambda: np.convolve(x, kernel, "same"), repeat=5))
+        if k <= 1001:
+            print("convolve", k, median_time(lambda: np.convolve(x, kernel, "same"), repeat=5))
+        print("oaconvolve", k,
+              median_time(lambda: signal.oaconvolve(x, kernel, "same"), repeat=5))
 
 
 def histogram_times():

@@ -7,6 +7,7 @@
 
 #include "platform/Assert.h"
 #include "platform/RunControl.h"
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/FftKernels.h"
 
@@ -25,10 +26,9 @@ int NextNonZero(const double* x, int n, int from) {
     return -1;
 }
 
-// How many samples (or multiply-adds) a long loop handles between two polls
+// How many samples a long loop handles between two polls
 // of its run control: a few milliseconds of work.
 constexpr std::int64_t kPollSamples = std::int64_t{1} << 20;
-constexpr std::int64_t kPollTerms = std::int64_t{1} << 24;
 
 // Runs `fill`, which changes only the samples of `block`. Under a run
 // control it works on the block with a copy aside, which a stop puts back.
@@ -168,52 +168,107 @@ void Block::Histogram(Block& target, int iKd, int iKf, TRunControl* control) con
     }
 }
 
+// Output i of a convolution is the ascending sum over j = -h .. h of
+// w[j + h] x[i + j], from +0.0, where w is the kernel reversed and the terms
+// with i + j outside the input are left out. That sum is never -0 (only
+// -0 + -0 gives -0, and it starts from +0), so adding a term +-0 leaves it
+// unchanged bit for bit: with a finite kernel, every term outside the input
+// may be computed as w times a zero of padding instead, and every output
+// goes through the vector kernel. A kernel holding an infinity or NaN would
+// make those terms NaN: its outputs near the ends sum their own tap range.
+namespace {
+
+// Outputs per piece of the pool's loop, and taps per call of the vector
+// kernel: x and w of one call stay in the level-1 cache while the piece's
+// outputs go by.
+constexpr int kPieceOutputs = 1024;
+constexpr int kTileTaps = 1024;
+
+void CheckStop(const TRunControl* control) {
+    if (control != nullptr)
+        control->CheckStop();
+}
+
+// Outputs [begin, end) over the padded input xp (h zeros, the n samples, h
+// zeros), using only the taps that reach a sample of the input.
+void ConvolvePadded(const double* xp, int n, const double* w, int h, double* y, int begin, int end,
+                    const TRunControl* control) {
+    const int first = std::max(0, h - (end - 1));
+    const int last = std::min(2 * h, h + n - 1 - begin);
+    if (first > last) {
+        std::fill(y + begin, y + end, 0.0);
+        return;
+    }
+    const fftkernels::Kernels& kernels = fftkernels::Best();
+    for (int t = first; t <= last; t += kTileTaps) {
+        CheckStop(control);
+        kernels.convolve(xp + begin + t, w + t, std::min(kTileTaps, last + 1 - t), y + begin,
+                         end - begin, t != first);
+    }
+}
+
+// Outputs [begin, end) over the input itself: those whose taps all reach the
+// input through the vector kernel, the others over their own tap range.
+void ConvolveEdges(const double* x, int n, const double* w, int h, double* y, int begin, int end,
+                   const TRunControl* control) {
+    const int innerBegin = std::clamp(h, begin, end);
+    const int innerEnd = std::clamp(n - h, innerBegin, end);
+    auto edge = [&](int i) {
+        if ((i - begin) % 64 == 0)
+            CheckStop(control);
+        const int lo = std::max(-h, -i), hi = std::min(h, n - 1 - i);
+        double s = 0.0;
+        for (int j = lo; j <= hi; ++j)
+            s += w[j + h] * x[i + j];
+        y[i] = s;
+    };
+    for (int i = begin; i < innerBegin; ++i)
+        edge(i);
+    const fftkernels::Kernels& kernels = fftkernels::Best();
+    for (int t = 0; innerBegin < innerEnd && t <= 2 * h; t += kTileTaps) {
+        CheckStop(control);
+        kernels.convolve(x + innerBegin - h + t, w + t, std::min(kTileTaps, 2 * h + 1 - t),
+                         y + innerBegin, innerEnd - innerBegin, t != 0);
+    }
+    for (int i = innerEnd; i < end; ++i)
+        edge(i);
+}
+
+} // namespace
+
 Block& Block::Convolve(const Block& kernel, TRunControl* control) {
     const int n = m_iSize;
     const int taps = kernel.GetSize();
     const int h = taps / 2;
-    // The input, and the kernel when it is this block, are read from a copy.
-    const Block copy(*this);
-    const double* x = copy.Data();
-    const double* k = &kernel == this ? copy.Data() : kernel.Data();
-    // Output i is the ascending sum over j = -h .. h of kernel[h - j] x[i + j];
-    // kernel samples beyond its end read as 0 (index taps, for an even kernel).
+    // Kernel samples beyond its end read as 0 (index taps, for an even
+    // kernel); the kernel may be this block, so it is read first.
     Block reversed(2 * h + 1);
     double* w = reversed.Data();
+    const double* k = kernel.Data();
     for (int t = 0; t <= 2 * h; ++t)
         w[t] = 2 * h - t < taps ? k[2 * h - t] : 0.0;
+    const bool finite = std::all_of(w, w + 2 * h + 1, [](double v) { return std::isfinite(v); });
+    // The input is read from a copy (padded for a finite kernel), which a stop
+    // puts back.
+    const int pad = finite ? h : 0;
+    Block copy(n + 2 * pad);
+    double* x = copy.Data() + pad;
+    if (n > 0)
+        std::memcpy(x, m_pData, sizeof(double) * static_cast<std::size_t>(n));
     kernel.m_bDoCheckRange = false;
     double* y = m_pData;
-    const int innerBegin = std::min(h, n);
-    const int innerEnd = std::max(innerBegin, n - h);
-    auto edge = [&](int i) {
-        double s = 0.0;
-        for (int j = -h; j <= h; ++j)
-            if (i + j >= 0 && i + j < n)
-                s += w[j + h] * x[i + j];
-        y[i] = s;
-    };
-    // Outputs are independent, so they are computed in pieces with a poll
-    // between two; a stop puts the input back from the copy.
-    const int taps2 = 2 * h + 1;
-    const int piece = static_cast<int>(std::max<std::int64_t>(1, kPollTerms / taps2));
     try {
-        for (int i = 0; i < innerBegin; ++i) {
-            if (i % piece == piece - 1)
-                PollRun(control, i, n);
-            edge(i);
-        }
-        for (int i = innerBegin; i < innerEnd; i += piece) {
-            PollRun(control, i, n);
-            fftkernels::Best().convolve(x + i - h, w, taps2, y + i, std::min(piece, innerEnd - i));
-        }
-        for (int i = innerEnd; i < n; ++i) {
-            if ((i - innerEnd) % piece == piece - 1)
-                PollRun(control, i, n);
-            edge(i);
-        }
+        ParallelFor(n, kPieceOutputs, control, [&](std::int64_t begin, std::int64_t end) {
+            if (finite)
+                ConvolvePadded(copy.Data(), n, w, h, y, static_cast<int>(begin),
+                               static_cast<int>(end), control);
+            else
+                ConvolveEdges(x, n, w, h, y, static_cast<int>(begin), static_cast<int>(end),
+                              control);
+        });
     } catch (const RunStopped&) {
-        std::memcpy(y, x, sizeof(double) * static_cast<std::size_t>(n));
+        if (n > 0)
+            std::memcpy(y, x, sizeof(double) * static_cast<std::size_t>(n));
         kernel.m_bDoCheckRange = true;
         throw;
     }

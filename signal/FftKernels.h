@@ -45,9 +45,11 @@ struct Kernels {
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
                         const double* evenCos, const double* evenSin, const double* oddCos,
                         const double* oddSin, double* out, int kBegin, int kEnd);
-    // y[i] = sum over t = 0 .. taps - 1, ascending from 0.0, of w[t] x[i + t],
-    // for i = 0 .. count - 1.
-    void (*convolve)(const double* x, const double* w, int taps, double* y, int count);
+    // y[i] = sum over t = 0 .. taps - 1, ascending, of w[t] x[i + t], for
+    // i = 0 .. count - 1; the sum starts from y[i] when accumulating, else
+    // from +0.0, so that a long sum may be made in consecutive tap ranges.
+    void (*convolve)(const double* x, const double* w, int taps, double* y, int count,
+                     bool accumulate);
 
     // runStages in independent pieces, for several threads; the chain is
     // not advanced. For M > kInnerStages: innerBlocks runs stages 1 ..

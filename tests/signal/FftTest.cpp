@@ -256,8 +256,14 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             // The kernels read taps samples of w and n + taps - 1 samples of x.
             const V kernel = RandomSamples(taps, 6), padded = RandomSamples(n + taps - 1, 7);
             V y1(static_cast<std::size_t>(n)), y2(y1.size());
-            plain.convolve(padded.data(), kernel.data(), taps, y1.data(), n);
-            best.convolve(padded.data(), kernel.data(), taps, y2.data(), n);
+            plain.convolve(padded.data(), kernel.data(), taps, y1.data(), n, false);
+            best.convolve(padded.data(), kernel.data(), taps, y2.data(), n, false);
+            EXPECT_TRUE(SameBits(y1, y2)) << k << " " << M;
+            // The same sums made in two tap ranges.
+            const int split = taps / 3;
+            best.convolve(padded.data(), kernel.data(), split, y2.data(), n, false);
+            best.convolve(padded.data() + split, kernel.data() + split, taps - split, y2.data(), n,
+                          true);
             EXPECT_TRUE(SameBits(y1, y2)) << k << " " << M;
         }
 }

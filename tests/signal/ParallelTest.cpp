@@ -1,0 +1,104 @@
+// The block operations that run on the thread pool give the same bits at 1,
+// 2 and many threads as their definition: convolution against its
+// ascending sum (signed zeros, infinities and NaN in the input or the
+// kernel), histogram counts against one-by-one counting.
+#include "platform/ThreadPool.h"
+#include "signal/Block.h"
+#include "tests/signal/SignalTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = std::vector<double>;
+
+class ParallelTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { SetThreadCount(GetParam()); }
+    void TearDown() override { SetThreadCount(0); }
+};
+
+// The samples' bits; every NaN reads as one, whatever its sign and payload
+// (which of two NaN operands an addition passes on is the processor's and
+// the compiler's choice).
+std::string Bits(V v) {
+    for (double& s : v)
+        if (std::isnan(s))
+            s = std::numeric_limits<double>::quiet_NaN();
+    return std::string(reinterpret_cast<const char*>(v.data()), sizeof(double) * v.size());
+}
+
+// The ascending sum of the definition, term by term, skipping the terms
+// outside the input.
+V ConvolveByDefinition(const V& x, const V& k) {
+    const int n = static_cast<int>(x.size()), K = static_cast<int>(k.size()), h = K / 2;
+    V y(x.size());
+    for (int i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (int j = -h; j <= h; ++j) {
+            if (i + j < 0 || i + j >= n)
+                continue;
+            const double kv = h - j < K ? k[static_cast<std::size_t>(h - j)] : 0.0;
+            s += kv * x[static_cast<std::size_t>(i + j)];
+        }
+        y[static_cast<std::size_t>(i)] = s;
+    }
+    return y;
+}
+
+// Random samples with some signed zeros (and, when asked, a few
+// infinities and NaN).
+V RandomSamples(int n, unsigned seed, bool special) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> d(-1.0, 1.0);
+    V v(static_cast<std::size_t>(n));
+    for (double& s : v) {
+        const unsigned r = static_cast<unsigned>(rng() % 16);
+        s = r == 0 ? 0.0 : r == 1 ? -0.0 : d(rng);
+    }
+    if (special && n > 2) {
+        v[static_cast<std::size_t>(n / 3)] = std::numeric_limits<double>::infinity();
+        v[static_cast<std::size_t>(2 * n / 3)] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return v;
+}
+
+TEST_P(ParallelTest, ConvolveGivesTheAscendingSum) {
+    struct Case {
+        int n, taps;
+        bool specialInput, specialKernel;
+    } cases[] = {
+        {5000, 1, false, false},    {5000, 2, false, false},    {5000, 101, false, false},
+        {5000, 3000, false, false}, {3000, 5001, false, false}, {4000, 4000, false, false},
+        {5000, 101, true, false},   {5000, 101, false, true},   {3000, 2999, false, true},
+        {2500, 4001, true, true},   {33, 7, false, false},      {0, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        const V x = RandomSamples(c.n, 1 + static_cast<unsigned>(c.taps), c.specialInput);
+        V k = RandomSamples(c.taps, 2, c.specialKernel);
+        for (double& v : k)
+            v *= 1e-3; // keeps the sums finite
+        Block bx, bk;
+        Assign(bx, x);
+        Assign(bk, k);
+        bx.Convolve(bk);
+        EXPECT_EQ(Bits(ConvolveByDefinition(x, k)), Bits(Samples(bx)))
+            << c.n << " " << c.taps << " " << c.specialInput << c.specialKernel;
+        // The block as its own kernel reads the samples it had.
+        Block self;
+        Assign(self, x);
+        self.Convolve(self);
+        EXPECT_EQ(Bits(ConvolveByDefinition(x, x)), Bits(Samples(self))) << c.n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelTest, ::testing::Values(1, 2, 7));
+
+} // namespace
