@@ -1,5 +1,6 @@
 // Block::Histogram of 10^7 samples into 100 bins (layout from the data as
-// the Histogram function makes it) against numpy.histogram(x, bins=100).
+// the Histogram function makes it) on one pinned core and on all the pool's
+// threads, against numpy.histogram(x, bins=100).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@ namespace {
 
 void BM_Histogram(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
+    const benchreport::Threads threads(static_cast<int>(state.range(1)));
     Block x(n);
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> dist(-1, 1);
@@ -28,15 +30,20 @@ void BM_Histogram(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Histogram)->Arg(10000000)->Apply(benchreport::Medians);
+BENCHMARK(BM_Histogram)->ArgsProduct({{10000000}, {1, 0}})->Apply(benchreport::Medians);
 
 } // namespace
 
 int main(int argc, char** argv) {
     const auto ours = benchreport::RunAll(argc, argv);
     const auto numpy = benchreport::NumpyTimes("histogram");
-    std::printf("\nRatio of medians (lower is faster for ours):\n");
-    benchreport::PrintRatio("Histogram / numpy.histogram, 1e7 samples, 100 bins", ours,
-                            "BM_Histogram/10000000", numpy, "histogram/10000000");
+    benchreport::PrintMachine();
+    std::printf("Ratios of medians (lower is faster for ours):\n");
+    benchreport::PrintRatio("Histogram one core / numpy.histogram, 1e7, 100 bins", ours,
+                            "BM_Histogram/10000000/1", numpy, "histogram/10000000");
+    benchreport::PrintRatio("Histogram all threads / numpy.histogram", ours,
+                            "BM_Histogram/10000000/0", numpy, "histogram/10000000");
+    benchreport::PrintRatio("Histogram all threads / one core", ours, "BM_Histogram/10000000/0",
+                            ours, "BM_Histogram/10000000/1");
     return 0;
 }

@@ -126,43 +126,97 @@ void Block::HermiteZerosInPlace(bool closed, TRunControl* control) {
     }
 }
 
+namespace {
+
+// Samples per piece of the histogram's loop, and per batch whose bins are
+// computed (vectorised) before they are counted.
+constexpr std::int64_t kHistogramPiece = std::int64_t{1} << 18;
+constexpr int kBinBatch = 1024;
+// Bytes of integer counts all threads together may use.
+constexpr std::size_t kCountBytes = std::size_t{64} << 20;
+
+// The bin of every sample of x[0 .. n): below the first bin (and NaN) in
+// the first, beyond the last in the last. Built for the widest vectors the
+// processor has (chosen when the program loads); each lane does the scalar
+// operations, so every build gives the same bins.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+void ComputeBins(const double* x, int n, double start, double width, int bins, int* out) {
+    const double last = bins - 1;
+    for (int j = 0; j < n; ++j) {
+        const double c = (x[j] - start) / width;
+        out[j] = !(c >= 0) ? 0 : c > last ? bins - 1 : static_cast<int>(c);
+    }
+}
+
+// Adds the samples x[0 .. n) to `sets` (1 or 4) sets of counts of `bins`
+// bins each, sample j to set j mod sets.
+void CountBins(const double* x, std::int64_t n, double start, double width, int bins, int sets,
+               std::uint32_t* counts) {
+    int batch[kBinBatch];
+    for (std::int64_t b = 0; b < n; b += kBinBatch) {
+        const int m = static_cast<int>(std::min<std::int64_t>(kBinBatch, n - b));
+        ComputeBins(x + b, m, start, width, bins, batch);
+        int j = 0;
+        if (sets == 4) {
+            std::uint32_t* c1 = counts + bins;
+            std::uint32_t* c2 = c1 + bins;
+            std::uint32_t* c3 = c2 + bins;
+            for (; j + 4 <= m; j += 4) {
+                ++counts[batch[j]];
+                ++c1[batch[j + 1]];
+                ++c2[batch[j + 2]];
+                ++c3[batch[j + 3]];
+            }
+        }
+        for (; j < m; ++j)
+            ++counts[batch[j]];
+    }
+}
+
+} // namespace
+
 void Block::Histogram(Block& target, int iKd, int iKf, TRunControl* control) const {
     NormalizeRange(iKd, iKf);
     const int bins = target.GetSize();
     TONDRA_ASSERT(bins > 0);
     const double start = target.Start();
     const double width = target.Interval();
-    const double last = bins - 1;
-    // Counted per bin (exact: a count never exceeds 2^31), then added; a
-    // count is added at once only where that gives the same double as adding
-    // 1.0 count times. The counts are samples too, within the memory budget.
-    // The target is only written once every sample is counted, so a stop
-    // leaves it as it was.
-    Block counting(bins);
-    double* counts = counting.Data();
-    for (int i = iKd; i <= iKf; ++i) {
-        if ((i - iKd) % kPollSamples == kPollSamples - 1)
-            PollRun(control, i - iKd, static_cast<std::int64_t>(iKf) - iKd + 1);
-        const double c = (m_pData[i] - start) / width;
-        int bin;
-        if (std::isnan(c) || c < 0)
-            bin = 0;
-        else if (c > last)
-            bin = bins - 1;
-        else
-            bin = static_cast<int>(c);
-        ++counts[bin];
-    }
+    // Counted in integers, per thread and, for few bins, in four
+    // interleaved sets so that equal bins in a row do not wait for each
+    // other's stores; then summed exactly and added. A count is added at
+    // once only where that gives the same double as adding 1.0 count times.
+    // The counts are samples too, within the memory budget. The target is
+    // only written once every sample is counted, so a stop leaves it as it
+    // was.
+    const std::int64_t count = static_cast<std::int64_t>(iKf) - iKd + 1;
+    const int sets = bins <= 4096 ? 4 : 1;
+    const std::size_t perSlot = static_cast<std::size_t>(sets) * static_cast<std::size_t>(bins);
+    const int slots = static_cast<int>(std::clamp<std::int64_t>(
+        std::min<std::int64_t>(ThreadCount(), (count + kHistogramPiece - 1) / kHistogramPiece), 1,
+        static_cast<std::int64_t>(std::max<std::size_t>(1, kCountBytes / 4 / perSlot))));
+    Block counting(static_cast<int>((perSlot * static_cast<std::size_t>(slots) + 1) / 2));
+    // The block's zeroed storage holds 32-bit counts: no total exceeds 2^31.
+    auto* counts = reinterpret_cast<std::uint32_t*>(counting.Data());
+    const double* x = m_pData + iKd;
+    ParallelForSlots(count, kHistogramPiece, slots, control,
+                     [&](std::int64_t begin, std::int64_t end, int slot) {
+                         CountBins(x + begin, end - begin, start, width, bins, sets,
+                                   counts + perSlot * static_cast<std::size_t>(slot));
+                     });
     double* t = target.Data();
     for (int b = 0; b < bins; ++b) {
-        const std::int64_t count = static_cast<std::int64_t>(counts[b]);
-        if (count == 0)
+        std::int64_t total = 0;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(slots) * sets; ++k)
+            total += counts[k * static_cast<std::size_t>(bins) + static_cast<std::size_t>(b)];
+        if (total == 0)
             continue;
         const double v = t[b];
-        if (v == std::floor(v) && std::fabs(v) + static_cast<double>(count) <= 0x1p53) {
-            t[b] = v + static_cast<double>(count);
+        if (v == std::floor(v) && std::fabs(v) + static_cast<double>(total) <= 0x1p53) {
+            t[b] = v + static_cast<double>(total);
         } else {
-            for (std::int64_t k = 0; k < count; ++k)
+            for (std::int64_t k = 0; k < total; ++k)
                 t[b] += 1;
         }
     }

@@ -1,7 +1,7 @@
 // The block operations that run on the thread pool give the same bits at 1,
 // 2 and many threads as their definition: convolution against its
 // ascending sum (signed zeros, infinities and NaN in the input or the
-// kernel), histogram counts against one-by-one counting.
+// kernel), histogram counts against counting one by one.
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "tests/signal/SignalTestUtil.h"
@@ -96,6 +96,47 @@ TEST_P(ParallelTest, ConvolveGivesTheAscendingSum) {
         Assign(self, x);
         self.Convolve(self);
         EXPECT_EQ(Bits(ConvolveByDefinition(x, x)), Bits(Samples(self))) << c.n;
+    }
+}
+
+// The counts of the definition: each sample's bin found alone and 1.0 added
+// to it.
+V HistogramByDefinition(const V& x, int from, int to, V bins, double start, double width) {
+    const int n = static_cast<int>(bins.size());
+    for (int i = from; i <= to; ++i) {
+        const double c = (x[static_cast<std::size_t>(i)] - start) / width;
+        const int b = std::isnan(c) || c < 0 ? 0 : c > n - 1 ? n - 1 : static_cast<int>(c);
+        bins[static_cast<std::size_t>(b)] += 1;
+    }
+    return bins;
+}
+
+TEST_P(ParallelTest, HistogramCountsEverySampleOnce) {
+    const int n = 700000;
+    V x = RandomSamples(n, 9, true);
+    for (int i = 0; i < n; i += 997)
+        x[static_cast<std::size_t>(i)] = i % 2 ? -std::numeric_limits<double>::infinity() : 1.0;
+    struct Case {
+        int bins, from, to;
+        double start, width, initial;
+    } cases[] = {
+        {100, 0, n - 1, -1.0, 0.02, 0.0},    {7, 3, n - 5, -0.5, 0.1, 0.5},
+        {5000, 0, n - 1, -1.0, 0.0004, 2.0}, {1, 0, n - 1, 0.0, 1.0, 0x1p53},
+        {3, 10, 10, 0.0, 1.0, 0.0},
+    };
+    Block src;
+    Assign(src, x);
+    for (const Case& c : cases) {
+        Block target;
+        Assign(target, V(static_cast<std::size_t>(c.bins), c.initial));
+        target.Start() = c.start;
+        target.Interval() = c.width;
+        src.Histogram(target, c.from, c.to);
+        EXPECT_EQ(Bits(HistogramByDefinition(x, c.from, c.to,
+                                             V(static_cast<std::size_t>(c.bins), c.initial),
+                                             c.start, c.width)),
+                  Bits(Samples(target)))
+            << c.bins << " " << c.from << " " << c.to;
     }
 }
 
