@@ -4,7 +4,7 @@
 // kernel), histogram counts against counting one by one.
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
-#include "tests/signal/SignalTestUtil.h"
+#include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
