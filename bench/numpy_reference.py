@@ -6,6 +6,8 @@
                                            scipy.signal.oaconvolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
     numpy_reference.py formula             median times of a tone and of y*2+1
+    numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
+                                           and astype(float64), in a warm process
     numpy_reference.py check-fft IN OUT    largest error of OUT against rfft(IN)
 
 IN and OUT are raw little-endian doubles: a real signal and its transform in
@@ -66,6 +68,16 @@ def formula_times():
         print("affine", n, median_time(lambda: y * 2 + 1, repeat=5))
 
 
+def wave_time(path):
+    from scipy.io import wavfile
+
+    def read():
+        return wavfile.read(path)[1].astype(np.float64)
+
+    samples = read()
+    print("wavfile", samples.size, median_time(read, repeat=5))
+
+
 def check_fft(in_path, out_path):
     x = np.fromfile(in_path, dtype="<f8")
     got = np.fromfile(out_path, dtype="<f8")
@@ -88,6 +100,8 @@ def main():
         histogram_times()
     elif command == "formula":
         formula_times()
+    elif command == "wave":
+        wave_time(sys.argv[2])
     elif command == "check-fft":
         check_fft(sys.argv[2], sys.argv[3])
     else:

@@ -1,9 +1,12 @@
 // Wave file throughput on a 60-minute 44.1 kHz 16-bit mono file (318 MB):
-// reading it into a block as the signal window's Import does (and into a
-// wave object alone), and writing a
-// block of that length back, against sox decoding the same file to
-// /dev/null and sox copying it into a new wave file, in the same run. The
-// counters report samples per second.
+// reading it into a block as the signal window's Import does (on one
+// pinned core and on all the pool's threads; and into a wave object
+// alone), the whole of `tondra-run --import` of it with an empty script,
+// and writing a block of that length back, against sox decoding the same
+// file to /dev/null, sox copying it into a new wave file, and
+// scipy.io.wavfile.read + astype(float64) in a warm process, in the same
+// run. The counters report samples per second.
+#include "bench/BenchReport.h"
 #include "signal/Block.h"
 #include "wave/WaveSignal.h"
 #include "wave/WaveTransfer.h"
@@ -51,8 +54,10 @@ void SetRate(benchmark::State& state) {
         static_cast<double>(kSamples) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// Argument: threads (0: all the pool has).
 void BM_ImportIntoBlock(benchmark::State& state) {
     const std::string& path = SourceFile();
+    const benchreport::Threads threads(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         Block block;
         if (!ImportWaveFile(path, block) || block.GetSize() != kSamples)
@@ -70,6 +75,15 @@ void BM_LoadWave(benchmark::State& state) {
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(wave.Samples());
     }
+    SetRate(state);
+}
+
+void BM_TondraRunImport(benchmark::State& state) {
+    const std::string command =
+        TONDRA_BIN_DIR "/tondra-run --import s=" + SourceFile() + " - < /dev/null > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("tondra-run failed");
     SetRate(state);
 }
 
@@ -104,7 +118,20 @@ void BM_SoxCopyToWave(benchmark::State& state) {
 }
 
 // Wall-clock time throughout: sox runs in a child process.
-BENCHMARK(BM_ImportIntoBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ImportIntoBlock)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(BM_TondraRunImport)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 BENCHMARK(BM_LoadWave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SoxDecodeToNull)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SaveBlock)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
@@ -113,9 +140,17 @@ BENCHMARK(BM_SoxCopyToWave)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRe
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const auto ours = benchreport::RunAll(argc, argv);
+    const auto scipy = benchreport::NumpyTimes("wave " + SourceFile());
+    benchreport::PrintMachine();
+    std::printf("Ratios of medians (lower is faster for ours):\n");
+    const std::string reference = "wavfile/" + std::to_string(kSamples);
+    benchreport::PrintRatio("tondra-run --import / scipy read + astype", ours,
+                            "BM_TondraRunImport/iterations:1", scipy, reference);
+    benchreport::PrintRatio("Import all threads / scipy read + astype", ours,
+                            "BM_ImportIntoBlock/0/iterations:1", scipy, reference);
+    benchreport::PrintRatio("Import one core / scipy read + astype", ours,
+                            "BM_ImportIntoBlock/1/iterations:1", scipy, reference);
     Remove(SourceFile());
     return 0;
 }

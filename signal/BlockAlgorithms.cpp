@@ -136,13 +136,9 @@ constexpr int kBinBatch = 1024;
 constexpr std::size_t kCountBytes = std::size_t{64} << 20;
 
 // The bin of every sample of x[0 .. n): below the first bin (and NaN) in
-// the first, beyond the last in the last. Built for the widest vectors the
-// processor has (chosen when the program loads); each lane does the scalar
-// operations, so every build gives the same bins.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-void ComputeBins(const double* x, int n, double start, double width, int bins, int* out) {
+// the first, beyond the last in the last.
+inline __attribute__((always_inline)) void BinsLoop(const double* x, int n, double start,
+                                                    double width, int bins, int* out) {
     const double last = bins - 1;
     for (int j = 0; j < n; ++j) {
         const double c = (x[j] - start) / width;
@@ -150,14 +146,47 @@ void ComputeBins(const double* x, int n, double start, double width, int bins, i
     }
 }
 
+// The same loop built for the widest vectors of the processor, chosen as
+// for the transform's kernels; each lane does the scalar operations, so
+// every build gives the same bins.
+using BinsFunction = void (*)(const double*, int, double, double, int, int*);
+
+void BinsPlain(const double* x, int n, double start, double width, int bins, int* out) {
+    BinsLoop(x, n, start, width, bins, out);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BinsAvx2(const double* x, int n, double start, double width,
+                                              int bins, int* out) {
+    BinsLoop(x, n, start, width, bins, out);
+}
+
+__attribute__((target("avx512f,avx512vl,avx512dq"))) void
+BinsAvx512(const double* x, int n, double start, double width, int bins, int* out) {
+    BinsLoop(x, n, start, width, bins, out);
+}
+#endif
+
+BinsFunction BestBins() {
+#if defined(__x86_64__)
+    static const BinsFunction best = fftkernels::BuildCount() == 3   ? BinsAvx512
+                                     : fftkernels::BuildCount() == 2 ? BinsAvx2
+                                                                     : BinsPlain;
+    return best;
+#else
+    return BinsPlain;
+#endif
+}
+
 // Adds the samples x[0 .. n) to `sets` (1 or 4) sets of counts of `bins`
 // bins each, sample j to set j mod sets.
 void CountBins(const double* x, std::int64_t n, double start, double width, int bins, int sets,
                std::uint32_t* counts) {
+    const BinsFunction computeBins = BestBins();
     int batch[kBinBatch];
     for (std::int64_t b = 0; b < n; b += kBinBatch) {
         const int m = static_cast<int>(std::min<std::int64_t>(kBinBatch, n - b));
-        ComputeBins(x + b, m, start, width, bins, batch);
+        computeBins(x + b, m, start, width, bins, batch);
         int j = 0;
         if (sets == 4) {
             std::uint32_t* c1 = counts + bins;

@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <unordered_map>
 
 namespace {
@@ -78,6 +79,20 @@ double* Place(void* base, std::size_t bytes) {
     return reinterpret_cast<double*>(data);
 }
 
+// Arrays of at least this size ask for huge pages: a fresh block of a
+// long signal is then filled with one fault per 2 MiB instead of one per
+// 4 KiB (most of the time of importing a long wave file), and its sweeps
+// miss fewer address translations. Only a hint: nothing depends on it.
+constexpr std::size_t kHugePageBytes = std::size_t{4} << 20;
+
+void PreferHugePages(double* p, std::size_t bytes) {
+    if (bytes < kHugePageBytes)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 // Replaces the reservation of n doubles by the allocation's usable size,
 // which FreeSamples can ask again without being told n.
 double* Counted(void* base, std::size_t n) {
@@ -87,7 +102,9 @@ double* Counted(void* base, std::size_t n) {
     }
     s_iBytesInUse.fetch_add(malloc_usable_size(base) - n * sizeof(double),
                             std::memory_order_relaxed);
-    return Place(base, n * sizeof(double));
+    double* p = Place(base, n * sizeof(double));
+    PreferHugePages(p, n * sizeof(double));
+    return p;
 }
 
 // Gives an array back to the system and the budget.

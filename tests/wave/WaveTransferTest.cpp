@@ -3,6 +3,7 @@
 // the refusals that leave everything as it was.
 #include "WaveTestSupport.h"
 
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/DataManager.h"
 #include "wave/WaveSignal.h"
@@ -192,5 +193,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"InfiniteValue", 2, 0.001, kInf,
                     ": the signal holds values that are not finite"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Import converts its pieces on the thread pool, save scales them: the
+// samples and the file's bytes are the same at any thread count.
+TEST_F(WaveTransfer, ImportAndSaveGiveTheSameBitsAtAnyThreadCount) {
+    Samples samples(300001);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((i * 2654435761u) >> 16);
+    const std::string file = WriteFile("long.wav", PcmFile(1, 44100, 16, Samples16(samples)));
+    std::string firstSaved;
+    for (const int threads : {1, 2, 7}) {
+        SetThreadCount(threads);
+        Block block;
+        ASSERT_TRUE(ImportWaveFile(file, block)) << threads;
+        EXPECT_EQ(ValuesOf(block), AsDoubles(samples)) << threads;
+        block.Data()[5] = 0.1; // not at full scale any more
+        ASSERT_TRUE(SaveWaveFile(block, TempPath("saved.wav"))) << threads;
+        const std::string saved = ReadFileBytes(TempPath("saved.wav"));
+        if (threads == 1)
+            firstSaved = saved;
+        EXPECT_EQ(saved, firstSaved) << threads;
+    }
+    SetThreadCount(0);
+}
 
 } // namespace
