@@ -160,14 +160,15 @@ mean_of() {
     convert "$1" -crop "$4x$5+$2+$3" -colorspace Gray -format '%[fx:mean]' info:
 }
 
-# run_session: a long convolution keeps the window alive. While it runs the
+# run_session: a long convolution (3 * 10^12 multiply-adds, many seconds
+# on all cores) keeps the window alive. While it runs the
 # window repaints a newly exposed area (a frozen window leaves it black) and
 # shows its progress (OUT/smoke-run.png); Escape stops it, and the output
 # pane then ends with "Stopped". A second run is ended by closing the window:
 # the question, then the program exits at once with status 0.
 run_session() {
     local script="$OUT/conv.tnd"
-    printf 'x=5\n!create(a;1000000)\n!create(k;200000)\n!Fill(a;1)\n!Fill(k;2)\n!Convolution(k;a)\n' \
+    printf 'x=5\n!create(a;2000000)\n!create(k;2000000)\n!Fill(a;1)\n!Fill(k;2)\n!Convolution(k;a)\n' \
         >"$script"
     rm -f "$OUT/output-run.txt"
     env LC_ALL=C "$TONDRA" "$script" >"$OUT/tondra-run.log" 2>&1 &
