@@ -40,7 +40,7 @@ const std::string& SourceFile() {
         block.Interval() = 1.0 / kRate;
         if (!SaveWaveFile(block, p))
             std::abort();
-        return p;
+        return std::string(p);
     }();
     return path;
 }

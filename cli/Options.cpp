@@ -23,6 +23,8 @@ bool SplitNamedFile(std::string_view text, NamedFile& out) {
 
 } // namespace
 
+// Long: one branch per option.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error) {
     RunOptions options;
     bool haveScript = false;

@@ -7,8 +7,10 @@
 
 namespace {
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TRunControl* s_pControl = nullptr;
 volatile std::sig_atomic_t s_iSignal = 0;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 extern "C" void OnStopSignal(int signal) {
     // All async-signal-safe: a plain store, a lock-free atomic, sigaction.

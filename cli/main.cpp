@@ -88,6 +88,8 @@ bool WriteExports(TSession& session, const RunOptions& options, bool& outOfMemor
     return written;
 }
 
+// Long: the steps of a run in order.
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 int Run(int argc, char** argv) {
     std::string error;
     std::optional<RunOptions> parsed = ParseOptions(argc, argv, error);

@@ -239,6 +239,8 @@ void TBlockEvaluator::TRunner::InsertMissingVariables() {
     m_Missing.clear();
 }
 
+// Long: one case per instruction.
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 bool TBlockEvaluator::TRunner::RunBlock(int64_t base, int count, double* out, bool drawEach) {
     if (!drawEach)
         for (std::size_t i = 0; i < static_cast<std::size_t>(count * m_Program.Draws()); ++i)
@@ -433,6 +435,8 @@ void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, in
     m_Stack.push_back({out, uniform, true});
 }
 
+// Long: one case per function.
+// NOLINTNEXTLINE(readability-function-size)
 void TBlockEvaluator::TRunner::Function(const Context& cx, const Instruction& in, bool drawEach) {
     const Slot a = m_Stack.back();
     m_Stack.pop_back();

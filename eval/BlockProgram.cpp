@@ -93,6 +93,8 @@ void TBlockProgram::MarkRounded(std::size_t fromTop) {
     }
 }
 
+// Long: one case per node kind.
+// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
 void TBlockProgram::Compile(TNode* root) {
     // The walk of TNode::Value with an explicit stack; `step` counts the
     // operands already compiled.

@@ -44,15 +44,15 @@ void InsertNode(TNode* root, std::unique_ptr<TNode>& n) {
     TNode* last = nullptr;
     for (TNode* m = root; m != nullptr; m = m->m_pRight) {
         if (m->m_iPriority >= n->m_iPriority) {
-            LinkAbove(m, n.get());
-            n.release();
+            LinkAbove(m, n.get()); // may throw: n is released only once linked
+            static_cast<void>(n.release());
             return;
         }
         last = m;
     }
-    last->m_pRight = n.get();
-    n->m_pParent = last;
-    n.release();
+    TNode* node = n.release();
+    last->m_pRight = node;
+    node->m_pParent = last;
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -59,7 +61,7 @@ double ToNumber(std::string_view text) {
 namespace {
 
 bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 // Sets `variable` from the text of a variables line.

@@ -33,6 +33,7 @@ struct PendingTemporary {
 };
 
 constexpr int kSlots = 16;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 PendingTemporary g_Pending[kSlots];
 
 int ClaimSlot() {

@@ -13,11 +13,14 @@
 
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 char g_separator = '.';
 
 // Converts a number text in the canonical form (sign, digits, ".", digits,
 // exponent) that the callers have already validated. Out-of-range texts give
 // +-infinity on overflow and 0 on underflow; `overflow` tells which.
+// Long: one pass over the number text.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 double ConvertCanonical(const std::string& canonical, bool& overflow) {
     overflow = false;
     double value = 0.0;

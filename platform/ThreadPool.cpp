@@ -64,6 +64,7 @@ struct Job {
 // Set on the pool's workers, and on a calling thread while its loop runs,
 // so that a loop started inside a piece runs inline instead of waiting for
 // the pool that runs its caller.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 thread_local bool t_bInLoop = false;
 
 // Spins this many rounds before sleeping: loops of a large transform follow

@@ -4,8 +4,10 @@
 
 namespace {
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TConsoleUserInterface g_console;
 IUserInterface* g_ui = &g_console;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 } // namespace
 

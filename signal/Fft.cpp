@@ -164,8 +164,10 @@ private:
 };
 
 // Defined before the killer, so that it is destroyed after it.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TTableCache s_Cache;
 CTablesKiller s_TablesKiller;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 TTableCache& Cache() {
     return s_Cache;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+// Long: one pass over the samples per level.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 TMinMaxSummary::TMinMaxSummary(const double* values, int count)
     : m_pValues(values), m_iCount(count) {
     TONDRA_ASSERT(count >= 1);

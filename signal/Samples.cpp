@@ -14,9 +14,11 @@
 namespace {
 
 // Shared by every session and thread: memory is the process's.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<std::size_t> s_iBytesInUse{0};
 std::atomic<std::size_t> s_iBudget{0}; // 0 until set or first needed
 std::atomic<void (*)()> s_pReleaser{nullptr};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Half of what the process may use leaves the other half to everything
 // else it holds; taking the whole of a cgroup's limit would let the system
@@ -61,6 +63,7 @@ void Reserve(std::size_t n) {
 constexpr std::uintptr_t kAlign = 64;
 constexpr std::uintptr_t kPage = 4096;
 constexpr std::size_t kStaggerBytes = std::size_t{64} << 10;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<unsigned> s_iNextOffset{0};
 
 std::size_t Padding(std::size_t bytes) {
@@ -121,9 +124,11 @@ struct TPin {
 
 // The pinned arrays; s_iPinned counts them so that FreeSamples takes the
 // lock only while there are any.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 std::mutex s_PinLock;
 std::unordered_map<const double*, TPin> s_Pins;
 std::atomic<int> s_iPinned{0};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 } // namespace
 

@@ -53,8 +53,10 @@ public:
     }
 };
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TQtDialogs g_qtDialogs;
 IDialogs* g_dialogs = &g_qtDialogs;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 } // namespace
 

@@ -9,16 +9,20 @@
 #include "ui/TndrProp.h"
 #include "ui/ValEditForm.h"
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TSourceForm* SourceForm = nullptr;
 TDataPropForm* DataPropForm = nullptr;
 TOptionsForm* OptionsForm = nullptr;
 TValEditForm* ValEditForm = nullptr;
 TChannelForm* ChannelForm = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 TQtUserInterface g_userInterface;
 TSession* g_pSession = nullptr;
 TBackgroundRun* g_pRunner = nullptr;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 } // namespace
 
 TSession& AppSession() {

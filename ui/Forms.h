@@ -13,11 +13,13 @@ class TOptionsForm;
 class TValEditForm;
 class TChannelForm;
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
 extern TSourceForm* SourceForm;
 extern TDataPropForm* DataPropForm;
 extern TOptionsForm* OptionsForm;
 extern TValEditForm* ValEditForm;
 extern TChannelForm* ChannelForm;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Creates the five forms in the start-up order, shows none of them, and
 // installs the Qt answers to the core's user-interface questions; the

@@ -51,7 +51,7 @@ QString EditorTextFromFile(const std::string& bytes) {
 }
 
 std::string FileFromEditorText(const QString& editorText) {
-    const std::string bytes = ScriptBytes(editorText);
+    std::string bytes = ScriptBytes(editorText);
     if (bytes.empty())
         return bytes;
     std::string file;

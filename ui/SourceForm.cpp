@@ -160,7 +160,7 @@ void TSourceForm::CreateComponents() {
 
 void TSourceForm::CreateMenus() {
     QMenuBar* MainMenu1 = menuBar();
-    auto add = [this](QMenu* menu, const char* caption, QKeySequence shortcut,
+    auto add = [this](QMenu* menu, const char* caption, const QKeySequence& shortcut,
                       void (TSourceForm::*handler)()) {
         QAction* action = menu->addAction(QString::fromLatin1(caption));
         action->setShortcut(shortcut);

@@ -136,6 +136,8 @@ void TDataPropForm::FormCreate() {
         SetCell(SignalPropGrid, row, 0, QString::fromLatin1(labels[row]));
 }
 
+// Long: every control of the window in order.
+// NOLINTNEXTLINE(readability-function-size)
 void TDataPropForm::CreateComponents() {
     SignalPlot = new TSignalPlot(this);
     SignalPaintBox = SignalPlot->PaintBox;

@@ -10,6 +10,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 quint64 g_iNextId = 1;
 
 // How often the played time is checked once the server holds the last

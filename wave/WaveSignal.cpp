@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int> WaveSignal::LastChannel{0};
 
 namespace {

@@ -32,6 +32,7 @@ public:
     // The channel taken from the last stereo file: 0 left, 1 right. Shared by
     // all wave objects; a mono or multi-channel load sets it back to 0.
     // Atomic: sessions on several threads may read wave files at once.
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static std::atomic<int> LastChannel;
 
     WaveSignal() = default;

@@ -27,7 +27,7 @@ double Seconds(Clock::time_point start) {
 
 // Seconds of each of `iterations` transforms of `input`, each copied into
 // the block first (as python_bench.py copies it through the view).
-std::vector<double> BlockFft(py::array_t<double> input, int iterations) {
+std::vector<double> BlockFft(const py::array_t<double>& input, int iterations) {
     const int n = static_cast<int>(input.size());
     Block block(n);
     TRunControl control;
@@ -44,7 +44,7 @@ std::vector<double> BlockFft(py::array_t<double> input, int iterations) {
 
 // Seconds of memcpy of `input` into one array kept warm, or (fresh) into a
 // new array each time, whose pages are faulted in by the copy.
-std::vector<double> Memcpy(py::array_t<double> input, int iterations, bool fresh) {
+std::vector<double> Memcpy(const py::array_t<double>& input, int iterations, bool fresh) {
     const size_t bytes = sizeof(double) * static_cast<size_t>(input.size());
     void* warm = std::malloc(bytes);
     if (warm == nullptr)

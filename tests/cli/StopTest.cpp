@@ -44,7 +44,7 @@ protected:
     void TearDown() override { fs::remove_all(m_Dir); }
 
     fs::path Write(const std::string& name, const std::string& bytes) {
-        const fs::path path = m_Dir / name;
+        fs::path path = m_Dir / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

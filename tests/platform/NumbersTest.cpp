@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
 #include "platform/Numbers.h"
+#include "platform/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -88,13 +88,13 @@ TEST(TextToFloat, StrictWithTheUserSeparator) {
         double value;
     };
     const Case cases[] = {
-        {'.', "1.5", true, 1.5},       {'.', "  -2.5e3 ", true, -2500.0},
-        {'.', "1,5", false, 0},        {',', "1,5", true, 1.5},
-        {',', "1.5", false, 0},        {'.', "", false, 0},
-        {'.', "abc", false, 0},        {'.', "1.5abc", false, 0},
-        {'.', ".5", true, 0.5},        {'.', "7.", true, 7.0},
-        {'.', "1e999", false, 0},      {'.', "1e-999", true, 0.0},
-        {'.', "+3", true, 3.0},        {'.', "1e", false, 0},
+        {'.', "1.5", true, 1.5},  {'.', "  -2.5e3 ", true, -2500.0},
+        {'.', "1,5", false, 0},   {',', "1,5", true, 1.5},
+        {',', "1.5", false, 0},   {'.', "", false, 0},
+        {'.', "abc", false, 0},   {'.', "1.5abc", false, 0},
+        {'.', ".5", true, 0.5},   {'.', "7.", true, 7.0},
+        {'.', "1e999", false, 0}, {'.', "1e-999", true, 0.0},
+        {'.', "+3", true, 3.0},   {'.', "1e", false, 0},
     };
     for (const auto& c : cases) {
         SeparatorScope scope(c.separator);
@@ -129,7 +129,8 @@ TEST(StrictConversions, MessagesNameTheText) {
             StrToInt(bad);
             ADD_FAILURE() << bad;
         } catch (const PlatformError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + bad + "' is not a valid integer value");
         }
     }
     EXPECT_EQ(StrToFloat("0.5"), 0.5);

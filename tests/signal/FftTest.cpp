@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -31,7 +33,7 @@ V RandomSamples(int n, unsigned seed) {
     if (expected.size() != actual.size())
         return ::testing::AssertionFailure() << "sizes differ";
     for (std::size_t i = 0; i < expected.size(); ++i)
-        if (std::memcmp(&expected[i], &actual[i], sizeof(double)) != 0)
+        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
             return ::testing::AssertionFailure()
                    << "sample " << i << ": expected " << expected[i] << ", got " << actual[i];
     return ::testing::AssertionSuccess();

@@ -45,7 +45,7 @@ private slots:
 
 private:
     // Runs `answer` once the modal box is on the screen.
-    void WhenShown(QWidget* box, std::function<void()> answer);
+    void WhenShown(QWidget* box, const std::function<void()>& answer);
 
     std::unique_ptr<TScriptedDialogs> m_pDialogs;
     std::unique_ptr<TForms> m_pForms;
@@ -61,7 +61,7 @@ void DialogsTest::cleanup() {
     m_pDialogs.reset();
 }
 
-void DialogsTest::WhenShown(QWidget* box, std::function<void()> answer) {
+void DialogsTest::WhenShown(QWidget* box, const std::function<void()>& answer) {
     QTimer::singleShot(0, this, [box, answer] {
         QVERIFY(QTest::qWaitForWindowExposed(box));
         answer();

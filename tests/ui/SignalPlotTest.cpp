@@ -438,7 +438,7 @@ void SignalPlotTest::spectrumScreenshot() {
     View()->MagnitudeAction->trigger();
     Box()->repaint();
     QTest::mouseClick(Box(), Qt::LeftButton, {},
-                      QPoint(static_cast<int>(440.0 * Box()->width() / 2048 + 0.5), 60));
+                      QPoint(static_cast<int>(std::lround(440.0 * Box()->width() / 2048)), 60));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("440"));
     SaveShot(QStringLiteral("plot-magnitude"));
     m_pDialogs->saveAnswers.enqueue(QStringLiteral(TONDRA_SHOT_DIR "/plot-magnitude-%1.svg")

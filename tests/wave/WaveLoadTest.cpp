@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WaveTest, ChunksBeforeTheDataAreSkippedByTheTagSearch) {
     const std::string fmt = FmtChunk(1, 1, 8000, 16);
-    const std::string list = Chunk("LIST", "INFOISFT" + Le32(6) + "tool\0\0");
+    const std::string list = Chunk("LIST", "INFOISFT" + Le32(6) + std::string("tool\0\0", 6));
     WaveSignal wave;
     ASSERT_TRUE(
         wave.Load(WriteFile("list.wav", Riff(fmt + list + Chunk("data", Samples16({5, -6}))))));

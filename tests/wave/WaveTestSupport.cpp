@@ -28,7 +28,7 @@ void WaveTest::TearDown() {
 }
 
 std::string WaveTest::WriteFile(const std::string& name, const std::string& bytes) const {
-    const std::string path = TempPath(name);
+    std::string path = TempPath(name);
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
