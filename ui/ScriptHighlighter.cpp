@@ -134,6 +134,8 @@ QColor TScriptHighlighter::KindColor(TKind kind) {
     return QColor(Qt::black);
 }
 
+// Long: one pass over the line, one branch per kind of token.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void TScriptHighlighter::highlightBlock(const QString& text) {
     if (!IsColoured(currentBlock()))
         setCurrentBlockUserData(new TColoured);
