@@ -43,7 +43,7 @@ void BM_RunScript(benchmark::State& state) {
     }
     state.SetLabel(kStatementsOf[state.range(0)]);
     state.counters["statements/s"] = benchmark::Counter(
-        static_cast<double>(kStatements) * state.iterations(), benchmark::Counter::kIsRate);
+        static_cast<double>(kStatements * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RunScript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

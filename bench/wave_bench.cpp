@@ -51,7 +51,7 @@ void Remove(const std::string& path) {
 
 void SetRate(benchmark::State& state) {
     state.counters["samples/s"] = benchmark::Counter(
-        static_cast<double>(kSamples) * state.iterations(), benchmark::Counter::kIsRate);
+        static_cast<double>(kSamples * state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Argument: threads (0: all the pool has).

@@ -62,7 +62,7 @@ mode_t NewFileMode() {
         while (!known && std::fgets(line, sizeof line, status) != nullptr) {
             unsigned value = 0;
             if (std::sscanf(line, "Umask: %o", &value) == 1) {
-                mask = static_cast<mode_t>(value);
+                mask = value;
                 known = true;
             }
         }

@@ -143,6 +143,6 @@ std::uint64_t UsableMemory() {
         usable = Smaller(usable, CgroupMemoryLimit(*cgroups, *mountInfo));
     rlimit space = {};
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
-        usable = Smaller(usable, static_cast<std::uint64_t>(space.rlim_cur));
+        usable = Smaller(usable, space.rlim_cur);
     return usable.value_or(UINT64_MAX);
 }

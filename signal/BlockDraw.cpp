@@ -87,7 +87,8 @@ void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int grid
     auto yOf = [&](double v) { return TruncatePixel((high - v) * ys + plotTop); };
     if (span.Steps() + 1 < w) {
         for (int k = kd; k <= kf; ++k) {
-            const int x = TruncatePixel((k - kd) * xs + rect.left);
+            const int x =
+                TruncatePixel(static_cast<float>(k - kd) * xs + static_cast<float>(rect.left));
             const int y = yOf(values[k]);
             if (k == kd)
                 canvas.MoveTo(x, y);

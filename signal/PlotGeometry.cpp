@@ -39,7 +39,7 @@ int ColumnEnd(int c, int width, PlotSpan span) {
     long long e;
     if (steps < kSinglePrecisionSteps) {
         const float xs = static_cast<float>(width) / static_cast<float>(steps);
-        e = TruncatePixel((c + 1) / xs + 0.5);
+        e = TruncatePixel(static_cast<float>(c + 1) / xs + 0.5);
     } else {
         // The nearest sample to (c + 1) * steps / width, halves rounded up.
         const long long twice = 2LL * (c + 1) * steps + width;

@@ -41,7 +41,7 @@ PlotSpan ZoomSpan(PlotSpan view, int count, int x, int width, double factor) {
     const double steps = std::clamp(view.Steps() / factor, 1.0, count - 1.0);
     const long long newSteps = std::llround(steps);
     const double share = width > 0 ? static_cast<double>(x) / width : 0.0;
-    return Place(std::llround(anchor - share * newSteps), newSteps, count);
+    return Place(std::llround(anchor - share * static_cast<double>(newSteps)), newSteps, count);
 }
 
 PlotSpan PanSpan(PlotSpan view, int count, double pixels, int width) {

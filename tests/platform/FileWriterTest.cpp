@@ -410,7 +410,7 @@ const Target kTargets[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, FileWriterTargets, ::testing::ValuesIn(kTargets),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FileWriterTest, NoWriteIsAllowedWhenNotCommitted) {
     WriteFile(At("t"), "old");

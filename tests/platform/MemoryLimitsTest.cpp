@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"/sys/fs/cgroup/unified/a/memory.max", "157286400\n"}},
                    150 * kMiB},
         CgroupCase{"NoMemoryHierarchy", "5:cpu:/\n", kV1Mount, {}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MemoryLimits, TheAddressSpaceLimitBoundsTheSampleBudget) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

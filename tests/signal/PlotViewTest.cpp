@@ -228,7 +228,7 @@ bool SameRects(const std::vector<CanvasOp>& a, const std::vector<CanvasOp>& b) {
 TEST(PlotDraw, ZoomedSpansFollowTheFullViewsRules) {
     std::vector<double> v(100000);
     for (std::size_t k = 0; k < v.size(); ++k)
-        v[k] = std::sin(k * 0.001) * 0.9;
+        v[k] = std::sin(static_cast<double>(k) * 0.001) * 0.9;
     const TMinMaxSummary summary(v.data(), static_cast<int>(v.size()));
     // The summary gives the picture of the scan, at the full view and
     // zoomed.

@@ -42,14 +42,14 @@ TEST_P(ReplayTest, PassesTheTargetsCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReplayTest, ::testing::ValuesIn(ReplayFiles()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
+                         [](const ::testing::TestParamInfo<std::string>& p) {
                              std::string name =
-                                 fs::path(info.param).parent_path().filename().string() + "_" +
-                                 fs::path(info.param).stem().string();
+                                 fs::path(p.param).parent_path().filename().string() + "_" +
+                                 fs::path(p.param).stem().string();
                              for (char& c : name)
                                  if (!std::isalnum(static_cast<unsigned char>(c)))
                                      c = '_';
-                             return name + "_" + std::to_string(info.index);
+                             return name + "_" + std::to_string(p.index);
                          });
 
 } // namespace

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"S32Mono", "s32_mono.wav", {}, {32767, 1, 0, -1, -32768}, 48000},
         // Float at the integer scale (1.0 is 32768), clamped.
         LayoutCase{"F32Mono", "f32_mono.wav", {}, {0, 16384, -16384, 32767, -32768}, 16000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Files this project did not write, against what sox decodes from them.
 struct SoxCase {
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         SoxCase{"U8StereoRight", std::string(TONDRA_TEST_DATA) + "/data/u8_stereo.wav", 1},
         SoxCase{"S16StereoLeft", std::string(TONDRA_TEST_DATA) + "/data/s16_stereo.wav", 0},
         SoxCase{"S16StereoRight", std::string(TONDRA_TEST_DATA) + "/data/s16_stereo.wav", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WaveTest, ChannelQuestionProposesFromTheLastChoice) {
     WaveSignal wave;
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Strange kind of data! Format tag 0x0002"},
         CodingCase{"SixteenBitFloat", FmtChunk(3, 1, 8000, 16), "\x01\x02", std::nullopt,
                    "Strange kind of data!"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WaveTest, ChunksBeforeTheDataAreSkippedByTheTagSearch) {
     const std::string fmt = FmtChunk(1, 1, 8000, 16);
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthCase{"BelowOneFrame", 1, {1, 2}, "", {}},
                       LengthCase{"Negative", -4, {1, 2}, "", {}},
                       LengthCase{"NoFrameInTheFile", 100, {}, "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WaveTest, HeaderReaderFillsTheRecordAndTheOffset) {
     WaveFormat f;

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"NotANumberFirst", {kNaN, 1}, dmTime, 2, false, {0, 0}},
         ScaleCase{"NotANumberLater", {1, kNaN}, dmTime, 2, true, {32767, 0}},
         ScaleCase{"TinyPeak", {0, 4e-320, -4e-320}, dmTime, 3, true, {0, 32767, -32767}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WaveTest, SetFormatDescribesSixteenBitMono) {
     WaveSignal wave;

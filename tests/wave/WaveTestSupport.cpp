@@ -80,7 +80,7 @@ std::string Le16(uint16_t v) {
 }
 
 std::string Le32(uint32_t v) {
-    return Le16(static_cast<uint16_t>(v)) + Le16(v >> 16);
+    return Le16(static_cast<uint16_t>(v)) + Le16(static_cast<uint16_t>(v >> 16));
 }
 
 std::string Samples16(const std::vector<int16_t>& samples) {

@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"RateTooHigh", 2, 1e-12, 1, ": the interval 1e-12 gives no sample rate"},
         RefusalCase{"InfiniteValue", 2, 0.001, kInf,
                     ": the signal holds values that are not finite"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // Import converts its pieces on the thread pool, save scales them: the
 // samples and the file's bytes are the same at any thread count.
