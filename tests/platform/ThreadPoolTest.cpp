@@ -54,7 +54,13 @@ TEST_P(ThreadPoolTest, StopEndsTheLoopOnTheCaller) {
                                  if (begin == 5)
                                      control.RequestStop();
                                  ++pieces;
-                                 std::this_thread::yield();
+                                 // Later pieces wait for the request, however
+                                 // the threads are scheduled.
+                                 const auto limit =
+                                     std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                 while (begin > 5 && !control.StopRequested() &&
+                                        std::chrono::steady_clock::now() < limit)
+                                     std::this_thread::yield();
                              }),
                  RunStopped);
     EXPECT_LT(pieces.load(), 1000);
@@ -68,12 +74,21 @@ TEST_P(ThreadPoolTest, StopEndsTheLoopOnTheCaller) {
 
 TEST_P(ThreadPoolTest, ThePieceExceptionReachesTheCaller) {
     std::atomic<int> pieces{0};
+    std::atomic<bool> thrown{false};
     EXPECT_THROW(ParallelFor(1000, 1, nullptr,
                              [&](std::int64_t begin, std::int64_t) {
                                  ++pieces;
-                                 if (begin == 3)
+                                 if (begin == 3) {
+                                     thrown = true;
                                      throw std::runtime_error("piece");
-                                 std::this_thread::yield();
+                                 }
+                                 // Later pieces wait for the throw, however the
+                                 // threads are scheduled, so that the halt shows.
+                                 const auto limit =
+                                     std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                                 while (begin > 3 && !thrown &&
+                                        std::chrono::steady_clock::now() < limit)
+                                     std::this_thread::yield();
                              }),
                  std::runtime_error);
     EXPECT_LT(pieces.load(), 1000);
