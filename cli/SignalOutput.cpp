@@ -5,20 +5,6 @@
 #include "platform/RunControl.h"
 #include "signal/DataManager.h"
 
-namespace {
-const char* DomainName(TDomain domain) {
-    switch (domain) {
-    case dmComp:
-        return "complex";
-    case dmPower:
-        return "power";
-    case dmTime:
-        break;
-    }
-    return "time";
-}
-} // namespace
-
 std::string ListSignals(const TDataManager& registry) {
     std::string text;
     for (const auto& [name, signal] : registry.Signals()) {

@@ -306,3 +306,15 @@ TBlock::TBlock(int size, double interval, std::string_view unit) {
 }
 
 TBlock::~TBlock() = default;
+
+const char* DomainName(TDomain domain) {
+    switch (domain) {
+    case dmComp:
+        return "complex";
+    case dmPower:
+        return "power";
+    case dmTime:
+        break;
+    }
+    return "time";
+}

@@ -33,6 +33,9 @@ struct CanvasRect;
 
 enum TDomain : unsigned char { dmTime = 0, dmComp = 1, dmPower = 2 };
 
+// The domain's name in listings: "time", "complex" or "power".
+const char* DomainName(TDomain domain);
+
 // Result of Block::MinMax: the extremes and their (earliest) indices.
 struct BlockExtremes {
     double dMax;

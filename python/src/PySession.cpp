@@ -55,17 +55,6 @@ std::string LastLine(std::string text) {
     return p == std::string::npos ? text : text.substr(p + 1);
 }
 
-const char* DomainName(TDomain domain) {
-    switch (domain) {
-    case dmComp:
-        return "complex";
-    case dmPower:
-        return "power";
-    default:
-        return "time";
-    }
-}
-
 // Text from the core (signal names, units cut at a byte count) as a str
 // even where it is not valid UTF-8.
 py::str Text(const std::string& text) {
