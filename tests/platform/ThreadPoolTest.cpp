@@ -83,12 +83,16 @@ TEST_P(ThreadPoolTest, ThePieceExceptionReachesTheCaller) {
                                      throw std::runtime_error("piece");
                                  }
                                  // Later pieces wait for the throw, however the
-                                 // threads are scheduled, so that the halt shows.
+                                 // threads are scheduled, and then take a
+                                 // millisecond each, far longer than the throw
+                                 // takes to halt the loop.
                                  const auto limit =
                                      std::chrono::steady_clock::now() + std::chrono::seconds(10);
                                  while (begin > 3 && !thrown &&
                                         std::chrono::steady_clock::now() < limit)
                                      std::this_thread::yield();
+                                 if (begin > 3)
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                              }),
                  std::runtime_error);
     EXPECT_LT(pieces.load(), 1000);
