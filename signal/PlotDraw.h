@@ -13,6 +13,9 @@ class TMinMaxSummary;
 // the plot area. Grids of at least 1.
 int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY);
 
+// The cells of the signal window's grid, across and down.
+constexpr int kPlotGridCells = 10;
+
 // The whole plot of values[span.first .. span.last] into `rect`, with the
 // rules of Block::Draw (which draws its default span with this): the frame
 // and grid, the zero line, the curve (points, with circles when they lie

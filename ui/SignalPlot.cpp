@@ -11,6 +11,7 @@
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
 #include "ui/PlotWidget.h"
+#include "ui/QtText.h"
 #include "ui/RulerWidget.h"
 
 #include <QAction>
@@ -28,14 +29,9 @@
 
 namespace {
 
-constexpr int kGridCells = 10;
 // One wheel notch: zoom by this factor, or pan by this share of the width.
 constexpr double kZoomPerNotch = 1.25;
 constexpr double kPanPerNotch = 0.1;
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The abscissa's labels: the options' time format for time units, the
 // frequency format for "Hz", the general format otherwise. A format the
@@ -141,7 +137,7 @@ PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block
     Prepare(b);
     const bool fit = FitValuesAction->isChecked() && m_Span != PlotSpan{0, m_iSpanCount - 1};
     const PlotRange range = fit ? m_Series.Range(m_Span) : m_Series.Range();
-    DrawPlot(canvas, rect, range, kGridCells, kGridCells, m_Series.Values(), m_Span,
+    DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
              &m_Series.Summary());
     UpdateRulers(rect, PlotMargin(canvas), range);
     return range;

@@ -21,6 +21,7 @@
 // shows the run's progress with a Stop button; a stopped Exec says
 // "Stopped" there. Window thread only.
 #include "signal/PlotGeometry.h"
+#include "signal/PlotMarker.h"
 #include "ui/Dialogs.h"
 
 #include <QWidget>
@@ -89,9 +90,8 @@ public:
     const TFileDialogSetup SaveDialog1{QStringLiteral("Save wave"),
                                        QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
 
-    // Where the marker cross is drawn, -1 when none is.
-    int m_iMarkX = -1;
-    int m_iMarkY = -1;
+    // The marker cross and the picture it stands on.
+    const TPlotMarker& Marker() const { return m_Marker; }
     // The value under the pointer at the last press in the plot.
     double m_dCursorValue = 0.0;
 
@@ -129,7 +129,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A new signal has kNewSize samples.
+    static constexpr int kNewSize = 1024;
+
+    // The controls and their places (TndrPropLayout.cpp).
     void CreateComponents();
+    // Which handler each control's events reach.
+    void ConnectComponents();
     void FormCreate();
     // Disables or enables what would touch the session during a run.
     void SetRunning(bool running);
@@ -165,6 +171,5 @@ private:
     QShortcut* m_pEscape;
     // Shown in the status bar once the window has been refreshed after a run.
     QString m_sRunNotice;
-    std::string m_sPaintedName;
-    PlotRange m_PaintedRange{0.0, 0.0};
+    TPlotMarker m_Marker;
 };

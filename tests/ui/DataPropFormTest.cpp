@@ -3,6 +3,7 @@
 // index and value fields, the parameter grid and Exec, the plot's mouse
 // selection with its XOR marker, the pop-up menu, wave files on disk, and
 // the Play button without a sound server.
+#include "MarkerCross.h"
 #include "ScriptedDialogs.h"
 
 #include "func/FuncBase.h"
@@ -422,7 +423,7 @@ void DataPropFormTest::mousePressSelectsSampleAndValue() {
     QTest::mouseClick(m_pForm->SignalPaintBox, Qt::LeftButton, {}, QPoint(x, y));
     QCOMPARE(m_pForm->SignCntEdit->text(), QString::number(index));
     QCOMPARE(m_pForm->SignValEdit->text(), QString::fromStdString(FloatToStr(b.At(index))));
-    QCOMPARE(m_pForm->m_iMarkX, markX);
+    QCOMPARE(MarkX(m_pForm), markX);
     QCOMPARE(QApplication::focusWidget(), m_pForm->SignCntEdit);
 
     // The curve's scale at the pointer: at the very top, above high by the
@@ -467,7 +468,7 @@ void DataPropFormTest::pressingTwiceLeavesOneCross() {
     QCOMPARE(box->Image(), once);
 
     // On white, the yellow cross shows blue; its centre keeps the background.
-    const int cx = m_pForm->m_iMarkX, cy = m_pForm->m_iMarkY;
+    const int cx = MarkX(m_pForm), cy = MarkY(m_pForm);
     int blue = 0;
     for (int d = -10; d < 10; ++d)
         for (const QPoint p : {QPoint(cx + d, cy), QPoint(cx, cy + d)})
@@ -644,7 +645,7 @@ void DataPropFormTest::screenshot() {
     m_pForm->SignCntEdit->setText(QStringLiteral("700"));
     m_pForm->SignCntEditExit();
     m_pForm->SignalPaintBox->repaint();
-    QVERIFY(m_pForm->m_iMarkX > 0);
+    QVERIFY(MarkX(m_pForm) > 0);
     const QString path = QStringLiteral(TONDRA_SHOT_DIR "/signal-window-%1.png")
                              .arg(QGuiApplication::platformName());
     QVERIFY(m_pForm->grab().save(path));

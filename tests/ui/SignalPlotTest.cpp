@@ -3,6 +3,7 @@
 // their formats, the magnitude views of a spectrum and saved pictures; on a
 // real X server, screenshots of a zoomed one-hour recording and of a
 // magnitude spectrum with rulers.
+#include "MarkerCross.h"
 #include "ScriptedDialogs.h"
 
 #include "signal/DataManager.h"
@@ -191,18 +192,18 @@ void SignalPlotTest::clicksAndMarkerFollowTheView() {
     // 101 samples over 300 columns: x 150 is sample 200 + 50.
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(150, 50));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("250"));
-    QCOMPARE(m_pForm->m_iMarkX, 150);
+    QCOMPARE(MarkX(m_pForm), 150);
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(299, 50));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("300"));
-    QCOMPARE(m_pForm->m_iMarkX, 300);
+    QCOMPARE(MarkX(m_pForm), 300);
     // A sample outside the view has no cross, and the picture no stray one.
     const QImage before = Box()->Image().copy();
     m_pForm->SignCntEdit->setText(QStringLiteral("900"));
     m_pForm->SignCntEditExit();
-    QCOMPARE(m_pForm->m_iMarkX, -1);
+    QCOMPARE(MarkX(m_pForm), -1);
     Box()->Invalidate();
     Box()->repaint();
-    QCOMPARE(m_pForm->m_iMarkX, -1);
+    QCOMPARE(MarkX(m_pForm), -1);
     QVERIFY(Box()->Image() != before);
 }
 
@@ -310,10 +311,10 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     // Bin 8 lies at x = 8 * 300 / 32 = 75; a click there reads it.
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(75, 100));
     QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("8"));
-    QCOMPARE(m_pForm->m_iMarkX, 75);
+    QCOMPARE(MarkX(m_pForm), 75);
     // |X_8| = 2 / sqrt(64) * 32 = 8: the top of the range.
     const int m = PlotMargin(Box()->TextHeight());
-    QCOMPARE(m_pForm->m_iMarkY, m);
+    QCOMPARE(MarkY(m_pForm), m);
     QVERIFY2(m_pForm->StatusBar1->currentMessage().startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
              qPrintable(m_pForm->StatusBar1->currentMessage()));
     // The signal itself is unchanged, and a height on the magnitude scale
