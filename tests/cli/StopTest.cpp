@@ -97,8 +97,9 @@ protected:
     fs::path m_Dir;
 };
 
-// A convolution of about 2 * 10^11 multiply-adds: far longer than the test.
-const char* const kLongScript = "x = 5\n1+1\n!create(a; 2000000)\n!create(k; 100001)\n"
+// A convolution of about 2 * 10^12 multiply-adds: far longer than the test,
+// also on many cores.
+const char* const kLongScript = "x = 5\n1+1\n!create(a; 2000000)\n!create(k; 1000001)\n"
                                 "!Fill(a; 1)\n!Fill(k; 1)\n!Convolution(k; a)\ny = 7\n";
 
 TEST_F(CliStopTest, ASignalDuringALongStatementStopsTheRun) {

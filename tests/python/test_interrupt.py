@@ -5,10 +5,12 @@ import subprocess
 import sys
 import time
 
+# Convolutions of 2.7e11 multiply-adds: seconds even on all cores, so that
+# the signal always comes while they run.
 PROGRAM = r"""
 import sys, time, tondra
 s = tondra.Session()
-s.run("!create(k; 32768)\n!Fill(k; 1)\n!create(t; 1048576)\n!Fill(t; 2)")
+s.run("!create(k; 262144)\n!Fill(k; 1)\n!create(t; 1048576)\n!Fill(t; 2)")
 for how in ("run", "call"):
     print("started", flush=True)
     try:
@@ -48,7 +50,7 @@ import os, time, tondra
 tondra.Session().run("1")  # the parent's watcher runs before the fork
 if os.fork() == 0:
     s = tondra.Session()
-    s.run("!create(k; 32768)\n!create(t; 1048576)")
+    s.run("!create(k; 262144)\n!create(t; 1048576)")
     print("started", os.getpid(), flush=True)
     try:
         s.Convolution("k", "t")
