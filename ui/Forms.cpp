@@ -39,7 +39,7 @@ TForms::TForms() {
     SourceForm = new TSourceForm;
     DataPropForm = new TDataPropForm;
     OptionsForm = new TOptionsForm;
-    QObject::connect(OptionsForm, &TOptionsForm::FormatChanged, DataPropForm->SignalPlot,
+    QObject::connect(OptionsForm, &TOptionsForm::FormatChanged, DataPropForm->Plot(),
                      &TSignalPlot::FormatsChanged);
     ValEditForm = new TValEditForm;
     ChannelForm = new TChannelForm;

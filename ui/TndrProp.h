@@ -20,6 +20,11 @@
 // does, keeping the selected signal when it still exists. The status bar
 // shows the run's progress with a Stop button; a stopped Exec says
 // "Stopped" there. Window thread only.
+//
+// TndrPropLayout.cpp builds the controls and connects them, TndrPropPlot.cpp
+// paints the plot with its marker cross and takes the mouse; the handlers
+// are in TndrProp.cpp. The controls and handlers are private: callers show
+// and refresh the window, tests find the controls by their object names.
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
 #include "ui/Dialogs.h"
@@ -58,6 +63,55 @@ public:
     // the registry.
     void ShowWindow();
 
+    const TFileDialogSetup OpenDialog1{QStringLiteral("Load wave"),
+                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+    const TFileDialogSetup SaveDialog1{QStringLiteral("Save wave"),
+                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+
+    // The marker cross and the picture it stands on.
+    const TPlotMarker& Marker() const { return m_Marker; }
+    // The value under the pointer at the last press in the plot.
+    double CursorValue() const { return m_dCursorValue; }
+    // The plot, whose number formats follow the options.
+    TSignalPlot* Plot() const { return SignalPlot; }
+
+    // Rebuilds the lists, the grids and the plot from the registry.
+    void FormActivate();
+
+private slots:
+    void DataComboBoxChange();
+    void SignalPropGridClick();
+    void SignalPropGridExit();
+    void AddButtonClick();
+    void DelButtonClick();
+    void CancelButtonClick();
+    void ImpButtonClick();
+    void WaveLoadButtonClick();
+    void WaveSaveButtonClick();
+    void WavePlayButtonClick();
+    void StopPlayback();
+    void FuncComboBoxChange();
+    void DoButtonClick();
+    void SignCntEditChange();
+    void SignCntEditExit();
+    void CntEditUpDownChanging();
+    void CntEditUpDownClick();
+    void SignValEditExit();
+    void ChangeValueClick();
+    void ClearSignalClick();
+
+private:
+    void SignalPaintBoxPaint(ICanvas& canvas);
+    void SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRange range, const Block& b);
+    void UpdateMarker(const Block& b);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls, each named by its member's name (objectName).
     // The plot with its rulers, view and pop-up items; SignalPaintBox is
     // its paint box.
     TSignalPlot* SignalPlot;
@@ -85,55 +139,17 @@ public:
     QAction* ChangeValue;
     QAction* ClearSignal;
 
-    const TFileDialogSetup OpenDialog1{QStringLiteral("Load wave"),
-                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
-    const TFileDialogSetup SaveDialog1{QStringLiteral("Save wave"),
-                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
-
-    // The marker cross and the picture it stands on.
-    const TPlotMarker& Marker() const { return m_Marker; }
     // The value under the pointer at the last press in the plot.
     double m_dCursorValue = 0.0;
 
-public slots:
-    void FormActivate();
-    void DataComboBoxChange();
-    void SignalPropGridClick();
-    void SignalPropGridExit();
-    void AddButtonClick();
-    void DelButtonClick();
-    void CancelButtonClick();
-    void ImpButtonClick();
-    void WaveLoadButtonClick();
-    void WaveSaveButtonClick();
-    void WavePlayButtonClick();
-    void StopPlayback();
-    void FuncComboBoxChange();
-    void DoButtonClick();
-    void SignCntEditChange();
-    void SignCntEditExit();
-    void CntEditUpDownChanging();
-    void CntEditUpDownClick();
-    void SignValEditExit();
-    void ChangeValueClick();
-    void ClearSignalClick();
-
-public:
-    void SignalPaintBoxPaint(ICanvas& canvas);
-    void SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    void DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRange range, const Block& b);
-    void UpdateMarker(const Block& b);
-
-protected:
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // A new signal has kNewSize samples.
     static constexpr int kNewSize = 1024;
 
     // The controls and their places (TndrPropLayout.cpp).
     void CreateComponents();
+    // Gives each control its member's name as object name, by which the
+    // tests find it.
+    void NameComponents();
     // Which handler each control's events reach.
     void ConnectComponents();
     void FormCreate();

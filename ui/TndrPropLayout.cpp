@@ -178,7 +178,36 @@ void TDataPropForm::CreateComponents() {
     outer->setSpacing(0);
     outer->addLayout(body, 1);
     outer->addWidget(StatusBar1);
+
+    NameComponents();
     ConnectComponents();
+}
+
+void TDataPropForm::NameComponents() {
+    const std::pair<QObject*, const char*> named[] = {{DataComboBox, "DataComboBox"},
+                                                      {SignalPropGrid, "SignalPropGrid"},
+                                                      {AddButton, "AddButton"},
+                                                      {DelButton, "DelButton"},
+                                                      {ImpButton, "ImpButton"},
+                                                      {FuncComboBox, "FuncComboBox"},
+                                                      {DoButton, "DoButton"},
+                                                      {ParamStringGrid, "ParamStringGrid"},
+                                                      {SignCntEdit, "SignCntEdit"},
+                                                      {CntEditUpDown, "CntEditUpDown"},
+                                                      {PhysLabel, "PhysLabel"},
+                                                      {SignValEdit, "SignValEdit"},
+                                                      {CancelButton, "CancelButton"},
+                                                      {WaveGroupBox, "WaveGroupBox"},
+                                                      {WavePlayButton, "WavePlayButton"},
+                                                      {WaveLoadButton, "WaveLoadButton"},
+                                                      {WaveSaveButton, "WaveSaveButton"},
+                                                      {StatusBar1, "StatusBar1"},
+                                                      {RunPanel, "RunPanel"},
+                                                      {PopupMenu, "PopupMenu"},
+                                                      {ChangeValue, "ChangeValue"},
+                                                      {ClearSignal, "ClearSignal"}};
+    for (const auto& [control, name] : named)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TDataPropForm::ConnectComponents() {

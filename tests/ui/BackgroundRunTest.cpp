@@ -6,6 +6,7 @@
 // window during a run asks, then stops and closes; Exec in the signal window
 // runs and stops the same way; the worker's questions to the user appear on
 // the window thread; and the signal window refreshes after a run.
+#include "FormWidgets.h"
 #include "ScriptedDialogs.h"
 
 #include "script/Session.h"
@@ -250,8 +251,8 @@ void BackgroundRunTest::execRunsInTheBackgroundAndStops() {
     TDataPropForm* form = DataPropForm;
     form->ShowWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
-    form->FuncComboBox->setCurrentText(QStringLiteral("Convolution"));
-    QTableWidget* grid = form->ParamStringGrid;
+    Child<QComboBox>(form, "FuncComboBox")->setCurrentText(QStringLiteral("Convolution"));
+    QTableWidget* grid = Child<QTableWidget>(form, "ParamStringGrid");
     for (int row = 0; row < grid->rowCount(); ++row) {
         const QString name = grid->item(row, 0)->text();
         if (name.startsWith(QLatin1String("source")))
@@ -259,19 +260,19 @@ void BackgroundRunTest::execRunsInTheBackgroundAndStops() {
         else if (name.startsWith(QLatin1String("target")))
             grid->item(row, 1)->setText(QStringLiteral("a"));
     }
-    TPaintCounter paints(form->SignalPaintBox);
-    const QImage picture = form->SignalPaintBox->Image();
-    QTest::mouseClick(form->DoButton, Qt::LeftButton);
+    TPaintCounter paints(Child<TPlotWidget>(form, "SignalPaintBox"));
+    const QImage picture = Child<TPlotWidget>(form, "SignalPaintBox")->Image();
+    QTest::mouseClick(Child<QPushButton>(form, "DoButton"), Qt::LeftButton);
     QVERIFY(AppRunner().Busy());
     QTRY_VERIFY(AppSession().Control.GetProgress().fraction > 0.0);
-    QVERIFY(!form->DoButton->isEnabled());
-    QVERIFY(!form->DataComboBox->isEnabled());
-    QVERIFY(form->RunPanel->isVisible());
+    QVERIFY(!Child<QPushButton>(form, "DoButton")->isEnabled());
+    QVERIFY(!Child<QComboBox>(form, "DataComboBox")->isEnabled());
+    QVERIFY(Child<TRunPanel>(form, "RunPanel")->isVisible());
     // The plot paints what it drew before the run.
     const int before = paints.paints;
-    form->SignalPaintBox->update();
+    Child<TPlotWidget>(form, "SignalPaintBox")->update();
     QTRY_VERIFY(paints.paints > before);
-    QCOMPARE(form->SignalPaintBox->Image(), picture);
+    QCOMPARE(Child<TPlotWidget>(form, "SignalPaintBox")->Image(), picture);
 
     // Escape stops the run instead of closing the window.
     QElapsedTimer clock;
@@ -281,9 +282,9 @@ void BackgroundRunTest::execRunsInTheBackgroundAndStops() {
     const qint64 ms = clock.elapsed();
     QVERIFY2(ms <= kStopMs, qPrintable(QStringLiteral("the stop took %1 ms").arg(ms)));
     QVERIFY(form->isVisible());
-    QCOMPARE(form->StatusBar1->currentMessage(), QStringLiteral("Stopped"));
+    QCOMPARE(Child<QStatusBar>(form, "StatusBar1")->currentMessage(), QStringLiteral("Stopped"));
     QVERIFY(SignalIs("a", 1000000, 1.0));
-    QVERIFY(form->DoButton->isEnabled());
+    QVERIFY(Child<QPushButton>(form, "DoButton")->isEnabled());
     QVERIFY(m_pDialogs->messages.isEmpty());
 }
 
@@ -306,13 +307,13 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     });
     answer.start(10);
     m_pDialogs->openAnswers << QStringLiteral(TONDRA_WAVE_DATA "/s16_stereo.wav");
-    QTest::mouseClick(form->WaveLoadButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(asked);
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->At(1), -200.0); // the right channel
 
     m_pDialogs->openAnswers << QStringLiteral("/no/such/file.wav");
-    QTest::mouseClick(form->ImpButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
@@ -320,7 +321,7 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     form->hide();
     RunToEnd(QStringLiteral("!create(s;4)\n[s:1]=1\n!show(s)\n[s:1]=-1"));
     QVERIFY(form->isVisible());
-    QCOMPARE(form->DataComboBox->currentText(), QStringLiteral("s"));
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->currentText(), QStringLiteral("s"));
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(1), -1.0);
 }
 
@@ -329,32 +330,32 @@ void BackgroundRunTest::signalWindowRefreshesAfterARun() {
     RunToEnd(QStringLiteral("!create(s;8)\n!create(t;4)"));
     TDataPropForm* form = DataPropForm;
     form->ShowWindow();
-    form->DataComboBox->setCurrentText(QStringLiteral("s"));
-    QCOMPARE(form->SignalPropGrid->item(1, 1)->text(), QStringLiteral("8"));
-    form->SignalPaintBox->repaint();
-    const QImage flat = form->SignalPaintBox->Image();
+    Child<QComboBox>(form, "DataComboBox")->setCurrentText(QStringLiteral("s"));
+    QCOMPARE(Child<QTableWidget>(form, "SignalPropGrid")->item(1, 1)->text(), QStringLiteral("8"));
+    Child<TPlotWidget>(form, "SignalPaintBox")->repaint();
+    const QImage flat = Child<TPlotWidget>(form, "SignalPaintBox")->Image();
 
     // The main window runs while the signal window stays visible: a new
     // signal u becomes current, s grows and gets a peak.
     RunToEnd(QStringLiteral("!create(u;2)\n!create(s;16)\n[s:3]=1"));
-    QCOMPARE(form->DataComboBox->count(), 3);
-    QCOMPARE(form->DataComboBox->currentText(), QStringLiteral("s"));
-    QCOMPARE(form->SignalPropGrid->item(1, 1)->text(), QStringLiteral("16"));
-    form->SignalPaintBox->repaint();
-    QVERIFY(form->SignalPaintBox->Image() != flat);
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->count(), 3);
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->currentText(), QStringLiteral("s"));
+    QCOMPARE(Child<QTableWidget>(form, "SignalPropGrid")->item(1, 1)->text(), QStringLiteral("16"));
+    Child<TPlotWidget>(form, "SignalPaintBox")->repaint();
+    QVERIFY(Child<TPlotWidget>(form, "SignalPaintBox")->Image() != flat);
 
     // A removed signal cannot stay selected: the current one is shown.
     RunToEnd(QStringLiteral("!remove(s)"));
-    QCOMPARE(form->DataComboBox->count(), 2);
-    QCOMPARE(form->DataComboBox->currentText(),
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->count(), 2);
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->currentText(),
              QString::fromStdString(AppSession().DataManager.GetCurrent()));
 
     // Exec changes the shown signal: the plot shows the new samples.
-    const QString shown = form->DataComboBox->currentText();
-    form->SignalPaintBox->repaint();
-    const QImage before = form->SignalPaintBox->Image();
-    form->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
-    QTableWidget* grid = form->ParamStringGrid;
+    const QString shown = Child<QComboBox>(form, "DataComboBox")->currentText();
+    Child<TPlotWidget>(form, "SignalPaintBox")->repaint();
+    const QImage before = Child<TPlotWidget>(form, "SignalPaintBox")->Image();
+    Child<QComboBox>(form, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(form, "ParamStringGrid");
     for (int row = 0; row < grid->rowCount(); ++row) {
         const QString name = grid->item(row, 0)->text();
         if (name.startsWith(QLatin1String("target")))
@@ -362,15 +363,15 @@ void BackgroundRunTest::signalWindowRefreshesAfterARun() {
         else if (name.startsWith(QLatin1String("value")))
             grid->item(row, 1)->setText(QStringLiteral("0.5"));
     }
-    QTest::mouseClick(form->DoButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(form, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(form->DataComboBox->currentText(), shown);
-    form->SignalPaintBox->repaint();
-    QVERIFY(form->SignalPaintBox->Image() != before);
+    QCOMPARE(Child<QComboBox>(form, "DataComboBox")->currentText(), shown);
+    Child<TPlotWidget>(form, "SignalPaintBox")->repaint();
+    QVERIFY(Child<TPlotWidget>(form, "SignalPaintBox")->Image() != before);
 
     // Exec that fails: its message, and the window is refreshed all the same.
-    form->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
-    QTest::mouseClick(form->DoButton, Qt::LeftButton);
+    Child<QComboBox>(form, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
+    QTest::mouseClick(Child<QPushButton>(form, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.size(), 1);
 }

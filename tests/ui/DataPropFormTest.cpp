@@ -3,7 +3,7 @@
 // index and value fields, the parameter grid and Exec, the plot's mouse
 // selection with its XOR marker, the pop-up menu, wave files on disk, and
 // the Play button without a sound server.
-#include "MarkerCross.h"
+#include "FormWidgets.h"
 #include "ScriptedDialogs.h"
 
 #include "func/FuncBase.h"
@@ -144,16 +144,17 @@ void DataPropFormTest::Show() {
 
 Block& DataPropFormTest::FourSamplePlot() {
     Block& b = AddSignal("four", {0, 1, 0, -1});
-    m_pForm->SignalPaintBox->setFixedSize(300, 200);
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->setFixedSize(300, 200);
     Show();
-    m_pForm->SignalPaintBox->repaint();
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->repaint();
     return b;
 }
 
 void DataPropFormTest::activationOnEmptyRegistryCreatesData1() {
     Show();
-    QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_1"));
+    QCOMPARE(Items(Child<QComboBox>(m_pForm, "DataComboBox")),
+             QStringList{QStringLiteral("data_1")});
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("data_1"));
     const Block* b = AppSession().DataManager.FindBlock("data_1");
     QVERIFY(b != nullptr);
     QCOMPARE(b->GetSize(), 1024);
@@ -164,22 +165,24 @@ void DataPropFormTest::activationOnEmptyRegistryCreatesData1() {
     const QStringList expected{"data_1", "1024", "sec",
                                QString::fromStdString(FloatToStr(1.0 / 44100))};
     for (int row = 0; row < 4; ++row)
-        QCOMPARE(Cell(m_pForm->SignalPropGrid, row, 1), expected[row]);
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 3, 0), QStringLiteral("Interval X"));
+        QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), row, 1), expected[row]);
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 3, 0),
+             QStringLiteral("Interval X"));
     QVERIFY(m_pDialogs->errors.isEmpty());
 }
 
 void DataPropFormTest::deletingTheLastSignalCreatesANewOne() {
     AddSignal("only", {1, 2, 3});
     Show();
-    QTest::mouseClick(m_pForm->DelButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DelButton"), Qt::LeftButton);
     QVERIFY(AppSession().DataManager.FindSignal("only") == nullptr);
-    QCOMPARE(Items(m_pForm->DataComboBox), QStringList{QStringLiteral("data_1")});
+    QCOMPARE(Items(Child<QComboBox>(m_pForm, "DataComboBox")),
+             QStringList{QStringLiteral("data_1")});
     QCOMPARE(AppSession().DataManager.GetCurrent(), std::string("data_1"));
     QCOMPARE(AppSession().DataManager.FindBlock("data_1")->GetSize(), 1024);
 
-    QTest::mouseClick(m_pForm->AddButton, Qt::LeftButton);
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "AddButton"), Qt::LeftButton);
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("data_2"));
 }
 
 void DataPropFormTest::activationSelectsTheCurrentNameExactly() {
@@ -187,12 +190,12 @@ void DataPropFormTest::activationSelectsTheCurrentNameExactly() {
     AddSignal("a", {3, 4});
     AppSession().DataManager.SetCurrent("a");
     Show();
-    QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"A", "a"}));
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("a"));
+    QCOMPARE(Items(Child<QComboBox>(m_pForm, "DataComboBox")), (QStringList{"A", "a"}));
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("a"));
 
-    m_pForm->DataComboBox->setCurrentIndex(0);
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentIndex(0);
     QCOMPARE(AppSession().DataManager.GetCurrent(), std::string("A"));
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("A"));
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 0, 1), QStringLiteral("A"));
 }
 
 void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
@@ -203,18 +206,18 @@ void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
     AppRunner().WaitForEnd();
     QVERIFY(ran);
     QVERIFY(m_pForm->isVisible());
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("x"));
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("2"));
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("x"));
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 1, 1), QStringLiteral("2"));
 }
 
 void DataPropFormTest::renameToATakenNameMakesItUnique() {
     AddSignal("b", {7});
     AddSignal("a", {1, 2, 3});
     Show();
-    m_pForm->SignalPropGrid->item(0, 1)->setText(QStringLiteral("b"));
-    QCOMPARE(Items(m_pForm->DataComboBox), (QStringList{"b", "b_1"}));
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("b_1"));
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 0, 1), QStringLiteral("b_1"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(0, 1)->setText(QStringLiteral("b"));
+    QCOMPARE(Items(Child<QComboBox>(m_pForm, "DataComboBox")), (QStringList{"b", "b_1"}));
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("b_1"));
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 0, 1), QStringLiteral("b_1"));
     QCOMPARE(AppSession().DataManager.FindBlock("b_1")->GetSize(), 3);
     QCOMPARE(AppSession().DataManager.FindBlock("b")->GetSize(), 1);
 }
@@ -225,12 +228,12 @@ void DataPropFormTest::resizeKeepsTheFirstSamples() {
         b.At(i) = i;
     b.Interval() = 0.25;
     Show();
-    m_pForm->SignalPropGrid->item(1, 1)->setText(QStringLiteral("100"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(1, 1)->setText(QStringLiteral("100"));
     const Block* r = AppSession().DataManager.FindBlock("s");
     QCOMPARE(r->GetSize(), 100);
     QCOMPARE(r->At(99), 99.0);
     QCOMPARE(r->Interval(), 0.25);
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("100"));
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 1, 1), QStringLiteral("100"));
 }
 
 void DataPropFormTest::badSizesChangeNothing_data() {
@@ -254,7 +257,7 @@ void DataPropFormTest::badSizesChangeNothing() {
     QFETCH(QString, message);
     AddSignal("s", {1, 2, 3, 4});
     Show();
-    m_pForm->SignalPropGrid->item(1, 1)->setText(text);
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(1, 1)->setText(text);
     QCOMPARE(AppSession().DataManager.FindBlock("s")->GetSize(), 4);
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 4.0);
     QCOMPARE(m_pDialogs->errors, error.isEmpty() ? QStringList() : QStringList{error});
@@ -265,15 +268,17 @@ void DataPropFormTest::intervalAndUnitAreApplied() {
     AddSignal("s", {1, 2});
     Show();
     // An untouched cell keeps the interval exact, not rounded to its text.
-    m_pForm->SignalPropGridExit();
+    LeaveFocus(Child<QTableWidget>(m_pForm, "SignalPropGrid"));
     QCOMPARE(AppSession().DataManager.FindBlock("s")->Interval(), 1.0 / 44100);
-    m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("0.5"));
-    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("millimetres"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(3, 1)->setText(QStringLiteral("0.5"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")
+        ->item(2, 1)
+        ->setText(QStringLiteral("millimetres"));
     const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->Interval(), 0.5);
     QCOMPARE(b->Unit(), std::string("millimetre"));
 
-    m_pForm->SignalPropGrid->item(3, 1)->setText(QStringLiteral("x1"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(3, 1)->setText(QStringLiteral("x1"));
     QCOMPARE(m_pDialogs->errors,
              QStringList{QStringLiteral("Tondra: 'x1' is not a valid floating point value")});
     QCOMPARE(b->Interval(), 0.5);
@@ -283,32 +288,32 @@ void DataPropFormTest::spinnerCountsInSixteenBits() {
     AddSignal("long", std::vector<double>(40000, 0.0));
     AddSignal("edge", std::vector<double>(32768, 0.0));
     Show();
-    QVERIFY(!m_pForm->CntEditUpDown->isHidden());
-    m_pForm->SignCntEdit->setText(QStringLiteral("32766"));
-    m_pForm->CntEditUpDown->UpButton->click();
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
-    m_pForm->CntEditUpDown->UpButton->click();
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
+    QVERIFY(!Child<TUpDown>(m_pForm, "CntEditUpDown")->isHidden());
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("32766"));
+    Child<TUpDown>(m_pForm, "CntEditUpDown")->UpButton->click();
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("32767"));
+    Child<TUpDown>(m_pForm, "CntEditUpDown")->UpButton->click();
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("32767"));
 
-    m_pForm->DataComboBox->setCurrentText(QStringLiteral("long"));
-    QVERIFY(m_pForm->CntEditUpDown->isHidden());
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentText(QStringLiteral("long"));
+    QVERIFY(Child<TUpDown>(m_pForm, "CntEditUpDown")->isHidden());
     // Detached: the Up key no longer steps the index.
-    m_pForm->SignCntEdit->setFocus();
-    QTest::keyClick(m_pForm->SignCntEdit, Qt::Key_Up);
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("32767"));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setFocus();
+    QTest::keyClick(Child<QLineEdit>(m_pForm, "SignCntEdit"), Qt::Key_Up);
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("32767"));
 }
 
 void DataPropFormTest::indexBeyondTheEndShowsTheLastSample() {
     Block& b = AddSignal("s", std::vector<double>(1024, 0.0));
     b.At(1023) = 7.5;
     Show();
-    m_pForm->SignCntEdit->setFocus();
-    m_pForm->SignCntEdit->setText(QStringLiteral("5000"));
-    QCOMPARE(m_pForm->PhysLabel->text(), QStringLiteral("0.113379 sec"));
-    m_pForm->SignValEdit->setFocus();
-    QCOMPARE(m_pForm->SignValEdit->text(), QStringLiteral("7.5"));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setFocus();
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("5000"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("0.113379 sec"));
+    Child<QLineEdit>(m_pForm, "SignValEdit")->setFocus();
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(), QStringLiteral("7.5"));
 
-    m_pForm->SignCntEdit->setText(QString());
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QString());
     QCOMPARE(m_pDialogs->errors,
              QStringList{QStringLiteral("Tondra: '' is not a valid integer value")});
 }
@@ -327,63 +332,64 @@ void DataPropFormTest::valueFieldStoresByTheAtofRule() {
     QFETCH(double, stored);
     AddSignal("s", {9, 9, 9, 9});
     Show();
-    m_pForm->SignCntEdit->setText(QStringLiteral("2"));
-    m_pForm->SignValEdit->setFocus();
-    m_pForm->SignValEdit->selectAll();
-    QTest::keyClicks(m_pForm->SignValEdit, typed);
-    QTest::keyClick(m_pForm->SignValEdit, Qt::Key_Return);
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2"));
+    Child<QLineEdit>(m_pForm, "SignValEdit")->setFocus();
+    Child<QLineEdit>(m_pForm, "SignValEdit")->selectAll();
+    QTest::keyClicks(Child<QLineEdit>(m_pForm, "SignValEdit"), typed);
+    QTest::keyClick(Child<QLineEdit>(m_pForm, "SignValEdit"), Qt::Key_Return);
     const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->At(2), stored);
     QCOMPARE(b->At(1), 9.0);
-    QVERIFY(!m_pForm->SignValEdit->isModified());
+    QVERIFY(!Child<QLineEdit>(m_pForm, "SignValEdit")->isModified());
 }
 
 void DataPropFormTest::spinnerStoresTypedValueAtTheOldIndex() {
     AddSignal("s", {0, 0, 0, 0});
     Show();
-    m_pForm->SignCntEdit->setText(QStringLiteral("1"));
-    m_pForm->SignValEdit->setFocus();
-    QTest::keyClicks(m_pForm->SignValEdit, QStringLiteral("4"));
-    m_pForm->CntEditUpDown->UpButton->click();
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("1"));
+    Child<QLineEdit>(m_pForm, "SignValEdit")->setFocus();
+    QTest::keyClicks(Child<QLineEdit>(m_pForm, "SignValEdit"), QStringLiteral("4"));
+    Child<TUpDown>(m_pForm, "CntEditUpDown")->UpButton->click();
     const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->At(1), 4.0);
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("2"));
-    QCOMPARE(m_pForm->SignValEdit->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("2"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(), QStringLiteral("0"));
 }
 
 void DataPropFormTest::parameterGridListsNamesWithPositions() {
     Show();
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
-    QTableWidget* grid = m_pForm->ParamStringGrid;
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
     QCOMPARE(grid->rowCount(), 4);
     const QStringList names{"first (2)", "last (3)", "target (0)", "value (1)"};
     for (int row = 0; row < 4; ++row)
         QCOMPARE(Cell(grid, row, 0), names[row]);
     const TFuncBase* fill = AppSession().FuncManager.FindFunction("Fill");
     QCOMPARE(Cell(grid, 3, 1), QString::fromStdString(fill->GetParam("value")->AsText()));
-    QCOMPARE(m_pForm->StatusBar1->currentMessage(), QString::fromStdString(fill->GetDescription()));
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QString::fromStdString(fill->GetDescription()));
 }
 
 void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     AddSignal("odd", std::vector<double>(1000, 1.0));
     AddSignal("s", {0, 0, 0, 0});
     Show();
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
-    QTableWidget* grid = m_pForm->ParamStringGrid;
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
     grid->item(2, 1)->setText(QStringLiteral("s"));
     grid->item(3, 1)->setText(QStringLiteral("2.5"));
-    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(m_pDialogs->messages.isEmpty());
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 2.5);
     // The values stay with the function for the next time it is chosen.
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Fill"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QCOMPARE(Cell(grid, 3, 1), QStringLiteral("2.5"));
 
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("FFT"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
     grid->item(0, 1)->setText(QStringLiteral("odd"));
-    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages,
              QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
@@ -391,14 +397,14 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
 
     // Formula's expression is edited as text (rows: expression, first,
     // last, target); a malformed one shows the parser's message.
-    m_pForm->FuncComboBox->setCurrentText(QStringLiteral("Formula"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Formula"));
     grid->item(0, 1)->setText(QStringLiteral("(n+1)*y+[odd:n]"));
     grid->item(3, 1)->setText(QStringLiteral("s"));
-    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 11.0);
     grid->item(0, 1)->setText(QStringLiteral("2 3"));
-    QTest::mouseClick(m_pForm->DoButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.last(), QStringLiteral("Tondra: Cannot parse 3"));
 }
@@ -420,41 +426,45 @@ void DataPropFormTest::mousePressSelectsSampleAndValue() {
     QFETCH(int, markX);
     QFETCH(int, y);
     const Block& b = FourSamplePlot();
-    QTest::mouseClick(m_pForm->SignalPaintBox, Qt::LeftButton, {}, QPoint(x, y));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QString::number(index));
-    QCOMPARE(m_pForm->SignValEdit->text(), QString::fromStdString(FloatToStr(b.At(index))));
+    QTest::mouseClick(Child<TPlotWidget>(m_pForm, "SignalPaintBox"), Qt::LeftButton, {},
+                      QPoint(x, y));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QString::number(index));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(),
+             QString::fromStdString(FloatToStr(b.At(index))));
     QCOMPARE(MarkX(m_pForm), markX);
-    QCOMPARE(QApplication::focusWidget(), m_pForm->SignCntEdit);
+    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(m_pForm, "SignCntEdit"));
 
     // The curve's scale at the pointer: at the very top, above high by the
     // margin's share of the range.
-    const int m = PlotMargin(m_pForm->SignalPaintBox->TextHeight());
+    const int m = PlotMargin(Child<TPlotWidget>(m_pForm, "SignalPaintBox")->TextHeight());
     const double value = 1 - (y - m) * 2.0 / (200 - 2 * m);
-    QCOMPARE(m_pForm->m_dCursorValue, value);
-    QCOMPARE(m_pForm->ChangeValue->text(), QString::fromStdString("Assign " + FloatToStr(value)));
+    QCOMPARE(m_pForm->CursorValue(), value);
+    QCOMPARE(Child<QAction>(m_pForm, "ChangeValue")->text(),
+             QString::fromStdString("Assign " + FloatToStr(value)));
 }
 
 void DataPropFormTest::setValueAndClearSignal() {
     const Block& b = FourSamplePlot();
-    const int m = PlotMargin(m_pForm->SignalPaintBox->TextHeight());
+    const int m = PlotMargin(Child<TPlotWidget>(m_pForm, "SignalPaintBox")->TextHeight());
     // Halfway between the zero line and the top of the plot area: 0.5.
     const int y = m + (200 - 2 * m) / 4;
-    QTest::mouseClick(m_pForm->SignalPaintBox, Qt::RightButton, {}, QPoint(160, y));
-    QVERIFY(m_pForm->PopupMenu->isVisible());
-    const double expected = m_pForm->m_dCursorValue;
+    QTest::mouseClick(Child<TPlotWidget>(m_pForm, "SignalPaintBox"), Qt::RightButton, {},
+                      QPoint(160, y));
+    QVERIFY(Child<QMenu>(m_pForm, "PopupMenu")->isVisible());
+    const double expected = m_pForm->CursorValue();
     QVERIFY(std::fabs(expected - 0.5) < 0.02);
-    m_pForm->ChangeValue->trigger();
-    m_pForm->PopupMenu->hide();
+    Child<QAction>(m_pForm, "ChangeValue")->trigger();
+    Child<QMenu>(m_pForm, "PopupMenu")->hide();
     QCOMPARE(b.At(2), expected);
 
-    m_pForm->ClearSignal->trigger();
+    Child<QAction>(m_pForm, "ClearSignal")->trigger();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(b.At(i), 0.0);
 }
 
 void DataPropFormTest::pressingTwiceLeavesOneCross() {
     FourSamplePlot();
-    TPlotWidget* box = m_pForm->SignalPaintBox;
+    TPlotWidget* box = Child<TPlotWidget>(m_pForm, "SignalPaintBox");
     const QImage before = box->Image().copy();
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(160, 50));
     const QImage once = box->Image().copy();
@@ -492,9 +502,9 @@ void DataPropFormTest::shortSignalsShowAnEmptyPlot() {
     QFETCH(std::vector<double>, samples);
     QFETCH(bool, power);
     AddSignal("short", samples).Domain() = power ? dmPower : dmTime;
-    m_pForm->SignalPaintBox->setFixedSize(300, 200);
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->setFixedSize(300, 200);
     Show();
-    TPlotWidget* box = m_pForm->SignalPaintBox;
+    TPlotWidget* box = Child<TPlotWidget>(m_pForm, "SignalPaintBox");
     box->repaint();
     const QImage image = box->Image();
     QVERIFY(Painted(image, image.rect()) > 0); // frame and grid
@@ -504,7 +514,7 @@ void DataPropFormTest::shortSignalsShowAnEmptyPlot() {
             QVERIFY2(c.red() > 100 || c.green() > 100, "no curve, no label, no marker");
         }
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(200, 50));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("0"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("0"));
     QCOMPARE(box->Image(), image);
 }
 
@@ -515,12 +525,13 @@ void DataPropFormTest::qtCanvasPaintsWhatIsRecorded() {
     for (int i = 0; i < 10000; ++i)
         b.At(i) = std::sin(i * 0.002) * (i % 7 == 0 ? 1.0 : 0.6);
     const CanvasRect rect{0, 0, 300, 200};
-    RecordingCanvas recording(QFontMetrics(m_pForm->SignalPaintBox->font()).height());
+    RecordingCanvas recording(
+        QFontMetrics(Child<TPlotWidget>(m_pForm, "SignalPaintBox")->font()).height());
     b.Draw(recording, rect, -1, 1, 10, 10);
     QImage image(300, 200, QImage::Format_RGB32);
     {
         QPainter painter(&image);
-        TQtCanvas canvas(painter, m_pForm->SignalPaintBox->font());
+        TQtCanvas canvas(painter, Child<TPlotWidget>(m_pForm, "SignalPaintBox")->font());
         b.Draw(canvas, rect, -1, 1, 10, 10);
     }
     const int m = PlotMargin(recording);
@@ -544,7 +555,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     Show();
     const QString file = m_Dir.filePath(QStringLiteral("tone.wav"));
     m_pDialogs->saveAnswers.enqueue(file);
-    QTest::mouseClick(m_pForm->WaveSaveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveSaveButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->saveTitles, QStringList{QStringLiteral("Save wave")});
     QFile saved(file);
@@ -557,7 +568,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     AddSignal("data_1", std::vector<double>(10, 1.0));
     Show();
     m_pDialogs->openAnswers.enqueue(file);
-    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     const Block* imported = AppSession().DataManager.FindBlock("data_1");
     QCOMPARE(imported->GetSize(), 800);
@@ -565,17 +576,17 @@ void DataPropFormTest::waveFilesRoundTrip() {
     QCOMPARE(imported->Unit(), std::string("sec"));
     const BlockExtremes e = imported->MinMax(0, -1);
     QCOMPARE(std::max(e.dMax, -e.dMin), 32767.0);
-    QCOMPARE(Cell(m_pForm->SignalPropGrid, 1, 1), QStringLiteral("800"));
+    QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 1, 1), QStringLiteral("800"));
 
     m_pDialogs->openAnswers.enqueue(file);
-    QTest::mouseClick(m_pForm->WaveLoadButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(m_pForm->DataComboBox->currentText(), QStringLiteral("data_2"));
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("data_2"));
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
 
     // A cancelled dialog and a file that is no wave change nothing.
-    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     const QString junk = m_Dir.filePath(QStringLiteral("junk.wav"));
     QFile j(junk);
@@ -583,7 +594,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     j.write("not a wave file");
     j.close();
     m_pDialogs->openAnswers.enqueue(junk);
-    QTest::mouseClick(m_pForm->ImpButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
@@ -593,10 +604,10 @@ void DataPropFormTest::waveFilesRoundTrip() {
 void DataPropFormTest::playWithoutServerSaysSo() {
     AddSignal("s", std::vector<double>(4410, 0.25));
     Show();
-    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Play"));
+    QCOMPARE(Child<QPushButton>(m_pForm, "WavePlayButton")->text(), QStringLiteral("Play"));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
-        QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("&Play"));
+        QTest::mouseClick(Child<QPushButton>(m_pForm, "WavePlayButton"), Qt::LeftButton);
+        QCOMPARE(Child<QPushButton>(m_pForm, "WavePlayButton")->text(), QStringLiteral("&Play"));
         QCOMPARE(m_pDialogs->messages.size(), attempt + 1);
         QVERIFY2(m_pDialogs->messages.last().startsWith(
                      QStringLiteral("Tondra: No sound output is available (")),
@@ -608,7 +619,7 @@ void DataPropFormTest::playWithoutServerSaysSo() {
 void DataPropFormTest::gridsWidenAndShowWholeTexts() {
     AddSignal("s", {1, 2, 3});
     Show();
-    QTableWidget* grid = m_pForm->SignalPropGrid;
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "SignalPropGrid");
     const int narrow = grid->columnWidth(1);
     m_pForm->resize(1200, m_pForm->height());
     QTRY_VERIFY(grid->columnWidth(1) > narrow + 60);
@@ -616,7 +627,7 @@ void DataPropFormTest::gridsWidenAndShowWholeTexts() {
     // However narrow the column, the tooltip holds the whole text.
     const QString interval = Cell(grid, 3, 1);
     QCOMPARE(interval, QString::fromStdString(FloatToStr(1.0 / 44100)));
-    for (QTableWidget* g : {grid, m_pForm->ParamStringGrid}) {
+    for (QTableWidget* g : {grid, Child<QTableWidget>(m_pForm, "ParamStringGrid")}) {
         g->setColumnWidth(1, 20);
         const QRect cell = g->visualItemRect(g->item(g == grid ? 3 : 0, 1));
         QHelpEvent help(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
@@ -630,8 +641,8 @@ void DataPropFormTest::playRefusesSignalsWithoutARate() {
     Block& b = AddSignal("s", {1, 2, 3});
     b.Interval() = 0;
     Show();
-    QTest::mouseClick(m_pForm->WavePlayButton, Qt::LeftButton);
-    QCOMPARE(m_pForm->WavePlayButton->text(), QStringLiteral("Play"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WavePlayButton"), Qt::LeftButton);
+    QCOMPARE(Child<QPushButton>(m_pForm, "WavePlayButton")->text(), QStringLiteral("Play"));
     QCOMPARE(
         m_pDialogs->messages,
         QStringList{QStringLiteral("Tondra: Can not play: the interval 0 gives no sample rate")});
@@ -642,9 +653,9 @@ void DataPropFormTest::screenshot() {
     for (int i = 0; i < 2000; ++i)
         b.At(i) = std::sin(i * i * 0.00002) * (1 + i / 2000.0);
     Show();
-    m_pForm->SignCntEdit->setText(QStringLiteral("700"));
-    m_pForm->SignCntEditExit();
-    m_pForm->SignalPaintBox->repaint();
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("700"));
+    LeaveFocus(Child<QLineEdit>(m_pForm, "SignCntEdit"));
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->repaint();
     QVERIFY(MarkX(m_pForm) > 0);
     const QString path = QStringLiteral(TONDRA_SHOT_DIR "/signal-window-%1.png")
                              .arg(QGuiApplication::platformName());

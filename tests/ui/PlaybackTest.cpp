@@ -4,6 +4,7 @@
 // is heard for about 1 s at 440 Hz, a tone stopped after 300 ms is short,
 // a press right after a stop plays again to its end, and ending the program
 // stops the sound.
+#include "FormWidgets.h"
 #include "ScriptedDialogs.h"
 
 #include "ui/Forms.h"
@@ -67,8 +68,10 @@ private:
     void StartRecording();
     // Stops the recorder and returns the loud span's length and frequency.
     void StopRecording(double& seconds, double& frequency);
-    void Press() { QTest::mouseClick(DataPropForm->WavePlayButton, Qt::LeftButton); }
-    QString Caption() const { return DataPropForm->WavePlayButton->text(); }
+    void Press() {
+        QTest::mouseClick(Child<QPushButton>(DataPropForm, "WavePlayButton"), Qt::LeftButton);
+    }
+    QString Caption() const { return Child<QPushButton>(DataPropForm, "WavePlayButton")->text(); }
 
     QTemporaryDir m_Dir;
     QProcess m_Server;

@@ -3,7 +3,7 @@
 // their formats, the magnitude views of a spectrum and saved pictures; on a
 // real X server, screenshots of a zoomed one-hour recording and of a
 // magnitude spectrum with rulers.
-#include "MarkerCross.h"
+#include "FormWidgets.h"
 #include "ScriptedDialogs.h"
 
 #include "signal/DataManager.h"
@@ -84,8 +84,8 @@ private slots:
 private:
     // A 300 x 200 plot of `size` samples, painted.
     Block& Plot(int size, double interval = 1.0 / 1000, const std::string& unit = "sec");
-    TSignalPlot* View() const { return m_pForm->SignalPlot; }
-    TPlotWidget* Box() const { return m_pForm->SignalPaintBox; }
+    TSignalPlot* View() const { return Child<TSignalPlot>(m_pForm, "SignalPlot"); }
+    TPlotWidget* Box() const { return Child<TPlotWidget>(m_pForm, "SignalPaintBox"); }
     void SaveShot(const QString& name);
 
     std::unique_ptr<TScriptedDialogs> m_pDialogs;
@@ -143,12 +143,12 @@ void SignalPlotTest::dragsPanAndSelect() {
     Plot(1001);
     // Shift+left drag from x 60 to 150: samples 200 .. 500, and no sample
     // is selected by it.
-    m_pForm->SignCntEdit->setText(QStringLiteral("7"));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("7"));
     QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
     Move(Box(), QPoint(150, 60), Qt::LeftButton);
     QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 60));
     QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("7"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("7"));
 
     // A middle drag 30 pixels to the left shows 30 columns' worth (30
     // samples) later ones; the view follows while dragging.
@@ -158,7 +158,7 @@ void SignalPlotTest::dragsPanAndSelect() {
     Move(Box(), QPoint(170, 100), Qt::MiddleButton);
     QTest::mouseRelease(Box(), Qt::MiddleButton, {}, QPoint(170, 100));
     QCOMPARE(View()->Span(), (PlotSpan{230, 530}));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("7"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("7"));
 
     // A Shift-click without a drag changes nothing.
     QTest::mouseClick(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
@@ -176,10 +176,10 @@ void SignalPlotTest::homeAndFitReturnToTheWholeSignal() {
     View()->FitAction->trigger();
     QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
     // Home in the index field stays the field's own key.
-    m_pForm->SignCntEdit->setFocus();
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setFocus();
     Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
     const PlotSpan zoomed = View()->Span();
-    QTest::keyClick(m_pForm->SignCntEdit, Qt::Key_Home);
+    QTest::keyClick(Child<QLineEdit>(m_pForm, "SignCntEdit"), Qt::Key_Home);
     QCOMPARE(View()->Span(), zoomed);
 }
 
@@ -191,15 +191,15 @@ void SignalPlotTest::clicksAndMarkerFollowTheView() {
     Box()->repaint();
     // 101 samples over 300 columns: x 150 is sample 200 + 50.
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(150, 50));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("250"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("250"));
     QCOMPARE(MarkX(m_pForm), 150);
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(299, 50));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("300"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("300"));
     QCOMPARE(MarkX(m_pForm), 300);
     // A sample outside the view has no cross, and the picture no stray one.
     const QImage before = Box()->Image().copy();
-    m_pForm->SignCntEdit->setText(QStringLiteral("900"));
-    m_pForm->SignCntEditExit();
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("900"));
+    LeaveFocus(Child<QLineEdit>(m_pForm, "SignCntEdit"));
     QCOMPARE(MarkX(m_pForm), -1);
     Box()->Invalidate();
     Box()->repaint();
@@ -213,10 +213,10 @@ void SignalPlotTest::viewResetsWhenTheSizeChanges() {
     // Another signal of the same size keeps the view; a new size resets it.
     AddSignal("t", 1001, 1, "sec");
     m_pForm->ShowWindow();
-    m_pForm->DataComboBox->setCurrentIndex(1);
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentIndex(1);
     Box()->repaint();
     QVERIFY(View()->Span() != (PlotSpan{0, 1000}));
-    m_pForm->SignalPropGrid->item(1, 1)->setText(QStringLiteral("50"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(1, 1)->setText(QStringLiteral("50"));
     Box()->repaint();
     QCOMPARE(View()->Span(), (PlotSpan{0, 49}));
 }
@@ -234,19 +234,19 @@ void SignalPlotTest::fitValuesToView() {
     const int m = PlotMargin(Box()->TextHeight());
     QVERIFY(!View()->FitValuesAction->isChecked());
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(10, m));
-    QCOMPARE(m_pForm->m_dCursorValue, 10.0);
+    QCOMPARE(m_pForm->CursorValue(), 10.0);
     QCOMPARE(View()->YRuler->Ticks().last().value, 10.0);
     View()->FitValuesAction->trigger();
     Box()->repaint();
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(10, m));
-    QCOMPARE(m_pForm->m_dCursorValue, 0.5);
+    QCOMPARE(m_pForm->CursorValue(), 0.5);
     QVERIFY(View()->YRuler->Ticks().last().value <= 0.5);
 }
 
 void SignalPlotTest::popupItemsAndRulers() {
     Plot(1001);
     QStringList items;
-    for (QAction* a : m_pForm->PopupMenu->actions())
+    for (QAction* a : Child<QMenu>(m_pForm, "PopupMenu")->actions())
         items << a->text();
     QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "", "Fit", "Fit values to view",
                                  "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
@@ -278,13 +278,13 @@ void SignalPlotTest::rulersFollowTheOptions() {
     OptionsForm->TimeComboBox->setCurrentIndex(1); // General
     QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
     // A unit that is neither time nor frequency takes the general format.
-    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("m"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(2, 1)->setText(QStringLiteral("m"));
     OptionsForm->TimeComboBox->setCurrentIndex(0);
     Box()->repaint();
     QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
     QCOMPARE(View()->XRuler->Unit(), QStringLiteral("m"));
     // A precision that is no integer falls back to the general format.
-    m_pForm->SignalPropGrid->item(2, 1)->setText(QStringLiteral("s"));
+    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(2, 1)->setText(QStringLiteral("s"));
     OptionsForm->TimePrecEdit->setText(QStringLiteral("x"));
     Box()->repaint();
     QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
@@ -310,16 +310,18 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     QVERIFY(View()->XRuler->Ticks().last().value <= 32);
     // Bin 8 lies at x = 8 * 300 / 32 = 75; a click there reads it.
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(75, 100));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("8"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("8"));
     QCOMPARE(MarkX(m_pForm), 75);
     // |X_8| = 2 / sqrt(64) * 32 = 8: the top of the range.
     const int m = PlotMargin(Box()->TextHeight());
     QCOMPARE(MarkY(m_pForm), m);
-    QVERIFY2(m_pForm->StatusBar1->currentMessage().startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
-             qPrintable(m_pForm->StatusBar1->currentMessage()));
+    QVERIFY2(Child<QStatusBar>(m_pForm, "StatusBar1")
+                 ->currentMessage()
+                 .startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
+             qPrintable(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage()));
     // The signal itself is unchanged, and a height on the magnitude scale
     // cannot be assigned to a sample.
-    QVERIFY(!m_pForm->ChangeValue->isEnabled());
+    QVERIFY(!Child<QAction>(m_pForm, "ChangeValue")->isEnabled());
     QCOMPARE(b.GetSize(), 64);
     QCOMPARE(b.Domain(), dmComp);
 
@@ -329,13 +331,13 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     QVERIFY(!View()->MagnitudeAction->isChecked());
     QCOMPARE(View()->YRuler->Unit(), QStringLiteral("dB"));
     // Unchecking goes back to the split layout.
-    m_pForm->SignCntEdit->setText(QStringLiteral("0"));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("0"));
     View()->MagnitudeDbAction->trigger();
     Box()->repaint();
     QCOMPARE(View()->Kind(), TPlotKind::pkSamples);
     QCOMPARE(Box()->Image(), split);
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(75, 100));
-    QVERIFY(m_pForm->ChangeValue->isEnabled());
+    QVERIFY(Child<QAction>(m_pForm, "ChangeValue")->isEnabled());
 }
 
 void SignalPlotTest::savePicture_data() {
@@ -407,7 +409,8 @@ void SignalPlotTest::zoomedRecordingScreenshot() {
             qRgb(0, 0, 0));
     QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(Box()->width() - 1, 50));
     const int w = Box()->width();
-    QCOMPARE(m_pForm->SignCntEdit->text().toInt(), static_cast<long long>(w - 1) * hour / w);
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text().toInt(),
+             static_cast<long long>(w - 1) * hour / w);
     // Around 2730 s, where the tone stops: a Shift-drag over the columns
     // there (about 16 s), then the wheel down to 0.2 s.
     const int at = static_cast<int>(std::lround(2730.0 / 3600 * w));
@@ -440,7 +443,7 @@ void SignalPlotTest::spectrumScreenshot() {
     Box()->repaint();
     QTest::mouseClick(Box(), Qt::LeftButton, {},
                       QPoint(static_cast<int>(std::lround(440.0 * Box()->width() / 2048)), 60));
-    QCOMPARE(m_pForm->SignCntEdit->text(), QStringLiteral("440"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("440"));
     SaveShot(QStringLiteral("plot-magnitude"));
     m_pDialogs->saveAnswers.enqueue(QStringLiteral(TONDRA_SHOT_DIR "/plot-magnitude-%1.svg")
                                         .arg(QGuiApplication::platformName()));
