@@ -9,7 +9,6 @@
 // values are first read, and the post-processing writes straight into the block.
 #include "signal/Fft.h"
 
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -60,25 +59,9 @@ struct TFftTables {
     mutable std::atomic<double*> spareWork{nullptr};
 };
 
-// Large work arrays and tables are read and written all over at once (bit
-// reversal, the last stages); asking for huge pages saves most of the
-// address translation misses and the faults of fresh pages. Only a hint:
-// nothing depends on it being followed.
-void PreferHugePages(double* p, std::size_t count) {
-    constexpr std::uintptr_t kPage = 4096;
-    const std::size_t bytes = count * sizeof(double);
-    if (bytes < (std::size_t{4} << 20))
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 double* Table(TFftTables& t, std::size_t count) {
     t.bytes += count * sizeof(double);
-    double* table = AllocateUninitialized(count);
-    PreferHugePages(table, count);
-    return table;
+    return AllocateUninitialized(count);
 }
 
 std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
@@ -183,10 +166,8 @@ class TWorkArray {
 public:
     explicit TWorkArray(const TFftTables& tables)
         : data(tables.spareWork.exchange(nullptr)), m_Tables(tables) {
-        if (data == nullptr) {
+        if (data == nullptr)
             data = AllocateUninitialized(tables.workCount);
-            PreferHugePages(data, tables.workCount);
-        }
     }
     TWorkArray(const TWorkArray&) = delete;
     TWorkArray& operator=(const TWorkArray&) = delete;
