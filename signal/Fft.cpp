@@ -9,7 +9,6 @@
 // values are first read, and the post-processing writes straight into the block.
 #include "signal/Fft.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
