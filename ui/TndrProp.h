@@ -22,9 +22,9 @@
 // "Stopped" there. Window thread only.
 //
 // TndrPropLayout.cpp builds the controls and connects them, TndrPropPlot.cpp
-// paints the plot with its marker cross and takes the mouse; the handlers
-// are in TndrProp.cpp. The controls and handlers are private: callers show
-// and refresh the window, tests find the controls by their object names.
+// paints the plot with its marker cross and takes the mouse, TndrPropWave.cpp
+// holds the wave buttons; the other handlers are in TndrProp.cpp. The controls and handlers are
+// private: callers show and refresh the window, tests find the controls by their object names.
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
 #include "ui/Dialogs.h"

@@ -1,0 +1,92 @@
+// The signal properties window's wave buttons: Import into the current
+// signal, Load into a new one, Save the current one (in the background) and
+// Play it once, the button reading Stop while it plays.
+#include "ui/TndrProp.h"
+
+#include "platform/Numbers.h"
+#include "script/Session.h"
+#include "signal/Block.h"
+#include "ui/Forms.h"
+#include "ui/QtText.h"
+#include "ui/WavePlayer.h"
+#include "wave/WaveTransfer.h"
+
+#include <QPushButton>
+
+void TDataPropForm::ImpButtonClick() {
+    const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
+    if (fileName.isEmpty())
+        return;
+    Block* b = CurrentBlock();
+    if (b == nullptr)
+        return;
+    TRunControl* control = &AppSession().Control;
+    RunInBackground([file = S(fileName), b, control] { return ImportWaveFile(file, *b, control); },
+                    [this] { FormActivate(); });
+}
+
+void TDataPropForm::WaveLoadButtonClick() {
+    const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
+    if (fileName.isEmpty())
+        return;
+    TSession& session = AppSession();
+    RunInBackground(
+        [file = S(fileName), &session] {
+            return LoadWaveFile(session.DataManager, file, nullptr, &session.Control);
+        },
+        [this] { FormActivate(); });
+}
+
+void TDataPropForm::WaveSaveButtonClick() {
+    const QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
+    if (fileName.isEmpty())
+        return;
+    const Block* b = CurrentBlock();
+    if (b == nullptr)
+        return;
+    TRunControl* control = &AppSession().Control;
+    RunInBackground([file = S(fileName), b, control] { return SaveWaveFile(*b, file, control); },
+                    [] {});
+}
+
+void TDataPropForm::WavePlayButtonClick() {
+    if (m_pPlayer) {
+        StopPlayback();
+        return;
+    }
+    const Block* b = CurrentBlock();
+    if (b == nullptr)
+        return;
+    const int rate = BlockSampleRate(*b);
+    if (b->GetSize() == 0 || rate == 0) {
+        ShowMessage(b->GetSize() == 0 ? std::string("Can not play an empty signal")
+                                      : "Can not play: the interval " + FormatG(b->Interval()) +
+                                            " gives no sample rate");
+        return;
+    }
+    m_pPlayer = std::make_unique<TWavePlayer>();
+    connect(m_pPlayer.get(), &TWavePlayer::Done, this, [this](quint64 id) {
+        // A player stopped by the user may still report; only the current
+        // one counts.
+        if (m_pPlayer && m_pPlayer->Id() == id)
+            StopPlayback();
+    });
+    m_pPlayer->Wave().Allocate(b->GetSize());
+    // An all-zero signal plays silence: the samples simply stay 0.
+    m_pPlayer->Wave().FromBlock(*b, rate);
+    if (!m_pPlayer->Play()) {
+        const std::string reason = S(m_pPlayer->FailureReason());
+        StopPlayback();
+        ShowMessage("No sound output is available (" + reason + ")");
+        return;
+    }
+    WavePlayButton->setText(QStringLiteral("Sto&p"));
+}
+
+void TDataPropForm::StopPlayback() {
+    if (!m_pPlayer)
+        return;
+    WavePlayButton->setText(QStringLiteral("&Play"));
+    m_pPlayer->Stop();
+    m_pPlayer.reset();
+}
