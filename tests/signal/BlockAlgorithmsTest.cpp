@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "signal/Block.h"
+#include "tests/support/ConvolveOracle.h"
 #include "tests/support/Expect.h"
 #include "tests/support/Signals.h"
 
@@ -109,23 +110,6 @@ TEST(BlockAlgorithms, ConvolveSmallKernels) {
         EXPECT_EQ(c.kernel, Samples(k));
         EXPECT_TRUE(k.DoCheckRange());
     }
-}
-
-// The ascending sum of the definition, term by term.
-V ConvolveByDefinition(const V& x, const V& k) {
-    const int n = static_cast<int>(x.size()), K = static_cast<int>(k.size()), h = K / 2;
-    V y(x.size());
-    for (int i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (int j = -h; j <= h; ++j) {
-            if (i + j < 0 || i + j >= n)
-                continue;
-            const double kv = h - j < K ? k[static_cast<std::size_t>(h - j)] : 0.0;
-            s += kv * x[static_cast<std::size_t>(i + j)];
-        }
-        y[static_cast<std::size_t>(i)] = s;
-    }
-    return y;
 }
 
 TEST(BlockAlgorithms, ConvolveIsTheAscendingSumBitForBit) {

@@ -4,6 +4,7 @@
 // kernel), histogram counts against counting one by one.
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
+#include "tests/support/ConvolveOracle.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -33,24 +34,6 @@ std::string Bits(V v) {
         if (std::isnan(s))
             s = std::numeric_limits<double>::quiet_NaN();
     return std::string(reinterpret_cast<const char*>(v.data()), sizeof(double) * v.size());
-}
-
-// The ascending sum of the definition, term by term, skipping the terms
-// outside the input.
-V ConvolveByDefinition(const V& x, const V& k) {
-    const int n = static_cast<int>(x.size()), K = static_cast<int>(k.size()), h = K / 2;
-    V y(x.size());
-    for (int i = 0; i < n; ++i) {
-        double s = 0.0;
-        for (int j = -h; j <= h; ++j) {
-            if (i + j < 0 || i + j >= n)
-                continue;
-            const double kv = h - j < K ? k[static_cast<std::size_t>(h - j)] : 0.0;
-            s += kv * x[static_cast<std::size_t>(i + j)];
-        }
-        y[static_cast<std::size_t>(i)] = s;
-    }
-    return y;
 }
 
 // Random samples with some signed zeros (and, when asked, a few
