@@ -133,7 +133,7 @@ std::unique_ptr<TNode> TNodeReader::ReadNode() {
         if (m_pBinder != nullptr)
             node = m_pBinder->BindVariable(token);
         if (!node)
-            node = std::make_unique<TNodeVar>(&m_State.Variables, std::move(token));
+            node = std::make_unique<TNodeVar>(m_State, std::move(token));
     } else {
         if (m_pBinder != nullptr)
             node = m_pBinder->BindSampleReference(token);

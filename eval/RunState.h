@@ -28,4 +28,9 @@ struct TRunState {
     uint64_t RandomState = 1;
     TWalkStacks Stacks;
     TRunControl Control;
+    // Strict names: reading a name the table does not hold fails the
+    // statement with "<name> is not defined" instead of inserting it with 0.
+    // Off by default, the script language's own rule. A setting of the
+    // state's owner: ResetRunState keeps it.
+    bool StrictNames = false;
 };

@@ -26,8 +26,22 @@ bool IsLineBreak(char c) {
 
 } // namespace
 
+TNodeVar::TNodeVar(TRunState& state, std::string name)
+    : TNodeValue(name), m_pTable(&state.Variables), m_pStrict(&state.StrictNames),
+      m_sName(std::move(name)) {}
+
 long double TNodeVar::Leaf() {
+    if (*m_pStrict) {
+        const auto found = m_pTable->find(m_sName);
+        if (found == m_pTable->end())
+            throw MessageError(UndefinedNameMessage(m_sName));
+        return found->second.value;
+    }
     return m_pTable->try_emplace(m_sName).first->second.value;
+}
+
+std::string UndefinedNameMessage(const std::string& name) {
+    return name + " is not defined";
 }
 
 bool IsSampleReference(const std::string& text) {

@@ -22,11 +22,14 @@ struct TVariable {
 
 using VariableTable = std::map<std::string, TVariable, std::less<>>;
 
-// Reads a variable; a name not in the table is inserted with 0.
+struct TRunState;
+
+// Reads a variable of the run state's table. A name not in the table is
+// inserted with 0, or, when the state asks for strict names, fails the
+// statement with UndefinedNameMessage.
 class TNodeVar : public TNodeValue {
 public:
-    TNodeVar(VariableTable* table, std::string name)
-        : TNodeValue(name), m_pTable(table), m_sName(std::move(name)) {}
+    TNodeVar(TRunState& state, std::string name);
     VariableTable* Table() const { return m_pTable; }
     const std::string& Name() const { return m_sName; }
 
@@ -35,5 +38,10 @@ protected:
 
 private:
     VariableTable* m_pTable;
+    const bool* m_pStrict; // the state's StrictNames
     std::string m_sName;
 };
+
+// "zz is not defined": the failure of reading an unknown name under strict
+// names.
+std::string UndefinedNameMessage(const std::string& name);

@@ -112,6 +112,40 @@ TEST_F(RunnerTest, AFailedStatementKeepsWhatRanBefore) {
     EXPECT_EQ(r.variables.find("c="), std::string::npos);
 }
 
+// Under strict names a name the variables list does not give a value fails
+// its statement wherever an expression reads it; off, it reads 0 and joins
+// the list.
+TEST_F(RunnerTest, StrictNamesFailTheStatementThatReadsAnUnknownName) {
+    const Case cases[] = {
+        {"x = zz + 1", false, "zz is not defined\r\n", 0},
+        {"a=1\nb=a+1\nb", true, "2\r\n", -1},
+        {"e*Pi", true, "8.53973\r\n", -1},
+        {"!create(s; 4)\n[s:1] = 3\n[s:zz]", false, "zz is not defined\r\n", 24},
+        {"!create(s; nn)", false, "nn is not defined\r\n", 0},
+        {"!create(s; 8)\n!Formula(s; y + n*k)", false, "k is not defined\r\n", 14},
+        {"!create(s; 8)\n!Formula(s; x + n + y)", true, "", -1},
+        {"x = x + 1", false, "x is not defined\r\n", 0},
+        {"2/0 + q", false, "q is not defined\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        DataManager.Clear();
+        m_Session.StrictNames = true;
+        RunResult r = Run(c.script);
+        EXPECT_EQ(r.ok, c.ok) << c.script;
+        EXPECT_EQ(r.output, c.output) << c.script;
+        EXPECT_EQ(r.offset, c.offset) << c.script;
+        EXPECT_EQ(r.variables.find("zz="), std::string::npos) << c.script;
+    }
+    m_Session.ResetRunState();
+    EXPECT_TRUE(m_Session.StrictNames);
+    m_Session.StrictNames = false;
+    SetUp();
+    RunResult r = Run("x = zz + 1");
+    EXPECT_TRUE(r.ok);
+    EXPECT_NE(r.variables.find("zz=0\r\n"), std::string::npos);
+}
+
 TEST_F(RunnerTest, BracketDepthLimitIs999) {
     std::string deep = std::string(999, '(') + "1" + std::string(999, ')');
     EXPECT_EQ(Run(deep).output, "1\r\n");
