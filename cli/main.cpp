@@ -88,8 +88,165 @@ bool WriteExports(TSession& session, const RunOptions& options, bool& outOfMemor
     return written;
 }
 
-// Long: the steps of a run in order.
-// NOLINTNEXTLINE(readability-function-size,readability-function-cognitive-complexity)
+// The script's bytes from behind a byte-order mark, which no editor shows,
+// so that lines and columns count from there; nullopt, after saying why,
+// when it cannot be read or is no text.
+std::optional<std::string> ReadScript(const std::string& fileName) {
+    std::string reason;
+    std::optional<std::string> script = ReadAllBytes(fileName, reason);
+    if (!script) {
+        std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", fileName.c_str(), reason.c_str());
+        return std::nullopt;
+    }
+    script->erase(0, script->size() - SkipByteOrderMark(*script).size());
+    if (HoldsAZeroByte(*script, fileName, "script"))
+        return std::nullopt;
+    return script;
+}
+
+// Resets the session's table to e and Pi, as the main window's creation
+// leaves it, so that a command before the first expression statement reads
+// them; then fills `variables` from --vars, or from that table. False, after
+// saying why, when the --vars file cannot be read.
+bool ReadVariables(const RunOptions& options, TSession& session, TLineList& variables) {
+    TEvaluator reset(session);
+    if (!options.varsFile) {
+        variables.SetText(reset.SaveVariables());
+        return true;
+    }
+    std::string reason;
+    std::optional<std::string> bytes = ReadAllBytes(*options.varsFile, reason);
+    if (!bytes) {
+        std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", options.varsFile->c_str(),
+                     reason.c_str());
+        return false;
+    }
+    if (HoldsAZeroByte(*bytes, *options.varsFile, "variables"))
+        return false;
+    TVariablesFile file = ReadVariablesFile(*bytes);
+    if (file.badLine != 0) {
+        std::fprintf(stderr, "tondra-run: %s:%d: %s\n", options.varsFile->c_str(), file.badLine,
+                     file.message.c_str());
+        return false;
+    }
+    variables.Lines() = std::move(file.lines);
+    return true;
+}
+
+// Loads the --import files in order; 0, or the exit status that ends the run.
+int ImportWaves(const RunOptions& options, TSession& session) {
+    try {
+        for (const NamedFile& imported : options.imports)
+            if (!LoadWaveFileAs(session.DataManager, imported.file, imported.name,
+                                &session.Control))
+                return kExitFile;
+    } catch (const RunStopped&) {
+        return kExitSignalBase + StopSignal();
+    }
+    return 0;
+}
+
+// What running the script left: its output, and how it ended.
+struct ScriptOutcome {
+    std::string output;
+    std::string error; // the platform error's text
+    int failOffset = 0;
+    int status = 0; // 0, kExitStatementFailed or kExitPlatformError
+};
+
+ScriptOutcome RunTheScript(const RunOptions& options, TSession& session, const std::string& script,
+                           TLineList& variables) {
+    ScriptOutcome outcome;
+    try {
+        std::optional<TProgressLine> progress;
+        if (options.progress)
+            progress.emplace(session.Control);
+        if (!RunScript(session, script, outcome.failOffset, variables, outcome.output))
+            outcome.status = kExitStatementFailed;
+    } catch (const PlatformError& e) {
+        outcome.error = e.what();
+        outcome.status = kExitPlatformError;
+    } catch (const std::bad_alloc&) {
+        outcome.error = "Out of memory";
+        outcome.status = kExitPlatformError;
+    }
+    return outcome;
+}
+
+// How writing the run's files went. Each file is written on its own: memory
+// running out for one of them still lets the others be written.
+struct FilesOutcome {
+    bool filesWritten = true;
+    bool outputWritten = true;
+    bool outOfMemory = false;
+    std::string outputReason; // why the standard output could not be written
+};
+
+// Runs `write`, counting memory running out as written and noting it.
+template <class Write> bool Guarded(FilesOutcome& files, Write write) {
+    try {
+        return write();
+    } catch (const std::bad_alloc&) {
+        files.outOfMemory = true;
+        return true;
+    }
+}
+
+// The output to standard output, then --save-vars.
+FilesOutcome WriteOutputAndVariables(const RunOptions& options, const std::string& output,
+                                     const TLineList& variables) {
+    FilesOutcome files;
+    files.outputWritten =
+        Guarded(files, [&] { return WriteAllBytes("-", output, files.outputReason); });
+    if (!options.saveVars)
+        return files;
+    std::string reason;
+    if (Guarded(files, [&] { return WriteAllBytes(*options.saveVars, variables.Text(), reason); }))
+        return files;
+    if (*options.saveVars == "-") {
+        files.outputWritten = false;
+        files.outputReason = reason;
+    } else {
+        std::fprintf(stderr, "tondra-run: cannot write %s: %s\n", options.saveVars->c_str(),
+                     reason.c_str());
+        files.filesWritten = false;
+    }
+    return files;
+}
+
+// "SCRIPT:LINE:COLUMN: what" on standard error, for the script offset `offset`.
+void ReportAt(const RunOptions& options, const std::string& script, int offset, const char* what) {
+    int line = 0;
+    int column = 0;
+    LineAndColumn(script, offset, line, column);
+    std::fprintf(stderr, "%s:%d:%d: %s\n", options.script.c_str(), line, column, what);
+}
+
+// --list-signals after the output, then the word on an output that could
+// not be written.
+void WriteSignalList(const RunOptions& options, TSession& session, FilesOutcome& files) {
+    if (options.listSignals && files.outputWritten && !Guarded(files, [&] {
+            return WriteAllBytes("-", ListSignals(session.DataManager), files.outputReason);
+        }))
+        files.outputWritten = false;
+    if (!files.outputWritten) {
+        std::fprintf(stderr, "tondra-run: cannot write the standard output: %s\n",
+                     files.outputReason.c_str());
+        files.filesWritten = false;
+    }
+}
+
+// A platform error outranks a file error, which outranks a failed statement.
+int ExitStatus(int runStatus, const FilesOutcome& files) {
+    if (files.outOfMemory && runStatus != kExitPlatformError) {
+        std::fprintf(stderr, "Out of memory\n");
+        runStatus = kExitPlatformError;
+    }
+    if (runStatus == kExitPlatformError || files.filesWritten)
+        return runStatus;
+    return kExitFile;
+}
+
 int Run(int argc, char** argv) {
     std::string error;
     std::optional<RunOptions> parsed = ParseOptions(argc, argv, error);
@@ -107,135 +264,36 @@ int Run(int argc, char** argv) {
     TSession session;
     CatchStopSignals(session.Control);
 
-    std::string reason;
-    std::optional<std::string> script = ReadAllBytes(options.script, reason);
-    if (!script) {
-        std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", options.script.c_str(),
-                     reason.c_str());
+    const std::optional<std::string> script = ReadScript(options.script);
+    if (!script)
         return kExitFile;
-    }
-    // Lines and columns count from behind a byte-order mark, which no editor
-    // shows.
-    script->erase(0, script->size() - SkipByteOrderMark(*script).size());
-    if (HoldsAZeroByte(*script, options.script, "script"))
-        return kExitFile;
-    // The table starts with e and Pi, as the main window's creation leaves
-    // it, so that a command before the first expression statement reads them.
-    TEvaluator reset(session);
     TLineList variables;
-    if (options.varsFile) {
-        std::optional<std::string> bytes = ReadAllBytes(*options.varsFile, reason);
-        if (!bytes) {
-            std::fprintf(stderr, "tondra-run: cannot read %s: %s\n", options.varsFile->c_str(),
-                         reason.c_str());
-            return kExitFile;
-        }
-        if (HoldsAZeroByte(*bytes, *options.varsFile, "variables"))
-            return kExitFile;
-        TVariablesFile file = ReadVariablesFile(*bytes);
-        if (file.badLine != 0) {
-            std::fprintf(stderr, "tondra-run: %s:%d: %s\n", options.varsFile->c_str(), file.badLine,
-                         file.message.c_str());
-            return kExitFile;
-        }
-        variables.Lines() = std::move(file.lines);
-    } else {
-        variables.SetText(reset.SaveVariables());
-    }
+    if (!ReadVariables(options, session, variables))
+        return kExitFile;
+    if (const int status = ImportWaves(options, session); status != 0)
+        return status;
 
-    try {
-        for (const NamedFile& imported : options.imports)
-            if (!LoadWaveFileAs(session.DataManager, imported.file, imported.name,
-                                &session.Control))
-                return kExitFile;
-    } catch (const RunStopped&) {
-        return kExitSignalBase + StopSignal();
-    }
-
-    std::string output;
-    int failOffset = 0;
-    int runStatus = 0;
-    try {
-        std::optional<TProgressLine> progress;
-        if (options.progress)
-            progress.emplace(session.Control);
-        if (!RunScript(session, *script, failOffset, variables, output))
-            runStatus = kExitStatementFailed;
-    } catch (const PlatformError& e) {
-        error = e.what();
-        runStatus = kExitPlatformError;
-    } catch (const std::bad_alloc&) {
-        error = "Out of memory";
-        runStatus = kExitPlatformError;
-    }
-
-    // Each file is written on its own: memory running out for one of them
-    // still lets the others be written.
-    bool filesWritten = true;
-    bool outOfMemory = false;
-    std::string outputReason;
-    auto guarded = [&outOfMemory](auto write) {
-        try {
-            return write();
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-            return true;
-        }
-    };
-    bool outputWritten = guarded([&] { return WriteAllBytes("-", output, outputReason); });
-    if (options.saveVars) {
-        if (!guarded([&] { return WriteAllBytes(*options.saveVars, variables.Text(), reason); })) {
-            if (*options.saveVars == "-") {
-                outputWritten = false;
-                outputReason = reason;
-            } else {
-                std::fprintf(stderr, "tondra-run: cannot write %s: %s\n", options.saveVars->c_str(),
-                             reason.c_str());
-                filesWritten = false;
-            }
-        }
-    }
+    const ScriptOutcome outcome = RunTheScript(options, session, *script, variables);
+    FilesOutcome files = WriteOutputAndVariables(options, outcome.output, variables);
     if (const int signal = StopSignal(); signal != 0) {
-        if (runStatus == kExitStatementFailed) {
-            int line = 0;
-            int column = 0;
-            LineAndColumn(*script, failOffset, line, column);
-            std::fprintf(stderr, "%s:%d:%d: stopped\n", options.script.c_str(), line, column);
-        }
+        if (outcome.status == kExitStatementFailed)
+            ReportAt(options, *script, outcome.failOffset, "stopped");
         return kExitSignalBase + signal;
     }
-    if (options.listSignals && outputWritten && !guarded([&] {
-            return WriteAllBytes("-", ListSignals(session.DataManager), outputReason);
-        }))
-        outputWritten = false;
-    if (!outputWritten) {
-        std::fprintf(stderr, "tondra-run: cannot write the standard output: %s\n",
-                     outputReason.c_str());
-        filesWritten = false;
-    }
-    if (runStatus == kExitStatementFailed) {
-        int line = 0;
-        int column = 0;
-        LineAndColumn(*script, failOffset, line, column);
-        std::fprintf(stderr, "%s:%d:%d: statement failed\n", options.script.c_str(), line, column);
-    } else if (runStatus == kExitPlatformError) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-    }
+    WriteSignalList(options, session, files);
+    if (outcome.status == kExitStatementFailed)
+        ReportAt(options, *script, outcome.failOffset, "statement failed");
+    else if (outcome.status == kExitPlatformError)
+        std::fprintf(stderr, "%s\n", outcome.error.c_str());
     try {
-        filesWritten = WriteExports(session, options, outOfMemory) && filesWritten;
+        files.filesWritten =
+            WriteExports(session, options, files.outOfMemory) && files.filesWritten;
     } catch (const RunStopped&) {
         return kExitSignalBase + StopSignal();
     }
     if (const int signal = StopSignal(); signal != 0)
         return kExitSignalBase + signal;
-    if (outOfMemory && runStatus != kExitPlatformError) {
-        std::fprintf(stderr, "Out of memory\n");
-        runStatus = kExitPlatformError;
-    }
-    // A platform error outranks a file error, which outranks a failed statement.
-    if (runStatus == kExitPlatformError || filesWritten)
-        return runStatus;
-    return kExitFile;
+    return ExitStatus(outcome.status, files);
 }
 
 } // namespace
