@@ -262,7 +262,7 @@ int Run(int argc, char** argv) {
     SetUserInterface(&ui);
     SetDecimalSeparator(options.separator.value_or(UserLocaleDecimalSeparator()));
     TSession session;
-    CatchStopSignals(session.Control);
+    const TStopSignals stopSignals(session.Control);
 
     const std::optional<std::string> script = ReadScript(options.script);
     if (!script)

@@ -1,7 +1,9 @@
 // tondra-run stopped by a signal: during a long statement and during a large
 // export it writes its output and --save-vars, leaves no temporary file and
 // the old export file as it was, and exits with 128 + the signal's number;
-// --progress shows the statement on a terminal.
+// --progress shows the statement on a terminal; a signal that comes as the
+// run ends (TONDRA_LATE_SIGNAL_TRIALS trials, from a fixed seed) stops it or
+// ends the program by the signal, never worse.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,9 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -181,6 +187,50 @@ TEST_F(CliStopTest, ProgressWritesNothingWhenStandardErrorIsNoTerminal) {
     EXPECT_EQ(Wait(Start({"--progress", script.string()})), 0);
     EXPECT_EQ(ReadFile(m_Dir / "stderr"), "");
     EXPECT_EQ(ReadFile(m_Dir / "stdout"), "2\r\n");
+}
+
+// Signals at random moments of the last 20 ms of a short run: each run exits
+// normally, is stopped (128 + N), or ends by the signal itself; nothing
+// crashes and the sanitizers find nothing.
+TEST_F(CliStopTest, ASignalAsTheRunEndsEndsItCleanly) {
+    const char* trialsText = std::getenv("TONDRA_LATE_SIGNAL_TRIALS");
+    const int trials = trialsText != nullptr ? std::atoi(trialsText) : 24;
+    const fs::path script = Write("short.tnd", "!create(s; 2^18)\n!Formula(s; sin(n))\n!FFT(s)\n");
+    const fs::path vars = m_Dir / "vars.txt";
+    const std::vector<std::string> args = {"--save-vars", vars.string(), script.string()};
+    // How long a run takes here, from start to exit.
+    std::vector<std::chrono::steady_clock::duration> runs;
+    for (int i = 0; i < 3; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        ASSERT_EQ(Wait(Start(args)), 0) << ReadFile(m_Dir / "stderr");
+        runs.push_back(std::chrono::steady_clock::now() - begin);
+    }
+    std::sort(runs.begin(), runs.end());
+    const auto run = runs[1];
+    std::mt19937 random(2512);
+    std::uniform_int_distribution<int> early(0, 20000);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int stopped = 0;
+    int ended = 0;
+    for (int i = 0; i < trials; ++i) {
+        const int signal = signals[random() % 3];
+        const auto delay = std::max(run - std::chrono::microseconds(early(random)),
+                                    std::chrono::steady_clock::duration::zero());
+        const pid_t pid = Start(args);
+        std::this_thread::sleep_for(delay);
+        kill(pid, signal);
+        const int status = Wait(pid);
+        const std::string errors = ReadFile(m_Dir / "stderr");
+        EXPECT_TRUE(status == 0 || status == 128 + signal || status == 1000 + signal)
+            << "trial " << i << ", signal " << signal << ": " << status << "\n"
+            << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << "trial " << i << "\n" << errors;
+        stopped += status == 128 + signal ? 1 : 0;
+        ended += status == 1000 + signal ? 1 : 0;
+    }
+    std::printf("%d trials: %d stopped, %d ended by the signal, %d done\n", trials, stopped, ended,
+                trials - stopped - ended);
+    EXPECT_TRUE(Hidden().empty());
 }
 
 } // namespace
