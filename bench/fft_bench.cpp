@@ -3,9 +3,9 @@
 // the same bytes. Our transforms work in place, so every iteration first
 // restores the input with a memcpy, which is included in their times.
 //
-// After the timings: bit identity with the reference procedure for sizes
-// 2^17 .. 2^22, the error against numpy's rfft, and the peak extra memory of
-// one forward transform of 2^22 samples.
+// After the timings: the error table against the exact transform (FFTW in
+// long double) from 2^10 to 2^24, beside numpy's own error, and the peak
+// extra memory of one forward transform of 2^22 samples.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,7 +25,7 @@
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/Fft.h"
-// The reference procedure of the unit tests, for sizes too large for them.
+// The exact transform of the unit tests, for sizes too large for them.
 #include "tests/support/FftOracle.h"
 
 namespace {
@@ -198,48 +198,74 @@ BENCHMARK(BM_FFTFirstCall)->Apply(Sizes);
 BENCHMARK(BM_InverseFFT)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
-void CheckBitIdentity() {
-    for (int M = 17; M <= 22; ++M) {
-        const int n = 1 << M;
-        std::vector<double> x = Input(n, 40u + static_cast<unsigned>(M));
-        Block b(n);
-        std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
-        b.FFT();
-        oracle::Forward(x);
-        const bool forward = std::memcmp(b.Data(), x.data(), sizeof(double) * x.size()) == 0;
-        std::vector<double> y = Input(n, 80u + static_cast<unsigned>(M));
-        std::memcpy(b.Data(), y.data(), sizeof(double) * y.size());
-        b.InverseFFT();
-        oracle::Inverse(y);
-        const bool inverse = std::memcmp(b.Data(), y.data(), sizeof(double) * y.size()) == 0;
-        std::printf("bit identity 2^%d: forward %s, inverse %s\n", M,
-                    forward ? "same" : "DIFFERENT", inverse ? "same" : "DIFFERENT");
-    }
+std::vector<double> NormalInput(int n) {
+    std::mt19937_64 rng(static_cast<unsigned>(n));
+    std::normal_distribution<double> dist;
+    std::vector<double> x(static_cast<std::size_t>(n));
+    for (double& v : x)
+        v = dist(rng);
+    return x;
 }
 
-void CheckAgainstNumpy() {
-    for (int M : {10, 16, 20, 22}) {
+std::vector<double> ReadDoubles(const char* path, std::size_t n) {
+    std::vector<double> v(n);
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr || std::fread(v.data(), sizeof(double), n, f) != n)
+        v.clear();
+    if (f != nullptr)
+        std::fclose(f);
+    return v;
+}
+
+void WriteDoubles(const char* path, const std::vector<double>& v) {
+    FILE* f = std::fopen(path, "wb");
+    if (f == nullptr)
+        return;
+    std::fwrite(v.data(), sizeof(double), v.size(), f);
+    std::fclose(f);
+}
+
+// The largest error over the largest value against the exact transform,
+// of ours and of numpy's rfft (in our layout), forward and there and back,
+// on a random normal signal; beside the bound 2e-16 log2 N x 4.
+void ErrorTable() {
+    std::printf("Error against the exact transform (largest error / largest value):\n");
+    std::printf("%-6s %12s %12s %12s %12s %12s\n", "N", "FFT", "numpy rfft", "FFT+TFF",
+                "numpy irfft", "bound");
+    const char* inPath = "/tmp/tondra_fft_in.bin";
+    const char* outPath = "/tmp/tondra_fft_out.bin";
+    const char* backPath = "/tmp/tondra_fft_back.bin";
+    for (int M : {10, 12, 16, 18, 20, 22, 24}) {
         const int n = 1 << M;
-        const std::vector<double> x = Input(n, 3);
+        const std::vector<double> x = NormalInput(n);
+        const oracle::Exact exact = oracle::Forward(x);
+        const oracle::Exact input(x.begin(), x.end());
         Block b(n);
         std::memcpy(b.Data(), x.data(), sizeof(double) * x.size());
         b.FFT();
-        const char* inPath = "/tmp/tondra_fft_in.bin";
-        const char* outPath = "/tmp/tondra_fft_out.bin";
-        FILE* f = std::fopen(inPath, "wb");
-        std::fwrite(x.data(), sizeof(double), x.size(), f);
-        std::fclose(f);
-        f = std::fopen(outPath, "wb");
-        std::fwrite(b.Data(), sizeof(double), x.size(), f);
-        std::fclose(f);
-        const std::string cmd = std::string("/usr/bin/python3 " TONDRA_SOURCE_DIR
-                                            "/bench/numpy_reference.py check-fft ") +
-                                inPath + " " + outPath;
+        const double forward = oracle::RelativeError(exact, b.Data());
+        b.InverseFFT();
+        const double back = oracle::RelativeError(input, b.Data());
+
+        WriteDoubles(inPath, x);
+        const std::string cmd =
+            std::string("/usr/bin/python3 " TONDRA_SOURCE_DIR "/bench/numpy_reference.py rfft ") +
+            inPath + " " + outPath + " " + backPath;
         std::fflush(stdout);
-        if (std::system(cmd.c_str()) != 0)
-            std::printf("numpy check failed to run\n");
+        double numpyForward = -1, numpyBack = -1;
+        if (std::system(cmd.c_str()) == 0) {
+            const std::vector<double> spectrum = ReadDoubles(outPath, x.size());
+            const std::vector<double> signal = ReadDoubles(backPath, x.size());
+            if (!spectrum.empty() && !signal.empty()) {
+                numpyForward = oracle::RelativeError(exact, spectrum.data());
+                numpyBack = oracle::RelativeError(input, signal.data());
+            }
+        }
         std::remove(inPath);
         std::remove(outPath);
+        std::remove(backPath);
+        std::printf("2^%-4d %12.2e %12.2e %12.2e %12.2e %12.2e\n", M, forward, numpyForward, back,
+                    numpyBack, 2e-16 * M * 4);
     }
 }
 
@@ -332,8 +358,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n");
-    CheckBitIdentity();
-    CheckAgainstNumpy();
+    ErrorTable();
     PeakMemory();
     return 0;
 }

@@ -8,7 +8,8 @@
     numpy_reference.py formula             median times of a tone and of y*2+1
     numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
                                            and astype(float64), in a warm process
-    numpy_reference.py check-fft IN OUT    largest error of OUT against rfft(IN)
+    numpy_reference.py rfft IN OUT BACK    rfft(IN) in the split layout into OUT,
+                                           irfft of it into BACK
 
 IN and OUT are raw little-endian doubles: a real signal and its transform in
 the split layout (real parts of bins 0 .. H-1, the Nyquist bin, imaginary
@@ -78,16 +79,15 @@ def wave_time(path):
     print("wavfile", samples.size, median_time(read, repeat=5))
 
 
-def check_fft(in_path, out_path):
+def rfft_layout(in_path, out_path, back_path):
     x = np.fromfile(in_path, dtype="<f8")
-    got = np.fromfile(out_path, dtype="<f8")
     n = x.size
     h = n // 2
-    spectrum = np.fft.rfft(x) * (2 / np.sqrt(n))
-    expected = np.concatenate(
-        [spectrum.real[:h], [spectrum.real[h]], spectrum.imag[1:h]])
-    error = np.max(np.abs(expected - got))
-    print("fft-error", n, error, error / np.max(np.abs(expected)))
+    spectrum = np.fft.rfft(x)
+    scaled = spectrum * (2 / np.sqrt(n))
+    np.concatenate([scaled.real[:h], [scaled.real[h]], scaled.imag[1:h]]).astype("<f8").tofile(
+        out_path)
+    np.fft.irfft(spectrum, n).astype("<f8").tofile(back_path)
 
 
 def main():
@@ -102,8 +102,8 @@ def main():
         formula_times()
     elif command == "wave":
         wave_time(sys.argv[2])
-    elif command == "check-fft":
-        check_fft(sys.argv[2], sys.argv[3])
+    elif command == "rfft":
+        rfft_layout(sys.argv[2], sys.argv[3], sys.argv[4])
     else:
         sys.exit("unknown command " + command)
 

@@ -1,12 +1,15 @@
 // The forward and inverse transforms of Block and their table cache.
 //
-// The results are those of the textbook procedure: recurrence tables,
-// bit reversal, radix-2 decimation in time with special twiddles at 0, pi/4,
-// pi/2 and 3 pi/4, scaling by 1/sqrt(n), and (forward) the real
-// post-processing. The fast parts keep every operation on every value and
-// only reorder independent work: the bit reversal is fused with the loading
-// of the work arrays (and, inverse, with the conjugation), the scaling is applied where the scaled
-// values are first read, and the post-processing writes straight into the block.
+// Radix-2 decimation in time with special twiddles at 0, pi/4, pi/2 and
+// 3 pi/4, scaling by 1/sqrt(n), and (forward) the real post-processing of a
+// half-length transform. Every twiddle is cos and sin of its angle rounded
+// once (see ComputeTwiddles), so the error stays near the rounding of the
+// butterflies themselves, a few units of 1e-16 times log2 n. The bit
+// reversal is fused with the loading of the work arrays (and, inverse, with
+// the conjugation), the scaling is applied where the scaled values are first
+// read, and the post-processing writes straight into the block. Each value
+// gets the same operations whatever the thread count and the kernel build,
+// so the bits are the same everywhere.
 #include "signal/Fft.h"
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/Assert.h"
 #include "platform/RunControl.h"
@@ -26,6 +30,74 @@
 #include "signal/Samples.h"
 
 namespace {
+
+// cos and -sin of 2 pi k / n, each rounded once to double. Symmetry maps
+// every k to an angle of the first octant, 2 pi j / n with 8 j <= n; there
+// j = hi L + lo, and the rotation by 2 pi j / n is the product of two from
+// short tables (hi L and lo), made in long double: its error, a few units of
+// 1e-19, leaves the one rounding to double. Recurrences drift along the
+// table; direct cos and sin calls per entry cost several times as much.
+class TTwiddles {
+public:
+    explicit TTwiddles(int n) : m_n(n) {
+        const long octant = n / 8;
+        while (static_cast<long>(m_L) * m_L <= octant)
+            m_L *= 2;
+        while ((1 << m_shift) < m_L)
+            ++m_shift;
+        const long double unit = 2 * kPi / n;
+        const auto rotations = [&](int count, long scale, std::vector<long double>& c,
+                                   std::vector<long double>& s) {
+            c.resize(static_cast<std::size_t>(count));
+            s.resize(c.size());
+            for (int i = 0; i < count; ++i) {
+                const long double a = unit * static_cast<long double>(scale * i);
+                c[static_cast<std::size_t>(i)] = std::cos(a);
+                s[static_cast<std::size_t>(i)] = std::sin(a);
+            }
+        };
+        rotations(static_cast<int>(octant >> m_shift) + 1, m_L, m_CoarseCos, m_CoarseSin);
+        rotations(m_L, 1, m_FineCos, m_FineSin);
+    }
+
+    // For 0 <= k < n.
+    void At(long k, double& c, double& s) const {
+        const long n = m_n;
+        // Below the axis the sine changes sign: 2 pi - a.
+        const bool below = 2 * k > n;
+        if (below)
+            k = n - k;
+        long double C, S;
+        if (8 * k <= n) {
+            Octant(k, C, S);
+        } else if (4 * k <= n) { // pi/2 - a
+            Octant(n / 4 - k, S, C);
+        } else if (8 * k <= 3 * n) { // pi/2 + a
+            Octant(k - n / 4, S, C);
+            C = -C;
+        } else { // pi - a
+            Octant(n / 2 - k, C, S);
+            C = -C;
+        }
+        c = static_cast<double>(C);
+        s = below ? static_cast<double>(S) : 0.0 - static_cast<double>(S);
+    }
+
+private:
+    static constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+    void Octant(long j, long double& c, long double& s) const {
+        const auto hi = static_cast<std::size_t>(j >> m_shift);
+        const auto lo = static_cast<std::size_t>(j & (m_L - 1));
+        c = m_CoarseCos[hi] * m_FineCos[lo] - m_CoarseSin[hi] * m_FineSin[lo];
+        s = m_CoarseSin[hi] * m_FineCos[lo] + m_CoarseCos[hi] * m_FineSin[lo];
+    }
+
+    int m_n;
+    int m_L = 1;
+    int m_shift = 0;
+    std::vector<long double> m_CoarseCos, m_CoarseSin, m_FineCos, m_FineSin;
+};
 
 // The tables of one size and direction. Per-stage twiddles: the stage with
 // half-span b reads index b + j; the upper half (from n / 2) is the
@@ -74,7 +146,7 @@ std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
     t->StageCos = Table(*t, static_cast<std::size_t>(n) + 1);
     t->StageSin = Table(*t, static_cast<std::size_t>(n) + 1);
     if (half > 0)
-        ComputeTwiddles(n, half, t->StageSin + half, t->StageCos + half);
+        ComputeTwiddles(n, 0, 1, half, t->StageSin + half, t->StageCos + half);
     for (int b = half / 2; b >= 1; b /= 2) {
         const int step = n / (2 * b);
         for (int j = 0; j < b; ++j) {
@@ -86,11 +158,7 @@ std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
         const int H = n;
         t->PostCos = Table(*t, static_cast<std::size_t>(H / 2) + 1);
         t->PostSin = Table(*t, static_cast<std::size_t>(H / 2) + 1);
-        for (int k = 1; k < H; k += 2) {
-            const double theta = (M_PI / H) * k;
-            t->PostCos[k / 2] = std::cos(theta);
-            t->PostSin[k / 2] = -std::sin(theta);
-        }
+        ComputeTwiddles(2 * H, 1, 2, H / 2, t->PostSin, t->PostCos);
     }
     return t;
 }
@@ -182,33 +250,21 @@ private:
     const TFftTables& m_Tables;
 };
 
-// The rest of the forward transform's alternating sum, strictly in order.
-void FinishChain(fftkernels::SumChain& chain) {
-    for (; chain.next < chain.end; ++chain.next)
-        chain.S += chain.x[2 * chain.next] - chain.x[2 * chain.next + 1];
-}
-
 // All stages of a 2^M-point transform. Large ones run on the pool: first
-// the blocks of the inner stages, and beside them the chain (the one piece
-// that must run in order); then each outer stage pair, split by columns.
+// the blocks of the inner stages, then each outer stage pair, split by
+// columns.
 // Every butterfly is the one runStages does, so the bits do not depend on
 // the number of threads.
-void RunStages(int M, double* re, double* im, const TFftTables& t, fftkernels::SumChain& chain,
-               TRunControl* control) {
+void RunStages(int M, double* re, double* im, const TFftTables& t, TRunControl* control) {
     const fftkernels::Kernels& k = fftkernels::Best();
     if (M <= fftkernels::kInnerStages || ThreadCount() < 2) {
-        k.runStages(M, re, im, t.StageCos, t.StageSin, chain, control);
+        k.runStages(M, re, im, t.StageCos, t.StageSin, control);
         return;
     }
     const int blocks = 1 << (M - fftkernels::kInnerStages);
-    ParallelFor(blocks + 1, 1, control, [&](std::int64_t begin, std::int64_t end) {
-        for (std::int64_t piece = begin; piece < end; ++piece) {
-            if (piece == 0)
-                FinishChain(chain);
-            else
-                k.innerBlocks(M, re, im, t.StageCos, t.StageSin, static_cast<int>(piece - 1),
-                              static_cast<int>(piece));
-        }
+    ParallelFor(blocks, 1, control, [&](std::int64_t begin, std::int64_t end) {
+        k.innerBlocks(M, re, im, t.StageCos, t.StageSin, static_cast<int>(begin),
+                      static_cast<int>(end));
     });
     // A piece of an outer stage touches about 2^16 points: columns times
     // the 2^M / b points that each column of a pair reaches.
@@ -246,18 +302,18 @@ int PowerOfTwoExponent(int N) {
     return M;
 }
 
-void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable) {
-    const double alpha = 2 * M_PI / n;
-    const double c1 = std::cos(alpha);
-    const double s1 = -std::sqrt(1 - c1 * c1);
-    double c = 1, s = 0;
-    for (int k = 0; k < count; ++k) {
-        cosTable[k] = c;
-        sinTable[k] = s;
-        const double nc = c * c1 - s * s1;
-        s = c * s1 + s * c1;
-        c = nc;
-    }
+void ComputeTwiddles(int n, int first, int step, int count, double* sinTable, double* cosTable) {
+    const TTwiddles twiddles(n);
+    const auto fill = [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            twiddles.At(first + step * i, cosTable[i], sinTable[i]);
+    };
+    // Each entry stands alone: pieces on the pool give the same bits.
+    constexpr int kPiece = 1 << 15;
+    if (count <= kPiece || ThreadCount() < 2)
+        fill(0, count);
+    else
+        ParallelFor(count, kPiece, nullptr, fill);
 }
 
 void ReleaseTables() {
@@ -280,19 +336,14 @@ Block& Block::FFT(TRunControl* control) {
     double* dr = work.data;
     double* di = work.data + H;
     fftkernels::Best().loadForward(M, x, dr, di);
-    // The stage loops carry the alternating sum; what is left is added here.
-    fftkernels::SumChain chain;
-    chain.x = x;
-    chain.end = H;
-    RunStages(M, dr, di, *tables, chain, control);
-    double S = chain.S;
-    for (int i = chain.next; i < H; ++i)
-        S += x[2 * i] - x[2 * i + 1];
+    RunStages(M, dr, di, *tables, control);
 
     // Post-processing, reading the transform scaled by c = 1/sqrt(H).
     const double c = 1.0 / std::sqrt(static_cast<double>(H));
     const double h = 1 / std::sqrt(2.0);
+    // Bin 0 and the Nyquist bin are the sum and the difference of point 0.
     x[0] = ((dr[0] * c + di[0] * c) * h) * 2;
+    const double nyquist = ((dr[0] * c - di[0] * c) * h) * 2;
     // The block is being written: no stop from here on.
     if (H >= 2)
         InPieces(H, [&](int begin, int end) {
@@ -300,7 +351,7 @@ Block& Block::FFT(TRunControl* control) {
                                            tables->StageSin + H / 2, tables->PostCos,
                                            tables->PostSin, x, begin, end);
         });
-    x[H] = S / std::sqrt(static_cast<double>(2 * H)) * 2;
+    x[H] = nyquist;
 
     m_dInterval = 1 / (N * m_dInterval);
     m_eDomain = dmComp;
@@ -326,9 +377,8 @@ Block& Block::InverseFFT(TRunControl* control) {
     y[0] *= 0.5;
     // Bins H .. N-1 are empty; the imaginary parts enter conjugated.
     fftkernels::Best().loadInverse(M, y, dr, di);
-    fftkernels::SumChain none;
     try {
-        RunStages(M, dr, di, *tables, none, control);
+        RunStages(M, dr, di, *tables, control);
     } catch (const RunStopped&) {
         y[0] = y0;
         throw;

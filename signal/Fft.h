@@ -16,9 +16,10 @@
 // The exponent M with 2^M == N; any other N is a programming error.
 int PowerOfTwoExponent(int N);
 
-// Fills cosTable[k] = cos(2 pi k / n) and sinTable[k] = -sin(2 pi k / n) for
-// k < count by the rotation recurrence from (1, 0).
-void ComputeTwiddles(int n, int count, double* sinTable, double* cosTable);
+// Fills cosTable[i] = cos(2 pi k / n) and sinTable[i] = -sin(2 pi k / n)
+// for i < count and k = first + step i (0 <= k < n), each the exact value
+// rounded once to double (within an ulp, almost always the nearest).
+void ComputeTwiddles(int n, int first, int step, int count, double* sinTable, double* cosTable);
 
 // Empties the cache; sets still in use are freed by their last user.
 void ReleaseTables();

@@ -1,9 +1,8 @@
 #pragma once
-// The inner loops of the radix-2 transform and of the convolution, in a plain, (where the
+// The inner loops of the radix-2 transform and of the convolution, in a plain and (where the
 // processor has them) an AVX2 and an AVX-512 build of the same source. All perform exactly
-// the same floating-point operations per butterfly, so they give the same
-// bits; only the order of independent butterflies differs from the textbook
-// loop.
+// the same floating-point operations on every value, so they give the same
+// bits; they differ only in the order of independent butterflies.
 //
 // The kernels keep no state: any thread may run them.
 //
@@ -13,17 +12,6 @@ class TRunControl;
 
 namespace fftkernels {
 
-// The forward transform's alternating sum S += x[2i] - x[2i+1] for
-// i = next .. end - 1, in order. It is one long chain of dependent
-// additions; the stage loops advance it by a few terms per iteration, so
-// that it runs in the shadow of the butterflies instead of on its own.
-struct SumChain {
-    const double* x = nullptr;
-    int next = 0;
-    int end = 0;
-    double S = 0.0;
-};
-
 struct Kernels {
     // The forward transform's input in bit-reversed order: point i of the
     // 2^M-point transform is (x[2i], x[2i+1]).
@@ -32,12 +20,11 @@ struct Kernels {
     // point i is (y[i], -y[H + i]) below H = 2^M / 2 and (0, -0) above.
     void (*loadInverse)(int M, const double* y, double* re, double* im);
     // All stages 1 .. M of an in-place decimation-in-time transform of
-    // n = 2^M points whose input is already in bit-reversed order; advances
-    // the chain on the way (it may not be finished afterwards). Polls the
-    // run control (when not null) between blocks and between the stages
+    // n = 2^M points whose input is already in bit-reversed order. Polls
+    // the run control (when not null) between blocks and between the stages
     // over all points.
     void (*runStages)(int M, double* re, double* im, const double* stageCos, const double* stageSin,
-                      SumChain& chain, TRunControl* control);
+                      TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
     // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
@@ -51,13 +38,11 @@ struct Kernels {
     void (*convolve)(const double* x, const double* w, int taps, double* y, int count,
                      bool accumulate);
 
-    // runStages in independent pieces, for several threads; the chain is
-    // not advanced. For M > kInnerStages: innerBlocks runs stages 1 ..
-    // kInnerStages on blocks first .. last - 1 of 2^kInnerStages points;
-    // then, for s = kInnerStages + 1, + 3, ... up to M in turn, outerColumns
-    // runs stage s (with s + 1 when s < M) on columns jBegin .. jEnd - 1
-    // (multiples of 8, at most 2^(s-1)) of every group. Together they do
-    // exactly runStages' butterflies.
+    // runStages in independent pieces, for several threads. For M > kInnerStages: innerBlocks runs
+    // stages 1 .. kInnerStages on blocks first .. last - 1 of 2^kInnerStages points; then, for s =
+    // kInnerStages + 1, + 3, ... up to M in turn, outerColumns runs stage s (with s + 1 when s < M)
+    // on columns jBegin .. jEnd - 1 (multiples of 8, at most 2^(s-1)) of every group. Together they
+    // do exactly runStages' butterflies.
     void (*innerBlocks)(int M, double* re, double* im, const double* stageCos,
                         const double* stageSin, int firstBlock, int lastBlock);
     void (*outerColumns)(int M, int s, double* re, double* im, const double* stageCos,

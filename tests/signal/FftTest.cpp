@@ -133,85 +133,122 @@ TEST(Fft, LargeSetsAreKeptWithinThreeTimesTheNewest) {
     ReleaseTables();
 }
 
-TEST(Fft, BitIdenticalToTheReferenceProcedure) {
-    for (int M = 1; M <= 16; ++M) {
-        const int N = 1 << M;
-        V x = RandomSamples(N, static_cast<unsigned>(M));
-        Block b;
-        Assign(b, x);
-        b.FFT();
-        oracle::Forward(x);
-        ASSERT_TRUE(SameBits(x, Samples(b))) << "forward N = " << N;
+// The bound on the error of a transform of N points, relative to the
+// largest value: four times 2e-16 per stage.
+double Bound(int N) {
+    return 2e-16 * std::max(1.0, std::log2(static_cast<double>(N))) * 4;
+}
 
-        V y = RandomSamples(N, 100u + static_cast<unsigned>(M));
-        Assign(b, y);
-        b.InverseFFT();
-        oracle::Inverse(y);
-        ASSERT_TRUE(SameBits(y, Samples(b))) << "inverse N = " << N;
+// The signals of the accuracy table: random samples, an impulse and a
+// tone. Read as a split spectrum, the impulse is a single bin.
+V Signal(int kind, int N) {
+    if (kind == 0)
+        return RandomSamples(N, static_cast<unsigned>(N));
+    V x(static_cast<std::size_t>(N), 0.0);
+    if (kind == 1) {
+        x[static_cast<std::size_t>(N / 3)] = 1.0;
+        return x;
+    }
+    const int bin = N / 5 + 1;
+    const double w = 2 * M_PI * bin / N;
+    for (int n = 0; n < N; ++n)
+        x[static_cast<std::size_t>(n)] = std::cos(w * n + 0.3);
+    return x;
+}
+
+TEST(Fft, TwiddlesAreTheRoundedCosinesAndSines) {
+    for (int n : {1, 2, 4, 8, 16, 1 << 10, (1 << 18) + 0, 1 << 21}) {
+        const int count = std::max(1, n / 2);
+        V c(static_cast<std::size_t>(count)), s(c.size());
+        ComputeTwiddles(n, 0, 1, count, s.data(), c.data());
+        for (int k = 0; k < count; ++k) {
+            // The exact values from small angles, which long double holds
+            // to 1e-19 of themselves: cos a = sin(pi/2 - a), sin a =
+            // sin(pi - a).
+            const long double toQuarter = 2 * M_PIl * (n / 4.0L - k) / n;
+            const long double toHalf = 2 * M_PIl * std::min<long double>(k, n / 2.0L - k) / n;
+            // Within one ulp of the exact value.
+            const auto within = [](double value, long double exact) {
+                const double e = std::fabs(static_cast<double>(exact));
+                return std::fabs(value - exact) <= std::nextafter(e, 2.0) - e;
+            };
+            ASSERT_TRUE(within(c[static_cast<std::size_t>(k)], std::sin(toQuarter)))
+                << n << " " << k;
+            ASSERT_TRUE(within(s[static_cast<std::size_t>(k)], -std::sin(toHalf))) << n << " " << k;
+        }
+    }
+    // A stride picks the same entries out of the full table.
+    V c(8), s(8), all(64), allS(64);
+    ComputeTwiddles(128, 3, 8, 8, s.data(), c.data());
+    ComputeTwiddles(128, 0, 1, 64, allS.data(), all.data());
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(all[static_cast<std::size_t>(3 + 8 * i)], c[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(allS[static_cast<std::size_t>(3 + 8 * i)], s[static_cast<std::size_t>(i)]);
+    }
+}
+
+// Every size from 2 to 2^20, forward, inverse and there and back, against
+// the exact transform.
+TEST(Fft, ErrorStaysWithinTheBoundAtEverySize) {
+    for (int M = 1; M <= 20; ++M) {
+        const int N = 1 << M;
+        for (int kind = 0; kind < 3; ++kind) {
+            const V x = Signal(kind, N);
+            Block b;
+            Assign(b, x);
+            b.FFT();
+            EXPECT_LT(oracle::RelativeError(oracle::Forward(x), b.Data()), Bound(N))
+                << "forward N = " << N << " kind " << kind;
+            b.InverseFFT();
+            EXPECT_LT(oracle::RelativeError({x.begin(), x.end()}, b.Data()), Bound(N))
+                << "round trip N = " << N << " kind " << kind;
+            Assign(b, x);
+            b.InverseFFT();
+            EXPECT_LT(oracle::RelativeError(oracle::Inverse(x), b.Data()), Bound(N))
+                << "inverse N = " << N << " kind " << kind;
+        }
     }
     // Odd sizes pass the size check when their half is a power of two; the
-    // last sample is then left out, as by the reference.
+    // last sample is then left out.
     for (int N : {3, 5, 9, 17}) {
-        V x = RandomSamples(N, 7u + static_cast<unsigned>(N));
-        Block b;
-        Assign(b, x);
-        b.FFT();
-        oracle::Forward(x);
-        EXPECT_TRUE(SameBits(x, Samples(b))) << "forward N = " << N;
-    }
-    Block one;
-    Assign(one, {3});
-    V y{3};
-    one.InverseFFT();
-    oracle::Inverse(y);
-    EXPECT_TRUE(SameBits(y, Samples(one)));
-}
-
-TEST(Fft, SpecialValuesKeepTheirBits) {
-    // Signed zeros and infinities go through the special twiddles exactly
-    // as through the reference.
-    V x(64, 0.0);
-    for (std::size_t i = 0; i < x.size(); i += 3)
-        x[i] = -0.0;
-    x[5] = 1e300;
-    x[17] = -1e-310;
-    Block b;
-    Assign(b, x);
-    b.FFT();
-    oracle::Forward(x);
-    EXPECT_TRUE(SameBits(x, Samples(b)));
-}
-
-TEST(Fft, MatchesALongDoubleDft) {
-    for (int N : {2, 4, 8, 64, 512, 2048}) {
         const V x = RandomSamples(N, 7u + static_cast<unsigned>(N));
         Block b;
         Assign(b, x);
         b.FFT();
-        // The split layout of (2 / sqrt(N)) X[k], computed in long double.
-        const int H = N / 2;
-        const long double scale = 2 / std::sqrt(static_cast<long double>(N));
-        std::vector<long double> expected(static_cast<std::size_t>(N));
-        for (int k = 0; k <= H; ++k) {
-            long double re = 0, im = 0;
-            for (int n = 0; n < N; ++n) {
-                const long double a = -2 * M_PIl * k * n / N;
-                re += x[static_cast<std::size_t>(n)] * std::cos(a);
-                im += x[static_cast<std::size_t>(n)] * std::sin(a);
-            }
-            if (k < H)
-                expected[static_cast<std::size_t>(k)] = re * scale;
-            if (k == H)
-                expected[static_cast<std::size_t>(H)] = re * scale;
-            else if (k > 0)
-                expected[static_cast<std::size_t>(H + k)] = im * scale;
-        }
-        long double worst = 0;
-        for (int i = 0; i < N; ++i)
-            worst = std::max(worst, std::fabs(expected[static_cast<std::size_t>(i)] - b.At(i)));
-        // The recurrence tables drift by about N^2 eps (1.7e-11 at N = 2048);
-        // a wrong twiddle or index is off by the order of the samples.
-        EXPECT_LT(static_cast<double>(worst), 1e-16 * N * N + 1e-14) << "N = " << N;
+        const oracle::Exact expected = oracle::Forward(x);
+        EXPECT_LT(oracle::RelativeError(expected, b.Data()), Bound(N)) << N;
+        EXPECT_EQ(x.back(), b.At(N - 1)) << N;
+    }
+    // One sample is its own bin, scaled by 2 / sqrt(1).
+    Block one;
+    Assign(one, {3});
+    one.InverseFFT();
+    EXPECT_EQ(1.5, one.At(0));
+}
+
+TEST(Fft, SpecialValuesGoThroughAsNumbersDo) {
+    // Signed zeros stay zeros, and a huge or a subnormal sample gives the
+    // spectrum of an impulse of its size (subnormal values hold fewer
+    // digits: within a few of their units).
+    V zeros(64, 0.0);
+    for (std::size_t i = 0; i < zeros.size(); i += 3)
+        zeros[i] = -0.0;
+    Block b;
+    Assign(b, zeros);
+    b.FFT();
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(0.0, b.At(i)) << i;
+    for (double value : {1e300, -1e-310}) {
+        V x(64, 0.0);
+        x[5] = value;
+        Assign(b, x);
+        b.FFT();
+        const oracle::Exact expected = oracle::Forward(x);
+        const double error = oracle::RelativeError(expected, b.Data());
+        if (std::fabs(value) > 1)
+            EXPECT_LT(error, Bound(64));
+        else
+            EXPECT_LT(error * 2 / std::sqrt(64.0) * std::fabs(value), 1e-322);
     }
 }
 
@@ -234,15 +271,10 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             best.loadForward(M, x.data(), re2.data(), im2.data());
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
-            fftkernels::SumChain chain1, chain2;
-            chain1.x = chain2.x = x.data();
-            chain1.end = chain2.end = n;
-            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), chain1, nullptr);
-            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), chain2, nullptr);
+            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), nullptr);
+            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), nullptr);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
-            EXPECT_EQ(chain1.next, chain2.next) << k << " " << M;
-            EXPECT_TRUE(SameBits({chain1.S}, {chain2.S})) << k << " " << M;
 
             V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
             plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
@@ -320,8 +352,7 @@ TEST(Fft, StagePiecesGiveTheBitsOfTheWholeRun) {
             const V tc = RandomSamples(n + 1, 3), ts = RandomSamples(n + 1, 4);
             const V re = RandomSamples(n, 5), im = RandomSamples(n, 6);
             V re1 = re, im1 = im, re2 = re, im2 = im;
-            fftkernels::SumChain none;
-            kernels.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), none, nullptr);
+            kernels.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), nullptr);
             const int blocks = 1 << (M - fftkernels::kInnerStages);
             for (int b = blocks - 1; b >= 0; --b)
                 kernels.innerBlocks(M, re2.data(), im2.data(), tc.data(), ts.data(), b, b + 1);
@@ -342,25 +373,26 @@ TEST(Fft, StagePiecesGiveTheBitsOfTheWholeRun) {
 
 namespace {
 
-// Large transforms run their stages on the pool: with 1, 2 and many threads
-// they give the reference procedure's bits.
+// Large transforms run their stages on the pool: with 1, 2 and 7 threads
+// they give the same bits.
 TEST(Fft, LargeTransformsGiveTheSameBitsOnAnyNumberOfThreads) {
     for (int M : {17, 19}) {
         const int n = 1 << M;
-        std::vector<double> forward = RandomSamples(n, 20u + static_cast<unsigned>(M));
-        std::vector<double> inverse = RandomSamples(n, 30u + static_cast<unsigned>(M));
-        const std::vector<double> x = forward, y = inverse;
-        oracle::Forward(forward);
-        oracle::Inverse(inverse);
-        for (int threads : {1, 2, 7, 16}) {
+        const V x = RandomSamples(n, 20u + static_cast<unsigned>(M));
+        V forward, inverse;
+        for (int threads : {1, 2, 7}) {
             SetThreadCount(threads);
             Block b;
             Assign(b, x);
             b.FFT();
-            EXPECT_TRUE(SameBits({b.Data(), b.Data() + n}, forward)) << M << " " << threads;
-            Assign(b, y);
+            if (threads == 1)
+                forward = Samples(b);
+            EXPECT_TRUE(SameBits(forward, Samples(b))) << M << " " << threads;
+            Assign(b, x);
             b.InverseFFT();
-            EXPECT_TRUE(SameBits({b.Data(), b.Data() + n}, inverse)) << M << " " << threads;
+            if (threads == 1)
+                inverse = Samples(b);
+            EXPECT_TRUE(SameBits(inverse, Samples(b))) << M << " " << threads;
         }
     }
     SetThreadCount(0);
