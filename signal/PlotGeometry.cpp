@@ -38,8 +38,11 @@ int ColumnEnd(int c, int width, PlotSpan span) {
     constexpr int kSinglePrecisionSteps = 1 << 24;
     long long e;
     if (steps < kSinglePrecisionSteps) {
+        // The scale is held in single precision; the quotient is taken in
+        // double, so that a boundary whose exact quotient lies just below a
+        // half is not rounded up.
         const float xs = static_cast<float>(width) / static_cast<float>(steps);
-        e = TruncatePixel(static_cast<float>(c + 1) / xs + 0.5);
+        e = TruncatePixel(static_cast<double>(c + 1) / static_cast<double>(xs) + 0.5);
     } else {
         // The nearest sample to (c + 1) * steps / width, halves rounded up.
         const long long twice = 2LL * (c + 1) * steps + width;

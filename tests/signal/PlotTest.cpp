@@ -239,6 +239,49 @@ TEST(PlotGeometry, ColumnsCoverTheSpan) {
     EXPECT_EQ(100000, ColumnEnd(0, 1000, {0, 99999999}));
 }
 
+// Column c of a stroke plot ends at the sample nearest to (c + 1) / xs, with
+// xs = W / L in single precision and the quotient exact: the largest k with
+// (k - 1/2) * xs <= c + 1 (exact in double: 2k - 1 and xs have 25 and 24
+// bits). A single sample raised to 1 shows which strokes reach it: those of
+// the columns from whose start to whose end it lies.
+TEST(BlockDraw, ColumnBoundariesFollowTheExactQuotient) {
+    struct Case {
+        int width;
+        int samples;
+    };
+    for (const Case c : {Case{320, 5000}, Case{300, 10000}, Case{640, 3001}, Case{997, 20000}}) {
+        const int last = c.samples - 1;
+        const double xs =
+            static_cast<double>(static_cast<float>(c.width) / static_cast<float>(last));
+        std::vector<int> ends;
+        for (int col = 0; col < c.width; ++col) {
+            int k = static_cast<int>((col + 1) / xs) + 1;
+            while ((2.0 * k - 1) * xs > 2.0 * (col + 1))
+                --k;
+            ends.push_back(std::min(k, last));
+        }
+        Block b;
+        Assign(b, std::vector<double>(static_cast<size_t>(c.samples), 0.0));
+        for (int col = 0; col + 1 < c.width; ++col) {
+            for (const int spike : {ends[col], ends[col] + 1}) {
+                if (spike > last)
+                    continue;
+                b.At(spike) = 1;
+                const std::vector<CanvasOp> strokes =
+                    DrawBlock(b, -1, 1, {0, 0, c.width, 200}).Lines(kBlack);
+                b.At(spike) = 0;
+                ASSERT_EQ(static_cast<size_t>(c.width), strokes.size());
+                const bool reaches = strokes[col].rect.top == kMargin;
+                const bool nextReaches = strokes[col + 1].rect.top == kMargin;
+                ASSERT_EQ(spike == ends[col], reaches)
+                    << c.width << " x " << c.samples << " column " << col << " sample " << spike;
+                ASSERT_TRUE(nextReaches) << c.width << " x " << c.samples << " column " << col + 1
+                                         << " sample " << spike;
+            }
+        }
+    }
+}
+
 TEST(PlotDraw, FrameAloneHasNoCurveAndNoLabels) {
     RecordingCanvas c;
     EXPECT_EQ(kMargin, DrawPlotFrame(c, kRect, 10, 10));
