@@ -10,7 +10,7 @@
 #include <vector>
 
 bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
-               std::string& output) {
+               std::string& output, const PrintedOutput& printed) {
     std::string variablesText = variables.Text();
 
     std::vector<TStatement> statements;
@@ -32,6 +32,7 @@ bool RunScript(TSession& session, const std::string& script, int& failOffset, IL
     TRunControl& control = session.Control;
     const int count = static_cast<int>(statements.size());
     int k = 0;
+    size_t shown = output.size();
     try {
         for (; k < count; ++k) {
             const TStatement& statement = statements[static_cast<std::size_t>(k)];
@@ -40,6 +41,10 @@ bool RunScript(TSession& session, const std::string& script, int& failOffset, IL
             ok = statement.text[0] == '!'
                      ? RunCommandStatement(session, statement.text, output, variablesText)
                      : RunExpressionStatement(session, statement.text, output, variablesText);
+            if (printed && output.size() > shown) {
+                printed(std::string_view(output).substr(shown));
+                shown = output.size();
+            }
             if (!ok) {
                 failOffset = statement.offset;
                 break;

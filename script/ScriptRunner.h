@@ -2,7 +2,9 @@
 // Runs a script: cuts it into statements (";" and line breaks outside
 // brackets), runs each expression statement or "!" command in order, and
 // stops at the first one that fails.
+#include <functional>
 #include <string>
+#include <string_view>
 
 class TSession;
 
@@ -27,14 +29,20 @@ public:
 // written back and the output gathered so far stays in `output`; then the
 // error is rethrown for the caller to show.
 //
+// `printed`, when given, is called on the running thread after each statement
+// that added to `output`, with the bytes it added, so that a caller can show
+// them while the run goes on. What the run appends after its last statement
+// (a stop's "Stopped", a bracket error) comes only in `output`.
+//
 // The session's run control is polled before every statement and inside
 // long functions. A stop request ends the run there like a failure: the
 // line "Stopped" is appended, the variables list is written back,
 // `failOffset` is the offset of the statement that was running, and the
 // signals are as that statement found them. The control is not cleared
 // here: its owner clears it before the run.
+using PrintedOutput = std::function<void(std::string_view printed)>;
 bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
-               std::string& output);
+               std::string& output, const PrintedOutput& printed = {});
 
 // The 1-based line and column of byte `offset` of `script`, as the editor
 // counts them: CR LF, LF and CR each end a line.

@@ -8,6 +8,7 @@
 #include "script/VariablesFile.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
+#include "ui/LiveOutput.h"
 #include "ui/OptionsForm.h"
 #include "ui/RunPanel.h"
 #include "ui/ScriptEditor.h"
@@ -201,6 +202,7 @@ struct TScriptRun {
     std::string script;
     TLineList variables;
     std::string output;
+    TLiveOutput live;
     int failOffset = 0;
     bool ok = false;
 };
@@ -214,14 +216,25 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     run->script = std::move(text);
     run->variables.SetText(m_VarsLines.Text());
     TSession& session = AppSession();
+    // What the statements print reaches the pane on each progress tick.
+    auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
+        const std::string printed = run->live.Take();
+        if (!printed.empty())
+            AppendOutput(printed);
+    });
     AppRunner().Start(
         [run, &session] {
-            run->ok = RunScript(session, run->script, run->failOffset, run->variables, run->output);
+            run->ok =
+                RunScript(session, run->script, run->failOffset, run->variables, run->output,
+                          [&live = run->live](std::string_view printed) { live.Add(printed); });
         },
-        [this, run, finished = std::move(finished)](std::exception_ptr error) {
+        [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
+            disconnect(showPrinted);
             m_VarsLines.SetText(run->variables.Text());
-            if (!run->output.empty())
-                AppendOutput(run->output);
+            std::string rest = run->live.Take();
+            rest += std::string_view(run->output).substr(run->live.Taken());
+            if (!rest.empty())
+                AppendOutput(rest);
             RunHandler(this, [&] {
                 if (error)
                     std::rethrow_exception(error);

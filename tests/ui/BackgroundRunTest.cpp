@@ -94,6 +94,7 @@ private slots:
     void progressText();
     void aStopEndsALongRunAtOnce_data();
     void aStopEndsALongRunAtOnce();
+    void outputAppearsWhileTheRunGoesOn();
     void closingDuringARunAsksThenStopsAndCloses();
     void execRunsInTheBackgroundAndStops();
     void questionsOfTheWorkerAppearOnTheWindowThread();
@@ -101,8 +102,9 @@ private slots:
 
 private:
     void Show();
-    // Starts kLongScript with F5 and waits until the convolution runs.
-    void StartLongRun();
+    // Starts `script` with F5 and waits until its statement `statement` (the
+    // convolution of kLongScript) runs.
+    void StartLongRun(const QString& script = kLongScript, int statement = 6);
     // Runs `text` as File/Run does and waits for its end.
     void RunToEnd(const QString& text);
 
@@ -127,11 +129,11 @@ void BackgroundRunTest::Show() {
     QVERIFY(QTest::qWaitForWindowActive(SourceForm));
 }
 
-void BackgroundRunTest::StartLongRun() {
-    SourceForm->SourceMemo->setPlainText(kLongScript);
+void BackgroundRunTest::StartLongRun(const QString& script, int statement) {
+    SourceForm->SourceMemo->setPlainText(script);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
     QVERIFY(AppRunner().Busy());
-    QTRY_VERIFY_WITH_TIMEOUT(AppSession().Control.GetProgress().statement == 6, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(AppSession().Control.GetProgress().statement == statement, 30000);
 }
 
 void BackgroundRunTest::RunToEnd(const QString& text) {
@@ -224,6 +226,18 @@ void BackgroundRunTest::aStopEndsALongRunAtOnce() {
     // Escape has its old meaning again: nothing in the main window.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Escape);
     QVERIFY(SourceForm->isVisible());
+}
+
+// What the statements before the long one printed is in the output pane
+// while it runs, and only once when the run has ended.
+void BackgroundRunTest::outputAppearsWhileTheRunGoesOn() {
+    Show();
+    StartLongRun(QStringLiteral("x*2\n") + kLongScript + QStringLiteral("\nx"), 7);
+    QTRY_COMPARE(SourceForm->OutputMemo->toPlainText(), QStringLiteral("0\n"));
+    QVERIFY(AppRunner().Busy());
+    AppRunner().RequestStop();
+    AppRunner().WaitForEnd();
+    QCOMPARE(SourceForm->OutputMemo->toPlainText(), QStringLiteral("0\nStopped\n"));
 }
 
 void BackgroundRunTest::closingDuringARunAsksThenStopsAndCloses() {
