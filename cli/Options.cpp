@@ -8,7 +8,8 @@
 const char* const kUsage =
     "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
     "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
-    "                  [--decimal-separator .|,] [--progress] [--threads N] SCRIPT|-\n";
+    "                  [--decimal-separator .|,] [--progress] [--threads N]\n"
+    "                  [--strict] SCRIPT|-\n";
 
 namespace {
 
@@ -81,6 +82,8 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             options.listSignals = true;
         } else if (arg == "--progress") {
             options.progress = true;
+        } else if (arg == "--strict") {
+            options.strict = true;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

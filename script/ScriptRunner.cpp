@@ -1,5 +1,6 @@
 #include "script/ScriptRunner.h"
 
+#include "eval/Evaluator.h"
 #include "platform/Errors.h"
 #include "platform/RunControl.h"
 #include "script/Commands.h"
@@ -28,9 +29,23 @@ bool RunScript(TSession& session, const std::string& script, int& failOffset, IL
         return false;
     }
 
+    const int count = static_cast<int>(statements.size());
+    if (session.StrictNames && count > 0) {
+        // Under strict names the commands before the first expression
+        // statement read the names of the variables list as well.
+        try {
+            TEvaluator loader(session);
+            loader.LoadVariables(variablesText);
+        } catch (const MessageError& error) {
+            output += error.what();
+            output += "\r\n";
+            failOffset = statements.front().offset;
+            return false;
+        }
+    }
+
     bool ok = true;
     TRunControl& control = session.Control;
-    const int count = static_cast<int>(statements.size());
     int k = 0;
     size_t shown = output.size();
     try {

@@ -34,6 +34,10 @@ public:
 // them while the run goes on. What the run appends after its last statement
 // (a stop's "Stopped", a bracket error) comes only in `output`.
 //
+// Under the session's StrictNames the table is loaded from the variables
+// list before the first statement, so that every statement, commands
+// included, reads the names the list gives.
+//
 // The session's run control is polled before every statement and inside
 // long functions. A stop request ends the run there like a failure: the
 // line "Stopped" is appended, the variables list is written back,

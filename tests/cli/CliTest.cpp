@@ -107,6 +107,21 @@ TEST_F(CliTest, CommandsBeforeTheFirstExpressionStatementReadEAndPi) {
     }
 }
 
+// --strict: a name neither the variables file nor a statement gave a value
+// fails the statement that reads it; without it the name reads 0.
+TEST_F(CliTest, StrictNamesFailTheStatementReadingAnUnknownName) {
+    WriteFile(m_Dir / "in.txt", "a=2\r\n");
+    const std::string vars = "--vars " + (m_Dir / "in.txt").string() + " --save-vars - ";
+    Result r = Run("--strict " + vars + "-", "!create(t; a)\nb=a*3\nb\nc=b+zz\nc\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "6\r\nzz is not defined\r\nPi=3.14159265358979\r\na=2\r\nb=6\r\n"
+                     "e=2.71828182845905\r\n");
+    EXPECT_EQ(r.err, "-:4:1: statement failed\n");
+    r = Run(vars + "-", "c=zz+1\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("zz=0\r\n"), std::string::npos);
+}
+
 TEST_F(CliTest, APlatformErrorExitsWithTwoAndKeepsTheOutput) {
     Result r = Run("--save-vars - -", "a=1\n7\nb=10^400\n");
     EXPECT_EQ(r.status, 2);

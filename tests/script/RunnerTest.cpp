@@ -137,6 +137,15 @@ TEST_F(RunnerTest, StrictNamesFailTheStatementThatReadsAnUnknownName) {
         EXPECT_EQ(r.offset, c.offset) << c.script;
         EXPECT_EQ(r.variables.find("zz="), std::string::npos) << c.script;
     }
+    // The commands before the first expression statement read the list too.
+    SetUp();
+    m_Vars.SetText("n=4\r\n");
+    EXPECT_TRUE(Run("!create(s; n)").ok);
+    ASSERT_NE(DataManager.FindBlock("s"), nullptr);
+    EXPECT_EQ(DataManager.FindBlock("s")->GetSize(), 4);
+    m_Vars.SetText("n1=4\r\n");
+    EXPECT_EQ(Run("!create(s; 2)").output, "Invalid variable name 'n1'\r\n");
+
     m_Session.ResetRunState();
     EXPECT_TRUE(m_Session.StrictNames);
     m_Session.StrictNames = false;
