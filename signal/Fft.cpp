@@ -1,9 +1,12 @@
 // The forward and inverse transforms of Block and their table cache.
 //
-// Radix-2 decimation in time with special twiddles at 0, pi/4, pi/2 and
-// 3 pi/4, scaling by 1/sqrt(n), and (forward) the real post-processing of a
-// half-length transform. Every twiddle is cos and sin of its angle rounded
-// once (see ComputeTwiddles), so the error stays near the rounding of the
+// Both directions run one complex transform of half the length: radix-2
+// decimation in time with special twiddles at 0, pi/4, pi/2 and 3 pi/4. The
+// forward one packs the samples in pairs as complex points and separates
+// the bins afterwards (the real post-processing); the inverse one combines
+// the bins into the points of that packed form first (the pre-processing,
+// fused with the bit-reversed load), so both share one set of tables. Every twiddle is cos and sin
+// of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
 // reversal is fused with the loading of the work arrays (and, inverse, with
 // the conjugation), the scaling is applied where the scaled values are first
@@ -99,11 +102,12 @@ private:
     std::vector<long double> m_CoarseCos, m_CoarseSin, m_FineCos, m_FineSin;
 };
 
-// The tables of one size and direction. Per-stage twiddles: the stage with
-// half-span b reads index b + j; the upper half (from n / 2) is the
-// recurrence table itself. Forward only: cos and -sin of pi k / H for odd
-// k, at (k - 1) / 2; the post-processing needs these directly, so they are
-// computed once here. The tables never change once built; beside them the
+// The tables of one size N, for both directions. Per-stage twiddles of
+// the H = N / 2 point transform: the stage with half-span b reads index
+// b + j; the upper half (from H / 2) is the table of 2 pi k / H itself,
+// whose entries are also the even twiddles of the post- and pre-processing.
+// Their odd twiddles, cos and -sin of pi k / H for odd k, are at
+// (k - 1) / 2. The tables never change once built; beside them the
 // set keeps one work array of its size for the next transform, so that a
 // series of transforms does not allocate and fault it in every time.
 struct TFftTables {
@@ -119,7 +123,6 @@ struct TFftTables {
     }
 
     int N = 0;
-    int direction = 0;
     std::size_t bytes = 0; // tables and work array
     std::size_t workCount = 0;
     double* StageCos = nullptr;
@@ -135,13 +138,12 @@ double* Table(TFftTables& t, std::size_t count) {
     return AllocateUninitialized(count);
 }
 
-std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
+std::shared_ptr<const TFftTables> BuildTables(int N) {
     auto t = std::make_shared<TFftTables>();
     t->N = N;
-    t->direction = direction;
-    t->workCount = 2 * static_cast<std::size_t>(direction == 0 ? N / 2 : N);
+    t->workCount = 2 * static_cast<std::size_t>(N / 2);
     t->bytes = t->workCount * sizeof(double);
-    const int n = direction == 0 ? N / 2 : N;
+    const int n = N / 2;
     const int half = n / 2;
     t->StageCos = Table(*t, static_cast<std::size_t>(n) + 1);
     t->StageSin = Table(*t, static_cast<std::size_t>(n) + 1);
@@ -154,30 +156,33 @@ std::shared_ptr<const TFftTables> BuildTables(int N, int direction) {
             t->StageSin[b + j] = t->StageSin[half + step * j];
         }
     }
-    if (direction == 0) {
-        const int H = n;
-        t->PostCos = Table(*t, static_cast<std::size_t>(H / 2) + 1);
-        t->PostSin = Table(*t, static_cast<std::size_t>(H / 2) + 1);
-        ComputeTwiddles(2 * H, 1, 2, H / 2, t->PostSin, t->PostCos);
-    }
+    const int H = n;
+    t->PostCos = Table(*t, static_cast<std::size_t>(H / 2) + 1);
+    t->PostSin = Table(*t, static_cast<std::size_t>(H / 2) + 1);
+    ComputeTwiddles(2 * H, 1, 2, H / 2, t->PostSin, t->PostCos);
     return t;
+}
+
+fftkernels::PostTwiddles PostTwiddlesOf(const TFftTables& t) {
+    const int quarter = t.N / 4;
+    return {t.StageCos + quarter, t.StageSin + quarter, t.PostCos, t.PostSin};
 }
 
 class TTableCache {
 public:
-    // The set for N points in `direction`, built unless cached. The build
+    // The set for N points, built unless cached. The build
     // runs outside the lock, so transforms of other sizes go on meanwhile.
-    std::shared_ptr<const TFftTables> Get(int N, int direction) {
+    std::shared_ptr<const TFftTables> Get(int N) {
         {
             const std::lock_guard<std::mutex> lock(m_Mutex);
             for (auto it = m_Sets.begin(); it != m_Sets.end(); ++it) {
-                if ((*it)->N == N && (*it)->direction == direction) {
+                if ((*it)->N == N) {
                     m_Sets.splice(m_Sets.begin(), m_Sets, it);
                     return m_Sets.front();
                 }
             }
         }
-        std::shared_ptr<const TFftTables> built = BuildTables(N, direction);
+        std::shared_ptr<const TFftTables> built = BuildTables(N);
         m_lBuilds.fetch_add(1, std::memory_order_relaxed);
         const std::lock_guard<std::mutex> lock(m_Mutex);
         m_Sets.push_front(built);
@@ -328,7 +333,7 @@ Block& Block::FFT(TRunControl* control) {
     const int N = m_iSize;
     const int H = N / 2;
     const int M = PowerOfTwoExponent(H);
-    const std::shared_ptr<const TFftTables> tables = Cache().Get(N, 0);
+    const std::shared_ptr<const TFftTables> tables = Cache().Get(N);
 
     // The block is only written by the post-processing, after the last poll.
     double* x = m_pData;
@@ -347,9 +352,7 @@ Block& Block::FFT(TRunControl* control) {
     // The block is being written: no stop from here on.
     if (H >= 2)
         InPieces(H, [&](int begin, int end) {
-            fftkernels::Best().postProcess(H, dr, di, c, h, tables->StageCos + H / 2,
-                                           tables->StageSin + H / 2, tables->PostCos,
-                                           tables->PostSin, x, begin, end);
+            fftkernels::Best().postProcess(H, dr, di, c, h, PostTwiddlesOf(*tables), x, begin, end);
         });
     x[H] = nyquist;
 
@@ -364,32 +367,28 @@ Block& Block::InverseFFT(TRunControl* control) {
     const int N = m_iSize;
     const int H = N / 2;
     const int M = PowerOfTwoExponent(N);
-    const std::shared_ptr<const TFftTables> tables = Cache().Get(N, 1);
-
     double* y = m_pData;
-    const TWorkArray work(*tables);
-    double* dr = work.data;
-    double* di = work.data + N;
-    const double e = y[H] / std::sqrt(static_cast<double>(N)) * 0.5;
-    // Sample 0 enters halved; it is put back as it was if the run stops
-    // before the block is written.
-    const double y0 = y[0];
-    y[0] *= 0.5;
-    // Bins H .. N-1 are empty; the imaginary parts enter conjugated.
-    fftkernels::Best().loadInverse(M, y, dr, di);
-    try {
-        RunStages(M, dr, di, *tables, control);
-    } catch (const RunStopped&) {
-        y[0] = y0;
-        throw;
+    if (N == 1) {
+        // One sample is its own bin.
+        y[0] *= 0.5;
+    } else {
+        const std::shared_ptr<const TFftTables> tables = Cache().Get(N);
+        // The block is only written after the last poll.
+        const TWorkArray work(*tables);
+        double* dr = work.data;
+        double* di = work.data + H;
+        fftkernels::Best().loadInverse(M - 1, y, dr, di, PostTwiddlesOf(*tables));
+        RunStages(M - 1, dr, di, *tables, control);
+        // Point n holds samples 2n and 2n + 1, conjugated; its scale is
+        // 1 / sqrt(N) of the spectrum's halved bins.
+        const double c = 0.5 / std::sqrt(static_cast<double>(N));
+        InPieces(H, [&](int begin, int end) {
+            for (int n = begin; n < end; ++n) {
+                y[2 * n] = dr[n] * c;
+                y[2 * n + 1] = di[n] * -c;
+            }
+        });
     }
-    const double c = std::fabs(-1.0 / std::sqrt(static_cast<double>(N)));
-    // Adding -e is subtracting e, to the bit.
-    const double plusMinus[2] = {e, -e};
-    InPieces(N, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            y[i] = dr[i] * c + plusMinus[i & 1];
-    });
 
     m_dInterval = 1 / (N * m_dInterval);
     m_eDomain = dmTime;

@@ -2,13 +2,12 @@
 // Internals of the transform shared by Block::FFT, Block::InverseFFT and the
 // tests: the size check and the twiddle-table cache.
 //
-// The tables of one size and one direction (0 forward, 1 inverse) are built
-// once into an immutable set and shared by every transform that needs them,
-// on any thread: the cache hands sets out under a lock as shared pointers,
-// so a set another transform still reads is never freed. It keeps the sets
-// used last: at most four, and beyond 32 MiB no more than three times the
-// size of the set just used, so alternating transforms and inverses of one
-// size build their tables once. Each set also keeps the work array of its
+// The tables of one size serve both directions. They are built once into an
+// immutable set and shared by every transform that needs them, on any
+// thread: the cache hands sets out under a lock as shared pointers, so a set
+// another transform still reads is never freed. It keeps the sets used last:
+// at most four, and beyond 32 MiB no more than three times the size of the
+// set just used. Each set also keeps the work array of its
 // last transform for the next one. The cache is emptied when the memory
 // budget runs out and by CTablesKiller at program exit.
 // Any thread may call these functions.

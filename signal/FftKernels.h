@@ -12,13 +12,24 @@ class TRunControl;
 
 namespace fftkernels {
 
+// The twiddles (e, f) = (cos, -sin) of pi k / H of the real post- and
+// pre-processing of an H-point transform: even k at evenCos/evenSin[k / 2]
+// (the last stage's table), odd k at oddCos/oddSin[k / 2].
+struct PostTwiddles {
+    const double* evenCos;
+    const double* evenSin;
+    const double* oddCos;
+    const double* oddSin;
+};
+
 struct Kernels {
     // The forward transform's input in bit-reversed order: point i of the
     // 2^M-point transform is (x[2i], x[2i+1]).
     void (*loadForward)(int M, const double* x, double* re, double* im);
-    // The inverse transform's input in bit-reversed order and conjugated:
-    // point i is (y[i], -y[H + i]) below H = 2^M / 2 and (0, -0) above.
-    void (*loadInverse)(int M, const double* y, double* re, double* im);
+    // The inverse transform's input in bit-reversed order: the 2^M = H
+    // points, conjugated, whose transform interleaves the samples, made
+    // from the split spectrum y of 2H samples (see the source).
+    void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w);
     // All stages 1 .. M of an in-place decimation-in-time transform of
     // n = 2^M points whose input is already in bit-reversed order. Polls
     // the run control (when not null) between blocks and between the stages
@@ -30,8 +41,7 @@ struct Kernels {
     // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
     // that pieces can run on several threads.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
-                        const double* evenCos, const double* evenSin, const double* oddCos,
-                        const double* oddSin, double* out, int kBegin, int kEnd);
+                        PostTwiddles w, double* out, int kBegin, int kEnd);
     // y[i] = sum over t = 0 .. taps - 1, ascending, of w[t] x[i + t], for
     // i = 0 .. count - 1; the sum starts from y[i] when accumulating, else
     // from +0.0, so that a long sum may be made in consecutive tap ranges.

@@ -88,25 +88,26 @@ TEST(Fft, IntervalAndUnitFollowTheDomain) {
     }
 }
 
-TEST(Fft, TablesAreBuiltOncePerSizeAndDirectionWhileCached) {
+TEST(Fft, TablesAreBuiltOncePerSizeWhileCached) {
     ReleaseTables();
     Block b(8);
     b.FFT();
     const long builds = FftTableBuilds();
     b.FFT();
     EXPECT_EQ(builds, FftTableBuilds());
-    // Alternating directions of one size build the inverse's tables once.
+    // Both directions of one size share the set.
     b.InverseFFT();
     b.FFT();
     b.InverseFFT();
-    EXPECT_EQ(builds + 1, FftTableBuilds());
+    EXPECT_EQ(builds, FftTableBuilds());
     Block c(16);
-    c.FFT();
-    EXPECT_EQ(builds + 2, FftTableBuilds());
-    // Four sets are kept: two more sizes push out the sets of 8 points.
-    Block d(32), e(64);
+    c.InverseFFT();
+    EXPECT_EQ(builds + 1, FftTableBuilds());
+    // Four sets are kept: three more sizes push out the set of 8 points.
+    Block d(32), e(64), f(128);
     d.FFT();
     e.FFT();
+    f.FFT();
     b.FFT();
     EXPECT_EQ(builds + 5, FftTableBuilds());
     ReleaseTables();
@@ -116,19 +117,17 @@ TEST(Fft, TablesAreBuiltOncePerSizeAndDirectionWhileCached) {
 
 TEST(Fft, LargeSetsAreKeptWithinThreeTimesTheNewest) {
     ReleaseTables();
-    // 2^21 points: 1.5 x 8N bytes forward, 2 x 8N inverse; both fit in
-    // three times either, so alternating keeps both.
+    // 2^21 points: 2.5 x 8N bytes with the work array, more than 32 MiB.
     Block big(1 << 21);
     big.FFT();
-    big.InverseFFT();
     const long builds = FftTableBuilds();
     big.FFT();
     big.InverseFFT();
     EXPECT_EQ(builds, FftTableBuilds());
-    // A small set used last keeps the large ones only up to 32 MiB.
+    // A small set used last keeps the large one only up to 32 MiB.
     Block small(8);
     small.FFT();
-    big.FFT();
+    big.InverseFFT();
     EXPECT_EQ(builds + 2, FftTableBuilds());
     ReleaseTables();
 }
@@ -262,9 +261,10 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             const int n = 1 << M;
             const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
             const V x = RandomSamples(2 * n, 5);
+            const fftkernels::PostTwiddles w = {tc.data(), ts.data(), tc.data() + 1, ts.data() + 1};
             V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
-            plain.loadInverse(M, x.data(), re1.data(), im1.data());
-            best.loadInverse(M, x.data(), re2.data(), im2.data());
+            plain.loadInverse(M, x.data(), re1.data(), im1.data(), w);
+            best.loadInverse(M, x.data(), re2.data(), im2.data(), w);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
             plain.loadForward(M, x.data(), re1.data(), im1.data());
@@ -277,13 +277,11 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
             V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
-            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
-                              tc.data() + 1, ts.data() + 1, out1.data(), 0, n);
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out1.data(), 0, n);
             // In pieces, backwards.
             for (int end = n; end > 0; end -= std::min(end, 24))
-                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tc.data(), ts.data(),
-                                 tc.data() + 1, ts.data() + 1, out2.data(), std::max(0, end - 24),
-                                 end);
+                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(),
+                                 std::max(0, end - 24), end);
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
 
             const int taps = M * 7;
