@@ -19,7 +19,7 @@ struct FormulaRun {
     FormulaRun(int n, const std::string& expression) {
         auto signal = std::make_unique<TBlock>(n, 1.0 / 44100, "sec");
         session.DataManager.AddSignal(signal.release(), "s");
-        TEvaluator reset(session); // e and Pi
+        ResetVariables(session);
         formula = session.FuncManager.FindFunction("Formula");
         formula->SetParamAt(0, "s");
         formula->SetParamAt(1, expression);

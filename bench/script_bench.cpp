@@ -2,10 +2,8 @@
 // 100000 statements run through RunScript, and the same scripts run by
 // tondra-run and by GNU Octave (when installed) as whole processes, with
 // each program's start-up measured alone so that it can be subtracted.
-#include "eval/Evaluator.h"
-#include "script/LineList.h"
-#include "script/ScriptRunner.h"
 #include "script/Session.h"
+#include "tests/support/FreshRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +30,8 @@ void BM_RunScript(benchmark::State& state) {
     std::string script = Repeat(kStatementsOf[state.range(0)]);
     TSession session;
     for (auto _ : state) {
-        session.Reset();
-        TLineList variables;
-        variables.SetText(TEvaluator(session).SaveVariables());
         std::string output;
-        int offset = 0;
-        if (!RunScript(session, script, offset, variables, output))
+        if (!RunFresh(session, script, output))
             state.SkipWithError("the script failed");
         benchmark::DoNotOptimize(output);
     }

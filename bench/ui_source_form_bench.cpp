@@ -3,10 +3,8 @@
 // real window on the offscreen platform. References measured in the same
 // run: filling a bare QPlainTextEdit with the same text (Qt's own floor for
 // showing it) and RunScript on the same bytes without a window.
-#include "eval/Evaluator.h"
-#include "script/LineList.h"
-#include "script/ScriptRunner.h"
 #include "script/Session.h"
+#include "tests/support/FreshRun.h"
 #include "ui/Dialogs.h"
 #include "ui/Forms.h"
 #include "ui/ScriptText.h"
@@ -126,12 +124,8 @@ void BM_ReferenceRunScript(benchmark::State& state) {
     std::string script = ScriptBytes(EditorTextFromFile(Fixture().bytes));
     TSession session;
     for (auto _ : state) {
-        session.Reset();
-        TLineList variables;
-        variables.SetText(TEvaluator(session).SaveVariables());
         std::string output;
-        int offset = 0;
-        if (!RunScript(session, script, offset, variables, output))
+        if (!RunFresh(session, script, output))
             state.SkipWithError("the script failed");
         benchmark::DoNotOptimize(output);
     }

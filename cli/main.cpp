@@ -109,9 +109,9 @@ std::optional<std::string> ReadScript(const std::string& fileName) {
 // them; then fills `variables` from --vars, or from that table. False, after
 // saying why, when the --vars file cannot be read.
 bool ReadVariables(const RunOptions& options, TSession& session, TLineList& variables) {
-    TEvaluator reset(session);
+    const std::string reset = ResetVariables(session);
     if (!options.varsFile) {
-        variables.SetText(reset.SaveVariables());
+        variables.SetText(reset);
         return true;
     }
     std::string reason;

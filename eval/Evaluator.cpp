@@ -58,7 +58,7 @@ void InsertNode(TNode* root, std::unique_ptr<TNode>& n) {
 } // namespace
 
 TEvaluator::TEvaluator(TRunState& state) : m_State(state) {
-    LoadVariables(std::string());
+    ResetVariables(state);
 }
 
 std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text,

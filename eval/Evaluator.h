@@ -18,7 +18,7 @@ struct TRunState;
 
 class TEvaluator {
 public:
-    // No tree; resets the variable table to e and Pi.
+    // No tree; resets the variable table to e and Pi (ResetVariables).
     explicit TEvaluator(TRunState& state);
     // Parses `text`; throws MessageError on a parse error.
     TEvaluator(TRunState& state, const std::string& text);
@@ -44,6 +44,11 @@ private:
     TRunState& m_State;
     TNode* m_pRoot = nullptr;
 };
+
+// Resets the state's variable table to e and Pi, as the main window's
+// creation leaves it (LoadVariables of the empty text), and returns the
+// table's variables text.
+std::string ResetVariables(TRunState& state);
 
 // Parses `text` (trimmed first) into a tree whose nodes use `state`;
 // `binder`, when given, may supply nodes of its own for names and sample

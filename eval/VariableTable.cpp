@@ -167,17 +167,32 @@ void TEvaluator::LoadVariables(const std::string& text) {
     SetConstant(table, "Pi", kPi);
 }
 
-std::string TEvaluator::SaveVariables() const {
+namespace {
+
+std::string TableText(VariableTable& table) {
     size_t length = 0;
-    for (auto& [name, variable] : m_State.Variables)
+    for (auto& [name, variable] : table)
         length += name.size() + TextOf(variable).size() + 3;
     std::string text;
     text.reserve(length);
-    for (auto& [name, variable] : m_State.Variables) {
+    for (auto& [name, variable] : table) {
         text += name;
         text += '=';
         text += TextOf(variable);
         text += "\r\n";
     }
     return text;
+}
+
+} // namespace
+
+std::string ResetVariables(TRunState& state) {
+    state.Variables.clear();
+    SetConstant(state.Variables, "e", kE);
+    SetConstant(state.Variables, "Pi", kPi);
+    return TableText(state.Variables);
+}
+
+std::string TEvaluator::SaveVariables() const {
+    return TableText(m_State.Variables);
 }

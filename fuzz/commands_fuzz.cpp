@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetUserInterface(&ui);
     TSession& session = FreshSession();
     TLineList variables;
-    variables.SetText(TEvaluator(session).SaveVariables());
+    variables.SetText(ResetVariables(session));
     std::string output;
     int offset = 0;
     try {

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // an input always runs the same way.
     SetDecimalSeparator(size > 0 && (data[size - 1] & 1) != 0 ? ',' : '.');
     TLineList variables;
-    variables.SetText(TEvaluator(session).SaveVariables());
+    variables.SetText(ResetVariables(session));
     const std::string script(reinterpret_cast<const char*>(data), size);
     std::string output;
     int failOffset = -1;

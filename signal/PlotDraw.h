@@ -1,7 +1,7 @@
 #pragma once
-// Drawing pieces of the signal plot besides the curve (Block::Draw draws the
-// whole plot): the empty plot for signals too short to draw, and the XOR
-// marker cross.
+// The drawing of the signal plot (signal/PlotDraw.cpp): the frame and grid
+// (alone, the empty plot of a signal too short to draw), the whole plot
+// that Block::Draw draws, and the XOR marker cross.
 #include "platform/Canvas.h"
 #include "signal/PlotGeometry.h"
 

@@ -323,10 +323,7 @@ void TSourceForm::VarsListBoxDblClick() {
 }
 
 void TSourceForm::Clear2Click() {
-    RunHandler(this, [this] {
-        TEvaluator evaluator(AppSession());
-        m_VarsLines.SetText(evaluator.SaveVariables());
-    });
+    RunHandler(this, [this] { m_VarsLines.SetText(ResetVariables(AppSession())); });
 }
 
 void TSourceForm::Load2Click() {

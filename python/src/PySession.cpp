@@ -115,8 +115,7 @@ void TPySession::Reset() {
     TLock lock(m_Lock);
     m_Session.Reset();
     // The list starts with e and Pi, as the main window's does.
-    TEvaluator reset(m_Session);
-    m_Variables.SetText(reset.SaveVariables());
+    m_Variables.SetText(ResetVariables(m_Session));
     m_Views.Sweep();
 }
 

@@ -1,5 +1,7 @@
 // Runs the tondra-run executable on real files and checks the bytes it
 // writes and its exit status.
+#include "tests/support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 struct Result {
     int status;
     std::string out;
@@ -36,14 +27,6 @@ struct Result {
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() /
-                ("tondra-cli-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
-
     // Runs tondra-run with `args` (already quoted for the shell) and, when
     // given, `input` on standard input.
     Result Run(const std::string& args, const std::string& input = "",
@@ -56,7 +39,8 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
     }
 
-    fs::path m_Dir;
+    TTestFolder m_Folder{"cli"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 const std::string kScripts = std::string(TONDRA_TEST_DATA) + "/scripts/";

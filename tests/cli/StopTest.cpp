@@ -4,6 +4,8 @@
 // --progress shows the statement on a terminal; a signal that comes as the
 // run ends (TONDRA_LATE_SIGNAL_TRIALS trials, from a fixed seed) stops it or
 // ends the program by the signal, never worse.
+#include "tests/support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -32,23 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class CliStopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() /
-                ("tondra-stop-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_Dir);
-    }
-    void TearDown() override { fs::remove_all(m_Dir); }
-
     fs::path Write(const std::string& name, const std::string& bytes) {
         fs::path path = m_Dir / name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -100,7 +87,8 @@ protected:
         return names;
     }
 
-    fs::path m_Dir;
+    TTestFolder m_Folder{"stop"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 // A convolution of about 2 * 10^12 multiply-adds: far longer than the test,

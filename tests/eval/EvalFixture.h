@@ -13,7 +13,7 @@ class EvalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset(m_State);
+        ResetVariables(m_State);
     }
     void TearDown() override { SetDecimalSeparator('.'); }
 

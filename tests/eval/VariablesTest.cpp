@@ -10,7 +10,7 @@ namespace {
 const char* const kResetText = "Pi=3.14159265358979\r\ne=2.71828182845905\r\n";
 
 TEST_F(EvalTest, ResetTextHoldsPiAndE) {
-    EXPECT_EQ(TEvaluator(m_State).SaveVariables(), kResetText);
+    EXPECT_EQ(ResetVariables(m_State), kResetText);
 }
 
 TEST_F(EvalTest, EvaluateLoadsAndSavesTheText) {

@@ -221,8 +221,7 @@ TEST_F(FormulaTest, SamplesEqualOneStatementPerSampleBitForBit) {
         m_Session.RandomState = 12345;
         const Samples_t expected = PerSample(expression, t, 3, 1499);
         const uint64_t stateAfter = m_Session.RandomState;
-        TEvaluator reset(m_Session);
-        m_Vars.SetText(reset.SaveVariables());
+        m_Vars.SetText(ResetVariables(m_Session));
         m_Session.RandomState = 12345;
         const ScriptResult r = Formula(std::string("t; ") + expression + "; 3; 1499");
         ASSERT_TRUE(r.ok) << expression << ": " << r.output;

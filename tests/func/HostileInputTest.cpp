@@ -7,6 +7,7 @@
 #include <random>
 
 #include "platform/Errors.h"
+#include "tests/support/FunctionNames.h"
 
 namespace {
 
@@ -82,15 +83,6 @@ protected:
     }
 };
 
-std::vector<std::string> FunctionNames(const TFuncManager& functions) {
-    std::vector<std::string> names;
-    const std::string all = functions.GetFunctionNames();
-    std::size_t start = 0;
-    for (std::size_t end; (end = all.find('\n', start)) != std::string::npos; start = end + 1)
-        names.push_back(all.substr(start, end - start));
-    return names;
-}
-
 // Positional parameters of a function, in script order.
 std::vector<const TParameter*> ByPosition(const TFuncBase& f) {
     std::vector<const TParameter*> params(static_cast<std::size_t>(f.GetParamCount()));
@@ -100,9 +92,7 @@ std::vector<const TParameter*> ByPosition(const TFuncBase& f) {
 }
 
 TEST_F(HostileInputTest, EverySignalInEveryRoleWithDefaultNumbers) {
-    const std::vector<std::string> names = FunctionNames(FuncManager);
-    ASSERT_EQ(names.size(), 29u);
-    for (const std::string& name : names) {
+    for (const std::string& name : RegisteredFunctionNames()) {
         TSession defaults;
         const std::vector<const TParameter*> params =
             ByPosition(*defaults.FuncManager.FindFunction(name));
@@ -128,7 +118,7 @@ TEST_F(HostileInputTest, RandomCallsOfEveryFunction) {
     std::mt19937 rng(20261220);
     int succeeded = 0;
     int failed = 0;
-    for (const std::string& name : FunctionNames(FuncManager)) {
+    for (const std::string& name : RegisteredFunctionNames()) {
         const std::vector<const TParameter*> params = ByPosition(*FuncManager.FindFunction(name));
         for (int round = 0; round < 400; ++round) {
             std::string script = "!" + name + "(";

@@ -5,6 +5,7 @@
 #include "platform/FileWriter.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,9 @@ const std::string kContent = [] {
 
 class FileWriterTest : public ::testing::Test {
 public:
-    void SetUp() override {
-        m_Dir = fs::temp_directory_path() /
-                ("tondra-writer-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_Dir);
-        fs::create_directories(m_Dir);
-        // Others may work in it: some cases write as a second user.
-        chmod(m_Dir.c_str(), 0777);
-    }
-    void TearDown() override {
-        chmod(m_Dir.c_str(), 0777);
-        std::error_code ignored;
-        fs::remove_all(m_Dir, ignored);
-    }
+    // Others may work in the folder: some cases write as a second user.
+    void SetUp() override { chmod(m_Dir.c_str(), 0777); }
+    void TearDown() override { chmod(m_Dir.c_str(), 0777); }
 
     fs::path At(const std::string& name) const { return m_Dir / name; }
 
@@ -93,7 +83,8 @@ public:
         return names;
     }
 
-    fs::path m_Dir;
+    TTestFolder m_Folder{"writer"};
+    const fs::path m_Dir = m_Folder.Path();
 };
 
 // Writes kContent to `path` and commits; returns 0 or the writer's errno and

@@ -24,7 +24,7 @@ class RunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset(m_Session);
+        ResetVariables(m_Session);
         m_Vars.SetText(kResetText);
     }
 

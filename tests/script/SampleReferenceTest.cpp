@@ -12,8 +12,7 @@ class SampleReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset(m_Session);
-        m_Vars.SetText(reset.SaveVariables());
+        m_Vars.SetText(ResetVariables(m_Session));
         auto* s = new TBlock(4, 1.0, "sec");
         for (int i = 0; i < 4; ++i)
             s->GetBlock().At(i) = 10.0 * i;

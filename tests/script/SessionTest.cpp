@@ -26,7 +26,7 @@ struct RunResult {
 
 RunResult RunIn(TSession& session, const std::string& script, const std::string& variables = "") {
     TLineList list;
-    list.SetText(variables.empty() ? TEvaluator(session).SaveVariables() : variables);
+    list.SetText(variables.empty() ? ResetVariables(session) : variables);
     RunResult run{false, -1, "", ""};
     run.ok = RunScript(session, script, run.offset, list, run.output);
     run.variables = list.Text();

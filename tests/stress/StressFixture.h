@@ -18,7 +18,7 @@ class StressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        m_Vars.SetText(TEvaluator(m_Session).SaveVariables());
+        m_Vars.SetText(ResetVariables(m_Session));
         ReleaseTables();
     }
     void TearDown() override {

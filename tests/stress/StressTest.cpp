@@ -3,15 +3,19 @@
 // the signal model comes back to where it started.
 #include "StressFixture.h"
 
+#include "tests/support/FunctionNames.h"
+
 #include <iterator>
+#include <set>
+#include <string>
 
 namespace {
 
 constexpr int kRounds = 10000;
 constexpr int kSize = 16384; // at least 10^4 and a power of two for the transforms
 
-// One call of each library function (after what it needs), on a and b of
-// kSize samples and the kernel k.
+// One call of each library function (the last command, after what it
+// needs), on a and b of kSize samples and the kernel k.
 const char* const kCalls[] = {
     "!FFT(a)",
     "!FFT(a)\n!TFF(a)",
@@ -43,7 +47,21 @@ const char* const kCalls[] = {
     "!Convolution(k; a)",
     "!Formula(a; sin(2*Pi*440*x)*y + [b:n] - rnd(1); 3; -1)",
 };
-static_assert(std::size(kCalls) == 29);
+
+// The function that a call of kCalls stresses: its last command's.
+std::string CalledFunction(const std::string& call) {
+    const std::size_t bang = call.rfind('!') + 1;
+    return call.substr(bang, call.find('(', bang) - bang);
+}
+
+TEST(StressCalls, EveryRegisteredFunctionHasItsCall) {
+    std::set<std::string> called;
+    for (const char* call : kCalls)
+        called.insert(CalledFunction(call));
+    for (const std::string& name : RegisteredFunctionNames())
+        EXPECT_EQ(called.count(name), 1u) << "no call of " << name << " in kCalls";
+    EXPECT_EQ(called.size(), RegisteredFunctionNames().size());
+}
 
 TEST_F(StressTest, TenThousandSignalsComeAndGoWithoutAByteLeft) {
     const std::size_t before = SampleBytesInUse();

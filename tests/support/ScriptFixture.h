@@ -23,7 +23,7 @@ class ScriptFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         SetDecimalSeparator('.');
-        TEvaluator reset(m_Session);
+        ResetVariables(m_Session);
         m_Vars.SetText("");
     }
 
