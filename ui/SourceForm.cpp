@@ -11,6 +11,7 @@
 #include "ui/LiveOutput.h"
 #include "ui/OptionsForm.h"
 #include "ui/RunPanel.h"
+#include "ui/ScreenFit.h"
 #include "ui/ScriptEditor.h"
 #include "ui/ScriptHighlighter.h"
 #include "ui/ScriptText.h"
@@ -54,7 +55,6 @@ void KeepSelectionVisible(QWidget* widget) {
 TSourceForm::TSourceForm(QWidget* parent)
     : QMainWindow(parent), VarsListBox(new QListWidget), m_VarsLines(VarsListBox) {
     setObjectName(QStringLiteral("SourceForm"));
-    setWindowTitle(QStringLiteral("Tondra"));
     move(200, 108);
     resize(520, 415);
     CreateComponents();
@@ -68,6 +68,7 @@ TSourceForm::TSourceForm(QWidget* parent)
             close();
     });
     SourceMemo->setFocus();
+    UpdateTitle();
     Clear2Click();
 }
 
@@ -427,11 +428,12 @@ bool TSourceForm::WriteScript(const QString& fileName) {
     return true;
 }
 
-bool TSourceForm::MayReplaceScript() {
+bool TSourceForm::MayReplaceScript(const QString& note) {
     if (!SourceMemo->document()->isModified())
         return true;
-    switch (Dialogs().AskSaveChanges(this, QStringLiteral("Tondra"),
-                                     QStringLiteral("Save changes to %1?").arg(ScriptName()))) {
+    switch (
+        Dialogs().AskSaveChanges(this, QStringLiteral("Tondra"),
+                                 QStringLiteral("Save changes to %1?").arg(ScriptName()) + note)) {
     case TSaveAnswer::saSave:
         return SaveScript();
     case TSaveAnswer::saDiscard:
@@ -448,8 +450,7 @@ QString TSourceForm::ScriptName() const {
 
 void TSourceForm::UpdateTitle() {
     const QString modified = SourceMemo->document()->isModified() ? QStringLiteral("*") : QString();
-    setWindowTitle(m_sFileName.isEmpty() ? modified + QStringLiteral("Tondra")
-                                         : modified + ScriptName() + QStringLiteral(" - Tondra"));
+    setWindowTitle(modified + ScriptName() + QStringLiteral(" - Tondra"));
 }
 
 void TSourceForm::Clear1Click() {
@@ -482,17 +483,46 @@ void TSourceForm::Exit1Click() {
     close();
 }
 
+namespace {
+
+// What closing loses besides the script: the signals in memory.
+QString SignalsHeldNote() {
+    if (!AppRunner().SessionFree())
+        return QStringLiteral("\n\nThe run will be stopped, and the signals in memory lost.");
+    const TDataManager::SignalMap& held = AppSession().DataManager.Signals();
+    if (held.empty())
+        return {};
+    if (held.size() == 1)
+        return QStringLiteral("\n\nThe signal %1 in memory will be lost.")
+            .arg(QString::fromStdString(held.begin()->first));
+    constexpr int kNamed = 8;
+    QStringList names;
+    for (const auto& entry : held) {
+        if (names.size() == kNamed) {
+            names << QStringLiteral("...");
+            break;
+        }
+        names << QString::fromStdString(entry.first);
+    }
+    return QStringLiteral("\n\nThe %1 signals in memory (%2) will be lost.")
+        .arg(held.size())
+        .arg(names.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
 bool TSourceForm::FormCloseQuery() {
     if (SourceMemo->document()->isModified())
-        return MayReplaceScript();
+        return MayReplaceScript(SignalsHeldNote());
     return Dialogs().AskYesNo(this, QStringLiteral("Tondra"),
-                              QStringLiteral("Really exit the program?"));
+                              QStringLiteral("Really exit the program?") + SignalsHeldNote());
 }
 
 void TSourceForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (m_bSplittersPlaced)
         return;
+    FitOnScreen(this);
     // The right column starts 239 pixels wide and the output pane 224 high;
     // from then on the splitters are the user's.
     m_bSplittersPlaced = true;

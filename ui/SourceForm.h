@@ -8,10 +8,11 @@
 // editor's text, or its selection, to the script runner; the output pane
 // grows at its end, the variables list is the run's variables text, and a
 // failed run of the whole text puts the caret at the failing place.
-// Closing the window asks first; closing it ends the program.
+// Closing the window asks first, naming the signals in memory that go with
+// it; closing it ends the program.
 //
 // The editor's script has a current file (none for a new script): the title
-// names it ("NAME.tnd - Tondra", "Tondra" for a new script) with a leading
+// names it ("NAME.tnd - Tondra", "Untitled - Tondra" for a new script) with a leading
 // "*" while the editor holds changes not saved. File/Save writes to the
 // current file, File/Save As and the Save of a new script ask for a name.
 // Replacing the script (New, Load, opening a file) and Exit first offer to
@@ -145,8 +146,8 @@ private:
     bool SaveScriptAs();
     bool WriteScript(const QString& fileName);
     // True when the script may be replaced: nothing is unsaved, or the user
-    // saved it or chose to discard the changes.
-    bool MayReplaceScript();
+    // saved it or chose to discard the changes. `note` follows the question.
+    bool MayReplaceScript(const QString& note = {});
     // The script's file name without its folder, "Untitled" for a new one.
     QString ScriptName() const;
     void UpdateTitle();

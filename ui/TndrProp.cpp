@@ -12,6 +12,7 @@
 #include "ui/PlotWidget.h"
 #include "ui/QtText.h"
 #include "ui/RunPanel.h"
+#include "ui/ScreenFit.h"
 #include "ui/SignalPlot.h"
 #include "ui/UpDown.h"
 #include "ui/WavePlayer.h"
@@ -133,7 +134,11 @@ void TDataPropForm::RunInBackground(std::function<bool()> work, std::function<vo
 }
 
 void TDataPropForm::ShowWindow() {
+    const bool appears = !isVisible();
     show();
+    // Once shown, the frame's size is known.
+    if (appears)
+        FitOnScreen(this);
     raise();
     activateWindow();
     if (!AppRunner().SessionFree())

@@ -253,7 +253,8 @@ void BackgroundRunTest::closingDuringARunAsksThenStopsAndCloses() {
     QTRY_VERIFY_WITH_TIMEOUT(!SourceForm->isVisible(), 5000);
     QVERIFY(!AppRunner().Busy());
     QCOMPARE(m_pDialogs->questions,
-             QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
+             QStringList(2, QStringLiteral("Tondra: Really exit the program?\n\nThe run will be "
+                                           "stopped, and the signals in memory lost.")));
     QCOMPARE(SourceForm->OutputMemo->toPlainText(), QStringLiteral("Stopped\n"));
     QVERIFY(SignalIs("a", 1000000, 1.0));
 }

@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -94,6 +96,7 @@ private slots:
     void closeQueryAnsweredNoKeepsWindow();
     void viewAndOptionsShowTheirWindows();
     void splittersStartAtTheFormerSizes();
+    void windowsFitTheScreen();
     void failedRunIsMarkedUntilTheNextEdit_data();
     void failedRunIsMarkedUntilTheNextEdit();
     void caretPlaceAndLineNumbers();
@@ -121,6 +124,21 @@ void SourceFormTest::cleanup() {
     m_pDialogs.reset();
 }
 
+// Both windows, larger than the screen or placed beyond it, come up inside
+// its free area.
+void SourceFormTest::windowsFitTheScreen() {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (QWidget* window :
+         {static_cast<QWidget*>(SourceForm), static_cast<QWidget*>(DataPropForm)}) {
+        window->resize(area.width() + 300, area.height() + 66);
+        window->move(area.right() - 100, area.bottom() - 50);
+    }
+    Show();
+    DataPropForm->ShowWindow();
+    for (QWidget* window : {static_cast<QWidget*>(SourceForm), static_cast<QWidget*>(DataPropForm)})
+        QVERIFY2(area.contains(window->frameGeometry()), qPrintable(window->objectName()));
+}
+
 void SourceFormTest::Show() {
     SourceForm->show();
     SourceForm->activateWindow();
@@ -137,7 +155,7 @@ void SourceFormTest::startUpShowsEditorAndStartVariables() {
     QVERIFY(SourceForm && DataPropForm && OptionsForm && ValEditForm && ChannelForm);
     QVERIFY(!DataPropForm->isVisible());
     Show();
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     QCOMPARE(QApplication::focusWidget(), SourceForm->SourceMemo);
     QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
 }
@@ -480,9 +498,9 @@ void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
 void SourceFormTest::titleNamesTheFileAndMarksChanges() {
     Show();
     QPlainTextEdit* editor = SourceForm->SourceMemo;
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     QTest::keyClicks(editor, QStringLiteral("1+1"));
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Untitled - Tondra"));
 
     // A new script's Save asks for a name; later ones write without a dialog.
     const QString first = m_Dir.filePath(QStringLiteral("first.tnd"));
@@ -518,7 +536,7 @@ void SourceFormTest::titleNamesTheFileAndMarksChanges() {
     QCOMPARE(SourceForm->windowTitle(), QStringLiteral("first.tnd - Tondra"));
     QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(editor->toPlainText(), QString());
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     QVERIFY(m_pDialogs->questions.isEmpty());
     QVERIFY(m_pDialogs->errors.isEmpty());
 }
@@ -572,7 +590,7 @@ void SourceFormTest::unsavedChangesAreOffered() {
         QCOMPARE(SourceForm->windowTitle(), QStringLiteral("other.tnd - Tondra"));
     } else if (action == QLatin1String("new")) {
         QCOMPARE(editor->toPlainText(), QString());
-        QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+        QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     } else {
         QVERIFY(closed);
     }
@@ -593,7 +611,7 @@ void SourceFormTest::failedSaveKeepsTheChangesAndTheWindow() {
     m_pDialogs->saveAnswers << m_Dir.filePath(QStringLiteral("no-such-folder/x.tnd"));
     QVERIFY(!SourceForm->close());
     QCOMPARE(m_pDialogs->errors.size(), 1);
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("*Untitled - Tondra"));
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("x=1"));
 }
 
@@ -621,7 +639,7 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QString());
     // Undone, the text holds no unsaved change, so Exit asks as ever.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Tondra"));
+    QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     SourceForm->VarsListBox->setFocus();
     QTest::keyClick(SourceForm->VarsListBox, Qt::Key_X, Qt::ControlModifier);
     QVERIFY(SourceForm->isVisible());
@@ -630,6 +648,17 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     QVERIFY(SourceForm->isVisible());
     QCOMPARE(m_pDialogs->questions,
              QStringList(3, QStringLiteral("Tondra: Really exit the program?")));
+    // The question names the signals that would go.
+    m_pDialogs->questions.clear();
+    Run(QStringLiteral("!create(a; 2)"));
+    QVERIFY(!SourceForm->close());
+    Run(QStringLiteral("!create(b; 2)"));
+    QVERIFY(!SourceForm->close());
+    QCOMPARE(m_pDialogs->questions,
+             QStringList({QStringLiteral("Tondra: Really exit the program?\n\nThe signal a in "
+                                         "memory will be lost."),
+                          QStringLiteral("Tondra: Really exit the program?\n\nThe 2 signals in "
+                                         "memory (a, b) will be lost.")}));
     m_pDialogs->yesNoAnswer = true;
     QVERIFY(SourceForm->close());
 }

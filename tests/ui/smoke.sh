@@ -89,7 +89,7 @@ session() {
     env "$@" "$TONDRA" >"$OUT/tondra-$name.log" 2>&1 &
     PID=$!
     local wid
-    wid=$(wait_window Tondra) || fail "the main window did not appear"
+    wid=$(wait_window 'Untitled - Tondra') || fail "the main window did not appear"
     xdotool windowfocus --sync "$wid"
     sleep 0.5
     xdotool type --delay 30 'a=6*7'
@@ -133,6 +133,16 @@ exec_session() {
     rm -rf "$OUT/prefix"
     cmake --install "$BUILD" --prefix "$OUT/prefix" >/dev/null
     local entry="$OUT/prefix/share/applications/tondra.desktop" line word command=()
+    # The install refreshed the caches whose tools exist.
+    if command -v update-mime-database >/dev/null; then
+        grep -q 'text/x-tondra-script' "$OUT/prefix/share/mime/globs2" ||
+            fail "the installed MIME cache does not know text/x-tondra-script"
+    fi
+    if command -v update-desktop-database >/dev/null; then
+        grep -q 'text/x-tondra-script=tondra.desktop' \
+            "$OUT/prefix/share/applications/mimeinfo.cache" ||
+            fail "the installed desktop cache has no application for text/x-tondra-script"
+    fi
     line=$(sed -n 's/^Exec=//p' "$entry")
     [ -n "$line" ] || fail "no Exec line in $entry"
     read -ra words <<<"$line"
