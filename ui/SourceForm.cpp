@@ -270,24 +270,28 @@ void TSourceForm::Run1Click() {
         if (script.empty())
             return;
         const std::string ran = script;
-        RunSource(std::move(script),
-                  [this, selection, ran](bool ok, int failOffset, const std::string& output) {
-                      if (!ok && !selection)
-                          ShowFailure(ran, failOffset, output);
-                  });
+        const int start = selection ? cursor.selectionStart() : 0;
+        RunSource(std::move(script), [this, selection, start, ran](bool ok, int failOffset,
+                                                                   const std::string& output) {
+            if (!ok)
+                ShowFailure(ran, start, failOffset, output, !selection);
+        });
     });
 }
 
-void TSourceForm::ShowFailure(const std::string& script, int failOffset,
-                              const std::string& output) {
+void TSourceForm::ShowFailure(const std::string& script, int start, int failOffset,
+                              const std::string& output, bool moveCaret) {
     int begin = 0;
     int end = 0;
     FailedStatementBytes(script, failOffset, begin, end);
-    SourceMemo->MarkFailure(EditorPosition(script, begin), EditorPosition(script, end));
+    SourceMemo->MarkFailure(start + EditorPosition(script, begin),
+                            start + EditorPosition(script, end));
     QTextCursor caret(SourceMemo->document());
-    caret.setPosition(EditorPosition(script, failOffset));
-    SourceMemo->setTextCursor(caret);
-    SourceMemo->setFocus();
+    caret.setPosition(start + EditorPosition(script, failOffset));
+    if (moveCaret) {
+        SourceMemo->setTextCursor(caret);
+        SourceMemo->setFocus();
+    }
     statusBar()->showMessage(QStringLiteral("Line %1, column %2: %3")
                                  .arg(caret.blockNumber() + 1)
                                  .arg(caret.positionInBlock() + 1)

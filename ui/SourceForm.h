@@ -4,7 +4,8 @@
 // the editor and the right column and between the list and the pane. The
 // editor numbers its lines and colours the script; the status bar shows the
 // caret's line and column, and after a failed run the failed statement is
-// marked until the next edit and the status bar names its place and message. Running hands the
+// marked until the next edit and the status bar names its place and message
+// (after a run of the whole text or of a selection). Running hands the
 // editor's text, or its selection, to the script runner; the output pane
 // grows at its end, the variables list is the run's variables text, and a
 // failed run of the whole text puts the caret at the failing place.
@@ -152,9 +153,12 @@ private:
     QString ScriptName() const;
     void UpdateTitle();
     void UpdateCaretLabel();
-    // After a failed run of the whole text: the caret and the mark at the
-    // failed statement, and "Line L, column C: MESSAGE" in the status bar.
-    void ShowFailure(const std::string& script, int failOffset, const std::string& output);
+    // After a failed run of `script`, which starts at editor position
+    // `start`: the mark at the failed statement, "Line L, column C: MESSAGE"
+    // in the status bar, and with `moveCaret` (a run of the whole text) the
+    // caret at the failing place. A run of a selection keeps the selection.
+    void ShowFailure(const std::string& script, int start, int failOffset,
+                     const std::string& output, bool moveCaret);
 
     QString m_sFileName;
     // Set when the user agreed to close during a run.

@@ -75,7 +75,7 @@ private slots:
     void f5RunsWholeTextOrSelection();
     void failedRunPutsCaretAtFailure_data();
     void failedRunPutsCaretAtFailure();
-    void failedRunOfSelectionMovesNothing();
+    void failedRunOfSelectionIsMarkedAndKeepsTheSelection();
     void platformErrorShowsBoxKeepsOutputAndVariables();
     void outputGrowsAtItsEnd();
     void doubleClickEditsValue_data();
@@ -224,7 +224,7 @@ void SourceFormTest::failedRunPutsCaretAtFailure() {
     QCOMPARE(QApplication::focusWidget(), SourceForm->SourceMemo);
 }
 
-void SourceFormTest::failedRunOfSelectionMovesNothing() {
+void SourceFormTest::failedRunOfSelectionIsMarkedAndKeepsTheSelection() {
     Show();
     SourceForm->SourceMemo->setPlainText(QStringLiteral("a=1\nb=zz(1)\nc=3"));
     QTextCursor selection = SourceForm->SourceMemo->textCursor();
@@ -237,6 +237,14 @@ void SourceFormTest::failedRunOfSelectionMovesNothing() {
     QCOMPARE(SourceForm->SourceMemo->textCursor().anchor(), 4);
     QCOMPARE(SourceForm->SourceMemo->textCursor().position(), 15);
     QVERIFY(!Items(SourceForm->VarsListBox).contains(QStringLiteral("c=3")));
+    // The failed statement is marked and named in the status bar, at its
+    // place in the whole text.
+    QCOMPARE(SourceForm->statusBar()->currentMessage(),
+             QStringLiteral("Line 2, column 1: Unknown function zz"));
+    const QList<QTextEdit::ExtraSelection> marks = SourceForm->SourceMemo->extraSelections();
+    QVERIFY(std::any_of(marks.begin(), marks.end(), [](const QTextEdit::ExtraSelection& mark) {
+        return mark.cursor.selectionStart() == 4 && mark.cursor.selectionEnd() == 11;
+    }));
 }
 
 void SourceFormTest::platformErrorShowsBoxKeepsOutputAndVariables() {
