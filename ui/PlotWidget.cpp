@@ -34,7 +34,9 @@ void TPlotWidget::PaintOnto(QPainter& painter) {
     if (!OnPaint)
         return;
     TQtCanvas canvas(painter, font());
+    m_bPicture = true;
     OnPaint(canvas);
+    m_bPicture = false;
 }
 
 int TPlotWidget::TextHeight() const {

@@ -28,9 +28,12 @@ public:
     // while frozen.
     using DrawFunction = std::function<void(ICanvas& canvas)>;
     bool Draw(const DrawFunction& draw);
-    // The full repaint drawn anew onto another painter's device (a vector
-    // picture, say), at the widget's size; the backing image is untouched.
+    // The full repaint drawn anew onto another painter's device (a saved
+    // picture), at the widget's size; the backing image is untouched. While
+    // it draws, PaintingPicture() is true, so that OnPaint can leave out what
+    // belongs on the screen only.
     void PaintOnto(QPainter& painter);
+    bool PaintingPicture() const { return m_bPicture; }
     // While frozen, painting shows the picture drawn before (white where the
     // widget grew) and never runs OnPaint, so that the picture can stay on
     // the screen while the data it shows is being changed elsewhere; a
@@ -60,4 +63,5 @@ private:
     QImage m_Image;
     bool m_bInvalid = true;
     bool m_bFrozen = false;
+    bool m_bPicture = false;
 };

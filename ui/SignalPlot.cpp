@@ -295,11 +295,21 @@ void TSignalPlot::SavePicture() {
 }
 
 QByteArray TSignalPlot::PictureBytes(const QString& fileName) {
-    // The picture as on the screen: the paint box with the rulers shown. It
+    // The picture as on the screen, without the marker cross: the paint box
+    // with the rulers shown, drawn anew (as lines and text into an SVG). It
     // is made in memory and written as any other file.
     QByteArray bytes;
     QBuffer file(&bytes);
     file.open(QIODevice::WriteOnly);
+    auto paint = [this](QPainter& painter) {
+        painter.fillRect(rect(), palette().window());
+        for (TRulerWidget* ruler : {XRuler, YRuler})
+            if (ruler->isVisible())
+                ruler->render(&painter, ruler->pos());
+        painter.translate(PaintBox->pos());
+        painter.setClipRect(PaintBox->rect());
+        PaintBox->PaintOnto(painter);
+    };
     if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setOutputDevice(&file);
@@ -309,19 +319,17 @@ QByteArray TSignalPlot::PictureBytes(const QString& fileName) {
         QPainter painter;
         if (!painter.begin(&svg))
             return {};
-        // Lines and text rather than the screen's pixels: the rulers paint
-        // themselves, the plot is drawn again through a canvas on the
-        // picture.
-        painter.fillRect(rect(), palette().window());
-        for (TRulerWidget* ruler : {XRuler, YRuler})
-            if (ruler->isVisible())
-                ruler->render(&painter, ruler->pos());
-        painter.translate(PaintBox->pos());
-        painter.setClipRect(PaintBox->rect());
-        PaintBox->PaintOnto(painter);
+        paint(painter);
         painter.end();
-    } else if (!grab().save(&file, "PNG")) {
-        return {};
+        return bytes;
     }
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter;
+    if (image.isNull() || !painter.begin(&image))
+        return {};
+    paint(painter);
+    painter.end();
+    if (!image.save(&file, "PNG"))
+        return {};
     return bytes;
 }

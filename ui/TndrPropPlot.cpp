@@ -33,7 +33,11 @@ PlotRange TDataPropForm::ShownRange(const Block& b) const {
 
 void TDataPropForm::SignalPaintBoxPaint(ICanvas& canvas) {
     const CanvasRect rect = SignalPaintBox->ClientRect();
-    m_Marker.PaintedNothing();
+    // A saved picture shows the plot without the marker cross, and the
+    // picture on the screen keeps its own.
+    const bool screen = !SignalPaintBox->PaintingPicture();
+    if (screen)
+        m_Marker.PaintedNothing();
     const Block* b = CurrentBlock();
     if (b == nullptr) {
         canvas.SetBrushColor(kWhite);
@@ -48,6 +52,8 @@ void TDataPropForm::SignalPaintBoxPaint(ICanvas& canvas) {
         return;
     }
     const PlotRange range = SignalPlot->Draw(canvas, rect, *b);
+    if (!screen)
+        return;
     m_Marker.Painted(SelectedName(), range);
     DrawMarker(canvas, rect, range, *b);
 }

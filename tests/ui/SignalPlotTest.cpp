@@ -349,6 +349,9 @@ void SignalPlotTest::savePicture_data() {
 void SignalPlotTest::savePicture() {
     QFETCH(QString, name);
     Plot(1001);
+    // A selected sample: its cross is on the screen, not in the picture.
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(150, 50));
+    QCOMPARE(MarkX(m_pForm), 150);
     const QString file = m_Dir.filePath(name);
     m_pDialogs->saveAnswers.enqueue(file);
     View()->SavePictureAction->trigger();
@@ -362,8 +365,14 @@ void SignalPlotTest::savePicture() {
         const QImage image = QImage::fromData(bytes, "PNG");
         QCOMPARE(image.size(), View()->size());
         const QPoint at = Box()->mapTo(View(), QPoint(0, 0));
-        QCOMPARE(image.copy(at.x(), at.y(), 300, 200).convertToFormat(QImage::Format_RGB32),
-                 Box()->Image());
+        const QImage box =
+            image.copy(at.x(), at.y(), 300, 200).convertToFormat(QImage::Format_RGB32);
+        const CanvasRect cross = m_pForm->Marker().Area();
+        QVERIFY(box.pixel(150, 100) != Box()->Image().pixel(150, 100));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 300; ++x)
+                if (x < cross.left || x >= cross.right || y < cross.top || y >= cross.bottom)
+                    QCOMPARE(box.pixel(x, y), Box()->Image().pixel(x, y));
     } else {
         QVERIFY(bytes.contains("<svg"));
         // Drawn as lines and text, not as an embedded picture: the range
@@ -436,9 +445,9 @@ void SignalPlotTest::spectrumScreenshot() {
     for (int k = 0; k < 4096; ++k)
         b.At(k) = std::sin(2 * M_PI * 440 * k / 4096) + 0.3 * std::sin(2 * M_PI * 1000 * k / 4096);
     b.FFT();
-    m_pForm->resize(900, 520);
     m_pForm->ShowWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_pForm));
+    m_pForm->resize(900, 520);
     View()->MagnitudeAction->trigger();
     Box()->repaint();
     QTest::mouseClick(Box(), Qt::LeftButton, {},
