@@ -1,5 +1,6 @@
 #include "platform/FileWriter.h"
 
+#include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 
 #include <algorithm>
@@ -104,6 +105,9 @@ bool CopyExtendedAttributes(int from, int to) {
     return true;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<int (*)(std::size_t)> s_pCopyHook{nullptr};
+
 void SyncFolder(const std::string& path) {
     const std::string folder = FolderOf(path);
     const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -129,7 +133,7 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
     }
     struct stat entry;
     if (lstat(m_sPath.c_str(), &entry) != 0) {
-        if (errno != ENOENT || !OpenTemporary()) {
+        if (errno != ENOENT || !OpenTemporary(m_New.file)) {
             Fail(errno);
             return;
         }
@@ -170,7 +174,7 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
         return;
     // Whatever temporary file was made holds the new content until it is
     // complete; without one it is kept in memory.
-    m_bInMemory = m_iTemp < 0 && !OpenTemporary();
+    m_New.inMemory = m_New.file.fd < 0 && !OpenTemporary(m_New.file);
     m_eMode = Mode::InPlace;
 }
 
@@ -182,40 +186,40 @@ FileWriter::~FileWriter() {
     Discard();
 }
 
-bool FileWriter::OpenTemporary() {
+bool FileWriter::OpenTemporary(Temporary& temp) {
     const std::string folder = FolderOf(m_sPath);
     // A short piece of the name keeps the temporary name within the limit of
     // the file system however long the target's name is.
     std::string pattern = folder + "." + m_sPath.substr(folder.size(), 64) + ".XXXXXX";
-    m_iSlot = pattern.size() < PATH_MAX ? ClaimSlot() : -1;
+    temp.slot = pattern.size() < PATH_MAX ? ClaimSlot() : -1;
     char* name = pattern.data();
-    if (m_iSlot >= 0) {
-        name = g_Pending[m_iSlot].path;
+    if (temp.slot >= 0) {
+        name = g_Pending[temp.slot].path;
         std::memcpy(name, pattern.c_str(), pattern.size() + 1);
     }
-    m_iTemp = mkostemp(name, O_CLOEXEC);
-    if (m_iTemp < 0) {
+    temp.fd = mkostemp(name, O_CLOEXEC);
+    if (temp.fd < 0) {
         const int error = errno;
-        ReleaseSlot(m_iSlot);
+        ReleaseSlot(temp.slot);
         errno = error;
         return false;
     }
-    m_sTemp = name;
-    if (m_iSlot >= 0)
-        g_Pending[m_iSlot].state.store(kPending);
+    temp.name = name;
+    if (temp.slot >= 0)
+        g_Pending[temp.slot].state.store(kPending);
     return true;
 }
 
 bool FileWriter::OpenReplacement(const struct stat& target) {
-    if (!OpenTemporary())
+    if (!OpenTemporary(m_New.file))
         return false;
     struct stat temp;
-    if (fstat(m_iTemp, &temp) != 0)
+    if (fstat(m_New.file.fd, &temp) != 0)
         return false;
     if ((temp.st_uid != target.st_uid || temp.st_gid != target.st_gid) &&
-        fchown(m_iTemp, target.st_uid, target.st_gid) != 0)
+        fchown(m_New.file.fd, target.st_uid, target.st_gid) != 0)
         return false;
-    if (!CopyExtendedAttributes(m_iTarget, m_iTemp))
+    if (!CopyExtendedAttributes(m_iTarget, m_New.file.fd))
         return false;
     m_iMode = target.st_mode & 07777;
     m_eMode = Mode::Replace;
@@ -235,29 +239,37 @@ bool FileWriter::Write(const void* data, std::size_t size) {
         if (m_iError != 0 || m_eMode == Mode::Failed || m_eMode == Mode::Done)
             return false;
         const std::size_t n = std::min(size, kPieceBytes);
-        if (m_eMode == Mode::Stream) {
-            WriteOut(m_iTarget, bytes, n);
-        } else if (m_bInMemory) {
-            m_sStaged.append(bytes, n);
-        } else {
-            WriteOut(m_iTemp, bytes, n);
-        }
-        m_iWritten += n;
+        if (m_eMode == Mode::Stream)
+            WriteOut(m_iTarget, bytes, n, -1);
+        else
+            Stage(m_New, bytes, n);
         bytes += n;
         size -= n;
     } while (size > 0);
     return m_iError == 0;
 }
 
-bool FileWriter::WriteOut(int fd, const char* data, std::size_t size) {
+bool FileWriter::Stage(Staged& staged, const char* data, std::size_t size) {
+    if (staged.inMemory)
+        staged.bytes.append(data, size);
+    else if (!WriteOut(staged.file.fd, data, size, -1))
+        return false;
+    staged.size += size;
+    return true;
+}
+
+// Writes at `offset`, or where the descriptor stands when it is negative.
+bool FileWriter::WriteOut(int fd, const char* data, std::size_t size, off_t offset) {
     while (size > 0) {
-        const ssize_t written = write(fd, data, size);
+        const ssize_t written = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return Fail(written < 0 ? errno : EIO);
         data += written;
         size -= static_cast<std::size_t>(written);
+        if (offset >= 0)
+            offset += written;
     }
     return true;
 }
@@ -286,12 +298,13 @@ bool FileWriter::Commit() {
 }
 
 bool FileWriter::CommitReplace() {
-    if (fsync(m_iTemp) != 0 || fchmod(m_iTemp, m_iMode) != 0)
+    const int temp = m_New.file.fd;
+    if (fsync(temp) != 0 || fchmod(temp, m_iMode) != 0)
         return Fail(errno);
     // Syncing a large file takes long; a stop that came meanwhile still
     // keeps the old file.
     PollRun(m_pControl, 0, 0);
-    if (rename(m_sTemp.c_str(), m_sPath.c_str()) != 0) {
+    if (rename(m_New.file.name.c_str(), m_sPath.c_str()) != 0) {
         // A folder that lets us add files but not replace this one (sticky,
         // and the file is another user's): the old file takes the content.
         const int error = errno;
@@ -300,10 +313,9 @@ bool FileWriter::CommitReplace() {
         return Fail(error);
     }
     // The name is the target's now; nothing is left to remove.
-    m_sTemp.clear();
-    ReleaseSlot(m_iSlot);
-    const int temp = m_iTemp;
-    m_iTemp = -1;
+    m_New.file.name.clear();
+    ReleaseSlot(m_New.file.slot);
+    m_New.file.fd = -1;
     if (close(temp) != 0)
         return Fail(errno);
     SyncFolder(m_sPath);
@@ -312,46 +324,155 @@ bool FileWriter::CommitReplace() {
 
 bool FileWriter::CommitInPlace() {
     PollRun(m_pControl, 0, 0);
-    if (lseek(m_iTarget, 0, SEEK_SET) != 0)
+    struct stat target;
+    if (fstat(m_iTarget, &target) != 0)
         return Fail(errno);
-    if (m_bInMemory ? !WriteOut(m_iTarget, m_sStaged.data(), m_sStaged.size())
-                    : !CopyStagedInto(m_iTarget))
+    if (!ReserveNewSize(target.st_size) || !KeepOldContent(target.st_size))
         return false;
-    if (ftruncate(m_iTarget, static_cast<off_t>(m_iWritten)) != 0 || fsync(m_iTarget) != 0)
-        return Fail(errno);
-    const int target = m_iTarget;
+    // Keeping the old content of a large file takes long too.
+    PollRun(m_pControl, 0, 0);
+    {
+        const THeldTermination held;
+        if (!OverwriteInPlace()) {
+            PutOldContentBack();
+            return false;
+        }
+    }
+    const int fd = m_iTarget;
     m_iTarget = -1;
-    return close(target) == 0 || Fail(errno);
+    return close(fd) == 0 || Fail(errno);
 }
 
-bool FileWriter::CopyStagedInto(int fd) {
-    char buffer[kWorkPiece];
-    for (off_t offset = 0;;) {
-        const ssize_t got = pread(m_iTemp, buffer, sizeof buffer, offset);
+// Takes the blocks of the new size before the first byte of the target
+// changes, so that the copy cannot run out of room. The reservation keeps
+// the old size, so readers see the old content meanwhile. Where the file
+// system cannot reserve, the part of the new content beyond the old size is
+// written first, which takes the same blocks. On a refusal, what was taken
+// or written beyond the old end goes again; shrinking an open file back to
+// its size fails only with an I/O error, which the reason then tells.
+bool FileWriter::ReserveNewSize(off_t oldSize) {
+    const auto newSize = static_cast<off_t>(m_New.size);
+    if (newSize == 0 || fallocate(m_iTarget, FALLOC_FL_KEEP_SIZE, 0, newSize) == 0)
+        return true;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) {
+        if (newSize <= oldSize ||
+            CopyStaged(m_New, static_cast<std::size_t>(oldSize), m_iTarget, false))
+            return true;
+    } else {
+        Fail(errno);
+    }
+    if (ftruncate(m_iTarget, oldSize) != 0)
+        m_sReason = Reason() + "; the old content may be followed by zeros or new bytes";
+    return false;
+}
+
+// The old content, beside the target or in memory, for PutOldContentBack.
+// A target that we may write but not read keeps no copy.
+bool FileWriter::KeepOldContent(off_t oldSize) {
+    // Read through the same file, not its name, which might meanwhile name
+    // another.
+    const std::string self = "/proc/self/fd/" + std::to_string(m_iTarget);
+    const int source = open(self.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return errno == EACCES || Fail(errno);
+    m_Old.inMemory = !OpenTemporary(m_Old.file);
+    std::vector<char> buffer(kPieceBytes);
+    for (off_t offset = 0; offset < oldSize;) {
+        const ssize_t got = pread(source, buffer.data(), buffer.size(), offset);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return Fail(errno);
-        if (got == 0)
-            return static_cast<std::size_t>(offset) == m_iWritten || Fail(EIO);
-        if (!WriteOut(fd, buffer, static_cast<std::size_t>(got)))
-            return false;
+            Fail(errno);
+        if (got <= 0)
+            break;
+        // A folder that fills up while the copy is made: memory takes it.
+        if (!Stage(m_Old, buffer.data(), static_cast<std::size_t>(got)) &&
+            (m_iError == ENOSPC || m_iError == EDQUOT) && !m_Old.inMemory) {
+            m_iError = 0;
+            m_Old.inMemory = true;
+            m_Old.size = 0;
+            offset = 0;
+            continue;
+        }
+        if (m_iError != 0)
+            break;
         offset += got;
+    }
+    close(source);
+    return m_iError == 0;
+}
+
+bool FileWriter::OverwriteInPlace() {
+    return CopyStaged(m_New, 0, m_iTarget, true) &&
+           (ftruncate(m_iTarget, static_cast<off_t>(m_New.size)) == 0 || Fail(errno)) &&
+           (fsync(m_iTarget) == 0 || Fail(errno));
+}
+
+// After a failed copy: the old content goes back over whatever the copy
+// left. The reason tells which way it ended.
+void FileWriter::PutOldContentBack() {
+    const std::string reason = Reason();
+    const int error = m_iError;
+    m_iError = 0;
+    const bool kept = m_Old.inMemory || m_Old.file.fd >= 0;
+    const bool back = kept && CopyStaged(m_Old, 0, m_iTarget, false) &&
+                      (ftruncate(m_iTarget, static_cast<off_t>(m_Old.size)) == 0 || Fail(errno)) &&
+                      (fsync(m_iTarget) == 0 || Fail(errno));
+    m_iError = error;
+    if (back) {
+        m_sReason = reason + "; the old content was put back";
+    } else if (kept && !m_Old.inMemory) {
+        // Kept where it is, and said where.
+        m_sReason =
+            reason + "; the old content could not be put back and is kept in " + m_Old.file.name;
+        m_Old.file.name.clear();
+        ReleaseSlot(m_Old.file.slot);
+    } else {
+        m_sReason = reason + "; the old content could not be put back";
     }
 }
 
+// Copies bytes `begin` .. end of `from` to the same offsets of `to`.
+bool FileWriter::CopyStaged(const Staged& from, std::size_t begin, int to, bool hooked) {
+    int (*hook)(std::size_t) = hooked ? s_pCopyHook.load() : nullptr;
+    std::vector<char> buffer(from.inMemory ? 0 : kPieceBytes);
+    for (std::size_t offset = begin; offset < from.size;) {
+        std::size_t n = std::min(kPieceBytes, from.size - offset);
+        const char* piece = from.bytes.data() + offset;
+        if (!from.inMemory) {
+            const ssize_t got = pread(from.file.fd, buffer.data(), n, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return Fail(got < 0 ? errno : EIO);
+            piece = buffer.data();
+            n = static_cast<std::size_t>(got);
+        }
+        if (!WriteOut(to, piece, n, static_cast<off_t>(offset)))
+            return false;
+        offset += n;
+        if (hook != nullptr)
+            if (const int error = hook(offset); error != 0)
+                return Fail(error);
+    }
+    return true;
+}
+
 void FileWriter::Discard() {
-    if (m_iTemp >= 0)
-        close(m_iTemp);
-    m_iTemp = -1;
-    if (!m_sTemp.empty())
-        unlink(m_sTemp.c_str());
-    m_sTemp.clear();
-    ReleaseSlot(m_iSlot);
+    for (Staged* staged : {&m_New, &m_Old}) {
+        Temporary& temp = staged->file;
+        if (temp.fd >= 0)
+            close(temp.fd);
+        temp.fd = -1;
+        if (!temp.name.empty())
+            unlink(temp.name.c_str());
+        temp.name.clear();
+        ReleaseSlot(temp.slot);
+        std::string().swap(staged->bytes);
+    }
     if (m_iTarget >= 0 && m_bOwnsTarget)
         close(m_iTarget);
     m_iTarget = -1;
-    std::string().swap(m_sStaged);
     if (m_eMode != Mode::Failed)
         m_eMode = Mode::Done;
 }
@@ -367,4 +488,8 @@ void RemovePendingTemporary() noexcept {
     for (PendingTemporary& slot : g_Pending)
         if (slot.state.load() == kPending)
             unlink(slot.path);
+}
+
+void SetInPlaceCopyHook(int (*hook)(std::size_t copied)) {
+    s_pCopyHook.store(hook);
 }

@@ -18,7 +18,15 @@
 //   apply, and a dangling link creates its target), the new content is
 //   completed beside it (in a temporary file, or in memory where none can
 //   be made), and Commit() writes it over the old content in place, so
-//   owner, group, mode, attributes and links stay.
+//   owner, group, mode, attributes and links stay. Before the first byte
+//   changes, Commit() reserves the new size on the target's file system
+//   (or, where that cannot be reserved, writes the part beyond the old
+//   size first), so that a full disk, a quota or the file size limit
+//   refuse the save with the old content whole; and it keeps a copy of
+//   the old content beside the new one. The copy over the target holds
+//   off the terminating signals (THeldTermination); if it fails all the
+//   same, the old content is put back and the reason says so (or, when
+//   even that fails, names the file that keeps it).
 // - anything else (a device, a FIFO): written as it comes, with an ordinary
 //   open; a socket or a folder is refused with the system's reason. The
 //   file that standard output or standard error writes to (/dev/stdout)
@@ -76,13 +84,32 @@ private:
         Done,    // committed, or given up after a failure
     };
 
-    bool OpenTemporary();
+    // A file beside the target: the new content, or the old one's copy.
+    struct Temporary {
+        int fd = -1;
+        std::string name; // while it is ours to remove
+        int slot = -1;    // its entry among the pending temporaries
+    };
+    // Bytes kept in a temporary file, or in memory where none can be made.
+    struct Staged {
+        Temporary file;
+        bool inMemory = false;
+        std::string bytes;
+        std::size_t size = 0;
+    };
+
+    bool OpenTemporary(Temporary& temp);
     bool OpenReplacement(const struct stat& target);
     bool Fail(int error);
-    bool WriteOut(int fd, const char* data, std::size_t size);
-    bool CopyStagedInto(int fd);
+    bool Stage(Staged& staged, const char* data, std::size_t size);
+    bool WriteOut(int fd, const char* data, std::size_t size, off_t offset);
+    bool CopyStaged(const Staged& from, std::size_t begin, int to, bool hooked);
     bool CommitReplace();
     bool CommitInPlace();
+    bool ReserveNewSize(off_t oldSize);
+    bool KeepOldContent(off_t oldSize);
+    bool OverwriteInPlace();
+    void PutOldContentBack();
     void Discard();
 
     std::string m_sPath;
@@ -90,13 +117,9 @@ private:
     Mode m_eMode = Mode::Failed;
     int m_iTarget = -1; // the target, when it is written or kept open
     bool m_bOwnsTarget = true;
-    int m_iTemp = -1;         // the temporary file, when there is one
-    std::string m_sTemp;      // its name, while it is ours to remove
-    int m_iSlot = -1;         // its entry among the pending temporaries
-    mode_t m_iMode = 0;       // what Replace gives the new file
-    bool m_bInMemory = false; // InPlace content staged in m_sStaged
-    std::string m_sStaged;
-    std::size_t m_iWritten = 0;
+    mode_t m_iMode = 0; // what Replace gives the new file
+    Staged m_New;       // the new content (Replace, InPlace)
+    Staged m_Old;       // InPlace: the old content while it is overwritten
     int m_iError = 0;
     std::string m_sReason; // in place of the system's text for m_iError
 };
@@ -106,3 +129,9 @@ private:
 // signal that ends the process (it only calls unlink on paths kept in static
 // storage).
 void RemovePendingTemporary() noexcept;
+
+// For tests: called on the writing thread during every in-place copy over
+// a target, after each piece, with the bytes copied so far. A nonzero
+// result fails the copy with that errno, as a failed write would. Null
+// (the default) calls nothing.
+void SetInPlaceCopyHook(int (*hook)(std::size_t copied));

@@ -126,11 +126,18 @@ TEST_F(CliStopTest, ASignalDuringALargeExportLeavesTheOldFile) {
     const fs::path vars = m_Dir / "vars.txt";
     const pid_t pid =
         Start({"--save-vars", vars.string(), "--export", "s=" + wave.string(), script.string()});
-    // The export has begun once its temporary file exists.
+    // The export has begun once its temporary file exists (not that of
+    // --save-vars, which comes and goes before).
+    auto exporting = [this] {
+        for (const std::string& name : Hidden())
+            if (name.rfind(".out.wav.", 0) == 0)
+                return true;
+        return false;
+    };
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (Hidden().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!exporting() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
-    ASSERT_FALSE(Hidden().empty()) << "the export never started";
+    ASSERT_TRUE(exporting()) << "the export never started";
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130);
     EXPECT_EQ(ReadFile(wave), "the old content");

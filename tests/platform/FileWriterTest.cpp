@@ -413,21 +413,115 @@ TEST_F(FileWriterTest, NoWriteIsAllowedWhenNotCommitted) {
     EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
 }
 
+// A small tmpfs mounted in the test's folder, unmounted at the end; the
+// test skips, saying why, where it cannot be mounted.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& at, const char* size) : m_Path(at) {
+        fs::create_directory(at);
+        const std::string options = std::string("size=") + size;
+        m_bMounted = IsRoot() && mount("tondra-test", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallFileSystem() {
+        if (m_bMounted)
+            umount(m_Path.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return m_bMounted; }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(m_Path), fs::directory_iterator()));
+    }
+
+private:
+    fs::path m_Path;
+    bool m_bMounted;
+};
+
+constexpr const char* kNoTmpfs = "a small tmpfs needs root and the right to mount";
+
 TEST_F(FileWriterTest, AFullFileSystemLeavesTheOldFile) {
-    const fs::path small = At("small");
-    fs::create_directory(small);
-    if (!IsRoot() || mount("tondra-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
-        GTEST_SKIP() << "a small tmpfs needs root and the right to mount";
-    WriteFile(small / "t", "old");
+    const SmallFileSystem small(At("small"), "1m");
+    if (!small.Mounted())
+        GTEST_SKIP() << kNoTmpfs;
+    WriteFile(At("small") / "t", "old");
     {
-        FileWriter out((small / "t").string());
+        FileWriter out((At("small") / "t").string());
         const bool written = out.Write(kContent.data(), kContent.size()) && out.Commit();
         EXPECT_FALSE(written);
         EXPECT_EQ(out.Reason(), std::strerror(ENOSPC));
     }
-    EXPECT_EQ(ReadFile(small / "t"), "old");
-    EXPECT_EQ(std::distance(fs::directory_iterator(small), fs::directory_iterator()), 1);
-    umount(small.c_str());
+    EXPECT_EQ(ReadFile(At("small") / "t"), "old");
+    EXPECT_EQ(small.Entries(), 1u);
+}
+
+// The target on a full file system, reached through a link from a folder
+// with room: the new content is complete beside the link, and the target
+// refuses it before a byte of the old content changes.
+TEST_F(FileWriterTest, AFullFileSystemBehindALinkKeepsTheOldContent) {
+    const SmallFileSystem small(At("small"), "2m");
+    if (!small.Mounted())
+        GTEST_SKIP() << kNoTmpfs;
+    const std::string old(100000, 'o');
+    WriteFile(At("small") / "t", old);
+    fs::create_symlink(At("small") / "t", At("link"));
+    {
+        FileWriter out(At("link").string());
+        ASSERT_TRUE(out.Write(kContent.data(), kContent.size()));
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(out.Reason(), std::strerror(ENOSPC));
+    }
+    EXPECT_TRUE(ReadFile(At("small") / "t") == old) << "the old content was torn";
+    EXPECT_EQ(small.Entries(), 1u);
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"link", "small"}));
+}
+
+// In-place copies that end badly, by a failed write (the hook makes the
+// first piece fail as a write would) or by termination signals at the hook
+// point: the old content comes back, or the new one is whole.
+int FailTheCopy(std::size_t) {
+    return EIO;
+}
+
+TEST_F(FileWriterTest, AFailedInPlaceCopyPutsTheOldContentBack) {
+    const std::string old(3u << 20, 'o');
+    WriteFile(At("real"), old);
+    fs::create_symlink("real", At("t"));
+    SetInPlaceCopyHook(FailTheCopy);
+    {
+        FileWriter out(At("t").string());
+        ASSERT_TRUE(out.Write(kContent.data(), kContent.size()));
+        EXPECT_FALSE(out.Commit());
+        EXPECT_EQ(out.Reason(), std::string(std::strerror(EIO)) + "; the old content was put back");
+    }
+    SetInPlaceCopyHook(nullptr);
+    EXPECT_TRUE(ReadFile(At("real")) == old) << "the old content did not come back";
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+}
+
+int SignalTwice(std::size_t) {
+    kill(getpid(), SIGINT);
+    kill(getpid(), SIGTERM);
+    return 0;
+}
+
+TEST_F(FileWriterTest, SignalsDuringAnInPlaceCopyEndTheProcessAfterIt) {
+    WriteFile(At("real"), "old");
+    fs::create_hard_link(At("real"), At("t"));
+    const pid_t child = fork();
+    if (child == 0) {
+        RemoveTemporariesOnTermination();
+        SetInPlaceCopyHook(SignalTwice);
+        FileWriter out(At("t").string());
+        const bool written = out.Write(kContent.data(), kContent.size()) && out.Commit();
+        _exit(written ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    ExpectContent(At("real"));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
 }
 
 TEST_F(FileWriterTest, AStopRequestLeavesTheOldFile) {
