@@ -1,15 +1,19 @@
-// Feeds arbitrary bytes as a wave file to the header reader, to Load and to
-// the block reader. Both readers must agree, and whatever Load accepts must
+// Feeds arbitrary bytes as an audio file to the header reader, to Load and
+// to the block reader, through our own PCM reader or libsndfile, whichever
+// takes the input. Both readings must agree, and whatever Load accepts must
 // survive a save: the file written reads back to the same samples and rate.
 #include "platform/Assert.h"
 #include "platform/UserInterface.h"
 #include "signal/Block.h"
 #include "tests/support/RecordingUserInterface.h"
 #include "wave/WaveBlockReader.h"
+#include "wave/WaveChannel.h"
+#include "wave/WaveError.h"
 #include "wave/WaveFormat.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveSignal.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,14 +63,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ui.answer = size > 0 ? data[size - 1] & 1 : 0;
     WaveSignal wave;
     const bool loaded = wave.Load(input);
-    WaveReader reader;
     Block block;
-    const bool readIntoBlock = reader.Open(input) && reader.SampleRate() > 0 &&
-                               reader.FrameCount() > 0 && ReadWaveIntoBlock(reader, block);
+    bool readIntoBlock = false;
+    try {
+        WaveReader reader;
+        reader.Open(input);
+        TONDRA_ASSERT(reader.SampleRate() > 0 && reader.FrameCount() > 0);
+        readIntoBlock = ReadWaveIntoBlock(reader, AskChannel(input, reader.Channels()), block);
+    } catch (const TWaveError& e) {
+        TONDRA_ASSERT(std::string(e.what()).rfind("Can not load " + input + ": ", 0) == 0);
+    }
     if (readIntoBlock) {
         TONDRA_ASSERT(loaded && block.GetSize() == wave.GetCount());
-        for (int i = 0; i < wave.GetCount(); ++i)
-            TONDRA_ASSERT(block.At(i) == wave.Sample(i));
+        for (int i = 0; i < wave.GetCount(); ++i) {
+            const double v = block.At(i);
+            const int16_t expected = v != v          ? 0
+                                     : v >= 32767.0  ? 32767
+                                     : v <= -32768.0 ? -32768
+                                                     : static_cast<int16_t>(std::floor(v));
+            TONDRA_ASSERT(wave.Sample(i) == expected);
+        }
     }
     if (loaded) {
         TONDRA_ASSERT(wave.GetCount() > 0 && static_cast<size_t>(wave.GetCount()) <= size);

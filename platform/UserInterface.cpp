@@ -15,7 +15,7 @@ void TConsoleUserInterface::ShowMessage(const std::string& text, const std::stri
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
 }
 
-void TConsoleUserInterface::ChooseChannel(const std::string&, int& channel) {
+void TConsoleUserInterface::ChooseChannel(const std::string&, int, int& channel) {
     if (m_Channel)
         channel = *m_Channel;
 }

@@ -17,10 +17,11 @@ public:
     virtual ~IUserInterface() = default;
     // A modal message box with one OK button.
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
-    // Asks which channel of a stereo file to take. `channel` holds the last
-    // choice on entry (0 left, 1 right) and the new one on return; a question
+    // Asks which channel of a file of `channels` (>= 2) channels to take.
+    // `channel` holds the last choice on entry (0 .. channels - 1; for a
+    // stereo file 0 left, 1 right) and the new one on return; a question
     // closed without an answer leaves it unchanged.
-    virtual void ChooseChannel(const std::string& fileName, int& channel) = 0;
+    virtual void ChooseChannel(const std::string& fileName, int channels, int& channel) = 0;
     // Shows the signal properties window (not modal) and refreshes it from
     // the registry.
     virtual void ShowSignalWindow() = 0;
@@ -34,7 +35,7 @@ public:
     explicit TConsoleUserInterface(std::optional<int> channel = std::nullopt)
         : m_Channel(channel) {}
     void ShowMessage(const std::string& text, const std::string& title) override;
-    void ChooseChannel(const std::string& fileName, int& channel) override;
+    void ChooseChannel(const std::string& fileName, int channels, int& channel) override;
     void ShowSignalWindow() override {}
 
 private:

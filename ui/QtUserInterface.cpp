@@ -15,10 +15,10 @@ void TQtUserInterface::ShowMessage(const std::string& text, const std::string& t
     });
 }
 
-void TQtUserInterface::ChooseChannel(const std::string& fileName, int& channel) {
+void TQtUserInterface::ChooseChannel(const std::string& fileName, int channels, int& channel) {
     AppRunner().CallOnWindowThread([&] {
         if (ChannelForm != nullptr)
-            ChannelForm->ChooseChannel(QString::fromStdString(fileName), channel);
+            ChannelForm->ChooseChannel(QString::fromStdString(fileName), channels, channel);
     });
 }
 

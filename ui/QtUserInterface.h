@@ -12,6 +12,6 @@
 class TQtUserInterface : public IUserInterface {
 public:
     void ShowMessage(const std::string& text, const std::string& title) override;
-    void ChooseChannel(const std::string& fileName, int& channel) override;
+    void ChooseChannel(const std::string& fileName, int channels, int& channel) override;
     void ShowSignalWindow() override;
 };

@@ -6,20 +6,19 @@
 #include "signal/Block.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace {
 
-// Frames converted by one thread at a time: 2 MiB of doubles, one huge page
-// of the block, so that no two threads fault in the same page.
-constexpr int kConvertPiece = 1 << 18;
-
-// Frames read from the file at a time: a piece for each of the pool's
-// threads (up to 16), one piece of polling work with a single thread.
-int ReadPiece() {
+// Frames read from the file at a time: a piece of 2^18 frames for each of
+// the pool's threads (up to 16) that convert them, one piece of polling
+// work with a single thread, and no more than 1 MiB of samples for the
+// library's decoders, which fill a buffer of every channel first.
+int ReadPiece(const WaveReader& reader) {
+    if (reader.ThroughLibrary())
+        return std::max(1, (1 << 17) / reader.Channels());
     const int threads = std::min(ThreadCount(), 16);
-    return threads == 1 ? kWorkPiece : kConvertPiece * threads;
+    return threads == 1 ? kWorkPiece : (1 << 18) * threads;
 }
 
 void SetAttributes(Block& block, uint32_t rate) {
@@ -29,28 +28,26 @@ void SetAttributes(Block& block, uint32_t rate) {
 
 } // namespace
 
-bool ReadWaveIntoBlock(WaveReader& reader, Block& block, TRunControl* control) {
-    TONDRA_ASSERT(reader.SampleRate() > 0);
+bool ReadWaveIntoBlock(WaveReader& reader, int channel, Block& block, TRunControl* control) {
+    TONDRA_ASSERT(reader.SampleRate() > 0 && channel >= 0 && channel < reader.Channels());
     const int frames = reader.FrameCount();
-    const int readPiece = ReadPiece();
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(readPiece, frames)));
+    const int readPiece = ReadPiece(reader);
     // The first piece is read before the block is touched.
-    int got = reader.Read(piece.data(), static_cast<int>(piece.size()));
-    if (got == 0)
+    std::vector<double> first(static_cast<size_t>(std::min(readPiece, frames)));
+    int done = reader.Read(first.data(), static_cast<int>(first.size()), channel);
+    if (done == 0)
         return false;
     block.SetSize(frames);
     SetAttributes(block, reader.SampleRate());
     double* data = block.Data();
-    int done = 0;
-    while (got > 0) {
-        // Converted on the pool's threads, which also share the first
-        // touch (and so the zeroing) of the block's fresh pages.
-        ParallelFor(got, kConvertPiece, nullptr, [&](std::int64_t begin, std::int64_t end) {
-            std::copy(piece.begin() + begin, piece.begin() + end, data + done + begin);
-        });
-        done += got;
+    std::copy(first.begin(), first.begin() + done, data);
+    first = {};
+    while (done < frames) {
         PollRun(control, done, frames);
-        got = reader.Read(piece.data(), std::min(readPiece, frames - done));
+        const int got = reader.Read(data + done, std::min(readPiece, frames - done), channel);
+        if (got == 0)
+            break;
+        done += got;
     }
     if (done < frames) {
         const std::vector<double> kept(data, data + done);

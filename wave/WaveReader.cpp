@@ -1,158 +1,207 @@
 #include "wave/WaveReader.h"
 
-#include "platform/RunControl.h"
 #include "platform/Text.h"
-#include "platform/UserInterface.h"
-#include "wave/LittleEndian.h"
-#include "wave/WaveSignal.h"
+#include "wave/PcmDecoder.h"
+#include "wave/SndfileDecoder.h"
+#include "wave/WaveError.h"
+#include "wave/WaveFormat.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <bit>
+#include <cerrno>
 #include <climits>
-#include <cmath>
-
-using namespace wave_detail;
+#include <cstring>
+#include <vector>
 
 namespace {
 
-// Float samples in -1 .. 1 become 16 bits at the scale of the integer
-// layouts (1.0 is 32768), rounded and clamped; not-a-number becomes 0.
-int16_t FloatTo16(float value) {
-    const double scaled = static_cast<double>(value) * 32768.0;
-    if (!(scaled >= -32768.0))
-        return std::isnan(scaled) ? 0 : INT16_MIN;
-    if (scaled >= 32767.0)
-        return INT16_MAX;
-    return static_cast<int16_t>(std::lround(scaled));
+enum class Container {
+    RiffWave, // "RIFF" and "WAVE"
+    Foreign,  // another container that says what it is in its first bytes
+    Unknown,  // anything else: the tag search may still find a wave header
+};
+
+Container Sniff(const unsigned char* head, size_t n) {
+    if (n >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+        return Container::RiffWave;
+    // Big-endian wave, RF64, BWF-64, AIFF, FLAC, Ogg, CAF, Wave64, MP3 with a tag.
+    for (const char* magic :
+         {"RIFX", "RF64", "BW64", "FORM", "fLaC", "OggS", "caff", "riff", "ID3"})
+        if (n >= std::strlen(magic) && std::memcmp(head, magic, std::strlen(magic)) == 0)
+            return Container::Foreign;
+    return Container::Unknown;
 }
 
-// Reads up to `count` frames of `frameBytes` through `buf` and decodes the
-// chosen sample of each into 16 bits.
-template <typename Decode>
-int ReadFrames(std::FILE* f, int16_t* out, int count, size_t frameBytes,
-               std::vector<unsigned char>& buf, Decode decode) {
-    buf.resize(kWorkPiece * frameBytes);
-    int done = 0;
-    while (done < count) {
-        const size_t want = static_cast<size_t>(std::min(kWorkPiece, count - done));
-        const size_t got = std::fread(buf.data(), frameBytes, want, f);
-        for (size_t k = 0; k < got; ++k)
-            out[done + static_cast<int>(k)] = decode(buf.data() + k * frameBytes);
-        done += static_cast<int>(got);
-        if (got < want)
-            break;
-    }
-    return done;
-}
-
-// 16-bit mono is the file's own layout: read it straight into the samples.
-int ReadMono16(std::FILE* f, int16_t* out, int count) {
-    const size_t got = std::fread(out, sizeof(int16_t), static_cast<size_t>(count), f);
-    if constexpr (std::endian::native != std::endian::little) {
-        for (size_t k = 0; k < got; ++k)
-            out[k] = GetI16(reinterpret_cast<const unsigned char*>(out + k));
-    }
-    return static_cast<int>(got);
-}
-
-// Reads up to `count` frames of `format` from the current position; returns
-// how many were read.
-int ReadSamples(std::FILE* f, const WaveFormat& format, int channel, int16_t* out, int count,
-                std::vector<unsigned char>& buf) {
-    const size_t sampleBytes = format.BitsPerSample / 8;
-    const size_t frameBytes = format.Channels * sampleBytes;
-    switch (sampleBytes) {
-    case 1:
-        return ReadFrames(f, out, count, frameBytes, buf, [channel](const unsigned char* p) {
-            return static_cast<int16_t>((p[channel] - 128) * 256);
-        });
+std::string CodingName(uint16_t coding) {
+    switch (coding) {
+    case kWaveFormatPcm:
+        return "PCM";
+    case kWaveFormatFloat:
+        return "float";
     case 2:
-        if (frameBytes == 2)
-            return ReadMono16(f, out, count);
-        return ReadFrames(f, out, count, frameBytes, buf,
-                          [channel](const unsigned char* p) { return GetI16(p + 2 * channel); });
-    case 3: // the most significant 16 bits of a 24-bit sample
-        return ReadFrames(f, out, count, frameBytes, buf,
-                          [](const unsigned char* p) { return GetI16(p + 1); });
-    default: // 4 bytes: 32-bit float, or the most significant 16 bits of 32
-        if (format.FormatTag == kWaveFormatFloat)
-            return ReadFrames(f, out, count, frameBytes, buf, [](const unsigned char* p) {
-                return FloatTo16(std::bit_cast<float>(GetU32(p)));
-            });
-        return ReadFrames(f, out, count, frameBytes, buf,
-                          [](const unsigned char* p) { return GetI16(p + 2); });
+        return "ADPCM";
+    case 6:
+        return "A-law";
+    case 7:
+        return "mu-law";
+    case 0x11:
+        return "IMA ADPCM";
+    case 0x55:
+        return "MP3";
+    case kWaveFormatExtensible:
+        return "extensible-format";
+    default:
+        return Format("format tag 0x%04X", coding);
     }
 }
 
-// Number of whole frames between `offset` and the end of the file.
-long long FramesInFile(std::FILE* f, long long offset, size_t frameBytes) {
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return 0;
-    const long long size = ftello(f);
-    if (size <= offset)
-        return 0;
-    return (size - offset) / static_cast<long long>(frameBytes);
+// "a wave file of 4 channels of 12-bit PCM samples in frames of 8 bytes"
+std::string Layout(const WaveFormat& f, uint16_t coding) {
+    return Format("a wave file of %u %s of %u-bit %s samples in frames of %u bytes", f.Channels,
+                  f.Channels == 1 ? "channel" : "channels", f.BitsPerSample,
+                  CodingName(coding).c_str(), f.BlockAlign);
 }
+
+// Why libsndfile could not decode a wave file of this layout exactly,
+// or empty when it can.
+std::string LayoutFault(const WaveFormat& f, uint16_t coding) {
+    if (f.Channels == 0)
+        return "a frame needs at least one channel";
+    if (coding == kWaveFormatFloat && f.BitsPerSample != 32 && f.BitsPerSample != 64)
+        return "float samples have 32 or 64 bits";
+    if (coding == kWaveFormatPcm && (f.BitsPerSample < 8 || f.BitsPerSample > 32))
+        return "PCM samples have 8 to 32 bits";
+    const int frameBytes = f.Channels * ((f.BitsPerSample + 7) / 8);
+    if ((coding == kWaveFormatPcm || coding == kWaveFormatFloat) && f.BlockAlign != frameBytes)
+        return Format("such frames take %d bytes", frameBytes);
+    return {};
+}
+
+// Frames a compressed file of `bytes` bytes can plausibly hold per channel;
+// a header that claims more is counted by decoding.
+long long PlausibleFrames(long long bytes) {
+    return std::max<long long>(bytes, 1 << 16) * 256;
+}
+
+constexpr int kCountPiece = 1 << 12;
 
 } // namespace
 
-bool WaveReader::Open(const std::string& fileName) {
-    WaveFormat fmt;
-    int dataOffset = 0;
-    uint16_t coding = 0;
-    const int length = ReadWaveHeader(fileName, fmt, dataOffset, &coding);
-    if (length == 0) {
-        if (!fileName.empty())
-            UserInterface().ShowMessage("Can not load " + fileName, kErrorTitle);
-        return false;
-    }
-    // Compressed codings (A-law, mu-law, ADPCM, ...) would read as noise.
-    if (coding != kWaveFormatPcm && coding != kWaveFormatFloat) {
-        UserInterface().ShowMessage(Format("Strange kind of data! Format tag 0x%04X", coding),
-                                    kErrorTitle);
-        return false;
-    }
-    int lastChannel = WaveSignal::LastChannel.load();
-    if (fmt.Channels == 2)
-        UserInterface().ChooseChannel(fileName, lastChannel);
-    else
-        lastChannel = 0;
-    WaveSignal::LastChannel.store(lastChannel);
-
-    const int sampleBytes = fmt.BitsPerSample / 8;
-    const int frameBytes = fmt.Channels * sampleBytes;
-    if (frameBytes < 1 || frameBytes > 4 ||
-        (coding == kWaveFormatFloat && fmt.BitsPerSample != 32)) {
-        UserInterface().ShowMessage("Strange kind of data!", kErrorTitle);
-        return false;
-    }
-    m_Format = fmt;
-    m_Format.FormatTag = coding;
-    m_iChannel = lastChannel == 1 ? 1 : 0;
-    m_iFrames = 0;
-    m_iFramesRead = 0;
-    if (length < frameBytes)
-        return true;
-    m_File.reset(std::fopen(fileName.c_str(), "rb"));
-    if (!m_File)
-        return true;
-    // Frames are read in large pieces: no stream buffer in between, and
-    // nothing read ahead before the first piece is asked for.
-    std::setvbuf(m_File.get(), nullptr, _IONBF, 0);
-    // The count comes from what the file holds, never from the declared
-    // length alone: a forged header must not make us allocate.
-    const long long frames = std::min<long long>(
-        length / frameBytes, FramesInFile(m_File.get(), dataOffset, frameBytes));
-    if (frames > 0 && fseeko(m_File.get(), dataOffset, SEEK_SET) == 0)
-        m_iFrames = static_cast<int>(frames);
-    return true;
+WaveReader::~WaveReader() {
+    m_pDecoder.reset();
+    if (m_iFd >= 0)
+        close(m_iFd);
 }
 
-int WaveReader::Read(int16_t* out, int count) {
+void WaveReader::Fail(const std::string& why, int systemError) const {
+    throw TWaveError("Can not load " + m_sFileName + ": " + why, m_sFileName, systemError);
+}
+
+void WaveReader::Open(const std::string& fileName) {
+    m_sFileName = fileName;
+    m_iFd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_iFd < 0 || fstat(m_iFd, &st) != 0)
+        Fail(std::strerror(errno), errno);
+    if (S_ISDIR(st.st_mode))
+        Fail(std::strerror(EISDIR), EISDIR);
+    unsigned char head[12];
+    const ssize_t n = pread(m_iFd, head, sizeof head, 0);
+    if (n < 0)
+        Fail(std::strerror(errno), errno);
+    if (n == 0)
+        Fail("the file is empty");
+    const Container container = Sniff(head, static_cast<size_t>(n));
+    WaveFormat fmt{};
+    int dataOffset = 0;
+    uint16_t coding = 0;
+    const int declared =
+        container == Container::Foreign ? 0 : ReadWaveHeader(fileName, fmt, dataOffset, &coding);
+    if (declared != 0 && coding == kWaveFormatPcm &&
+        (fmt.BitsPerSample == 8 || fmt.BitsPerSample == 16)) {
+        if (fmt.Channels == 0 || (fmt.Channels > 2 && !LayoutFault(fmt, coding).empty()))
+            Fail(Layout(fmt, coding) + ": " + LayoutFault(fmt, coding));
+        m_iChannels = fmt.Channels;
+        m_iRate = fmt.SampleRate;
+        OpenOurs(dataOffset, static_cast<uint32_t>(declared), fmt.BitsPerSample / 8);
+    } else {
+        const bool ours = declared != 0 && container == Container::RiffWave;
+        if (ours && !LayoutFault(fmt, coding).empty())
+            Fail(Layout(fmt, coding) + ": " + LayoutFault(fmt, coding));
+        std::string found;
+        if (ours)
+            found = Layout(fmt, coding);
+        else if (container == Container::Unknown && declared == 0)
+            found = "not a sound file of a format that can be read";
+        OpenLibrary(st.st_size, found);
+        if (ours &&
+            (static_cast<uint32_t>(m_iChannels) != fmt.Channels || m_iRate != fmt.SampleRate))
+            Fail(Format("%s at %u Hz, which libsndfile reads as %d channels at %u Hz",
+                        Layout(fmt, coding).c_str(), fmt.SampleRate, m_iChannels, m_iRate));
+    }
+    if (m_iRate == 0 || m_iRate > INT_MAX)
+        Fail(Format("the sample rate %u is not usable", m_iRate));
+    if (m_iFrames == 0)
+        Fail(m_sDescription + " without a single whole frame of samples");
+}
+
+void WaveReader::OpenOurs(long long dataOffset, uint32_t declaredBytes, int sampleBytes) {
+    m_sDescription = Format("%d-bit PCM wave", 8 * sampleBytes);
+    const long long frameBytes = static_cast<long long>(m_iChannels) * sampleBytes;
+    // The count comes from what the file holds, never from the declared
+    // length alone: a forged header must not make us allocate.
+    struct stat st {};
+    const long long size = fstat(m_iFd, &st) == 0 ? st.st_size : 0;
+    const long long frames = std::min<long long>(declaredBytes / frameBytes,
+                                                 std::max(0LL, size - dataOffset) / frameBytes);
+    if (frames > INT_MAX)
+        Fail(Format("%lld frames, more than a signal holds (%d)", frames, INT_MAX));
+    m_iFrames = static_cast<int>(frames);
+    m_pDecoder = std::make_unique<TPcmDecoder>(m_iFd, dataOffset, m_iChannels, sampleBytes);
+}
+
+void WaveReader::OpenLibrary(long long fileBytes, const std::string& found) {
+    auto decoder = std::make_unique<TSndfileDecoder>(m_iFd);
+    if (!decoder->Opened())
+        Fail(found.empty() ? decoder->Reason() : found + " (" + decoder->Reason() + ")");
+    m_bLibrary = true;
+    m_iChannels = decoder->Channels();
+    m_iRate = static_cast<uint32_t>(std::max(0, decoder->SampleRate()));
+    m_sDescription = decoder->Description();
+    long long frames = decoder->Frames();
+    m_pDecoder = std::move(decoder);
+    if (frames <= 0 || frames > PlausibleFrames(fileBytes))
+        frames = CountByDecoding();
+    if (frames > INT_MAX)
+        Fail(Format("%s of %lld frames, more than a signal holds (%d)", m_sDescription.c_str(),
+                    frames, INT_MAX));
+    m_iFrames = static_cast<int>(frames);
+}
+
+long long WaveReader::CountByDecoding() {
+    std::vector<double> piece(static_cast<size_t>(kCountPiece) * static_cast<size_t>(m_iChannels));
+    long long frames = 0;
+    for (int got; (got = m_pDecoder->Decode(piece.data(), kCountPiece, kAllChannels)) > 0;)
+        frames += got;
+    // Decoded again from the start by a fresh decoder.
+    m_pDecoder.reset();
+    if (lseek(m_iFd, 0, SEEK_SET) != 0)
+        Fail(std::strerror(errno), errno);
+    auto decoder = std::make_unique<TSndfileDecoder>(m_iFd);
+    if (!decoder->Opened())
+        Fail(decoder->Reason());
+    m_pDecoder = std::move(decoder);
+    return frames;
+}
+
+int WaveReader::Read(double* out, int count, int channel) {
     count = std::min(count, m_iFrames - m_iFramesRead);
     if (count <= 0)
         return 0;
-    const int got = ReadSamples(m_File.get(), m_Format, m_iChannel, out, count, m_Buffer);
+    const int got = m_pDecoder->Decode(out, count, channel);
     m_iFramesRead += got;
     return got;
 }

@@ -1,49 +1,74 @@
 #pragma once
-// Reading the samples of one wave file as 16-bit mono, piece by piece.
+// Opening one audio file for reading, without any user interface: Open
+// parses the header, decides who decodes the file and refuses, with the
+// reason, what cannot be decoded exactly; Read then decodes frames in file
+// order, one channel or all of them, as doubles on the 16-bit scale
+// (WaveDecoder.h). The channel question is the caller's (WaveChannel.h).
 //
-// Open reads and checks the header as WaveSignal::Load does, with the same
-// channel question and message boxes; Read then decodes the frames in file
-// order into 16 bits (8-bit, 16-bit, 24- and 32-bit integer and 32-bit float
-// layouts, one channel of a stereo file). Integer PCM (tag 1) and IEEE float
-// (tag 3) are read, also as the subformat of the extensible format (tag
-// 0xFFFE); every other coding is refused. FrameCount() is what the file
-// really holds and never more than its header declares: nothing is
-// allocated by what a header says.
-#include "platform/CFile.h"
-#include "wave/WaveFormat.h"
+// Who reads what: our own reader (PcmDecoder.h) takes integer PCM of
+// exactly 8 or 16 bits per sample, also as the subformat of the extensible
+// format, found by the tag search of ReadWaveHeader in any file that is not
+// another known container; libsndfile (SndfileDecoder.h) takes everything
+// else. A wave file whose header we can read is checked before libsndfile
+// sees it: a frame size that does not fit its samples, or a header that
+// libsndfile reads otherwise, is refused.
+//
+// FrameCount() never comes from a declared length alone: for our reader it
+// is bounded by what the file holds; a compressed file whose header claims
+// more frames than its size can plausibly hold, or does not say, is
+// counted by decoding it once. Nothing is allocated by what a header says.
+#include "wave/WaveDecoder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 class WaveReader {
 public:
     WaveReader() = default;
+    ~WaveReader();
     WaveReader(const WaveReader&) = delete;
     WaveReader& operator=(const WaveReader&) = delete;
 
-    // False, after the box "Can not load " + file name (none for an empty
-    // name), "Strange kind of data!" (a layout we cannot read) or "Strange
-    // kind of data! Format tag 0xNNNN" (a coding we do not read), when the
-    // file cannot be used. True
-    // may still come with no frames: a declared length below one frame, or
-    // no whole frame in the file.
-    bool Open(const std::string& fileName);
-    // The file's sample rate, as stored.
-    uint32_t SampleRate() const { return m_Format.SampleRate; }
+    // Opens `fileName`; throws TWaveError ("Can not load NAME: why") when it
+    // cannot be read: a system failure (with its errno), an empty file, a
+    // format or layout that cannot be decoded, a sample rate of 0 or a file
+    // without a single frame.
+    void Open(const std::string& fileName);
+
+    const std::string& FileName() const { return m_sFileName; }
+    int Channels() const { return m_iChannels; }
+    uint32_t SampleRate() const { return m_iRate; }
+    // The frames to expect (>= 1); the file may hold fewer when it shrank or
+    // lies about its length.
     int FrameCount() const { return m_iFrames; }
-    // Decodes up to `count` of the next frames into `out`; returns how many.
-    // Fewer than asked before FrameCount() is reached means the file could
-    // not be read any further.
-    int Read(int16_t* out, int count);
+    // "8-bit PCM wave" or "16-bit PCM wave" for our reader, libsndfile's
+    // own description otherwise.
+    const std::string& Description() const { return m_sDescription; }
+    // True when libsndfile decodes the file.
+    bool ThroughLibrary() const { return m_bLibrary; }
+
+    // Decodes up to `count` of the next frames into `out` (see
+    // TWaveDecoder::Decode; `channel` < Channels() or kAllChannels); returns
+    // how many. Fewer than asked before FrameCount() is reached means the
+    // file holds no more.
+    int Read(double* out, int count, int channel);
 
 private:
-    CFile m_File;
-    WaveFormat m_Format{};
-    int m_iChannel = 0;
+    void OpenOurs(long long dataOffset, uint32_t declaredBytes, int sampleBytes);
+    // `found`: what the file seemed to be, for the message when libsndfile
+    // cannot open it.
+    void OpenLibrary(long long fileBytes, const std::string& found);
+    long long CountByDecoding();
+    [[noreturn]] void Fail(const std::string& why, int systemError = 0) const;
+
+    std::string m_sFileName;
+    int m_iFd = -1;
+    std::unique_ptr<TWaveDecoder> m_pDecoder;
+    int m_iChannels = 0;
+    uint32_t m_iRate = 0;
     int m_iFrames = 0;
     int m_iFramesRead = 0;
-    std::vector<unsigned char> m_Buffer;
+    std::string m_sDescription;
+    bool m_bLibrary = false;
 };

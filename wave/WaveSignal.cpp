@@ -1,11 +1,16 @@
 #include "wave/WaveSignal.h"
 
 #include "platform/Assert.h"
+#include "platform/RunControl.h"
 #include "platform/UserInterface.h"
+#include "wave/WaveChannel.h"
+#include "wave/WaveError.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveWriter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<int> WaveSignal::LastChannel{0};
@@ -16,18 +21,42 @@ WaveFormat Mono16Format(uint32_t rate) {
     return WaveFormat{kWaveFormatPcm, 1, rate, 2 * rate, 2, 16, 0};
 }
 
+// A value on the 16-bit scale as a 16-bit sample: rounded down (deeper
+// integers keep their upper 16 bits), clamped to the range; not a number
+// becomes 0.
+int16_t To16(double value) {
+    if (!(value == value))
+        return 0;
+    return static_cast<int16_t>(std::clamp(std::floor(value), -32768.0, 32767.0));
+}
+
 } // namespace
 
 bool WaveSignal::Load(const std::string& fileName) {
     WaveReader reader;
-    if (!reader.Open(fileName))
+    int channel = 0;
+    try {
+        reader.Open(fileName);
+        channel = AskChannel(fileName, reader.Channels());
+    } catch (const TWaveError& e) {
+        // An empty name is a cancelled dialog: nothing to report.
+        if (!fileName.empty())
+            UserInterface().ShowMessage(e.what(), kErrorTitle);
         return false;
+    }
     // The samples are 16-bit mono now, whatever the file held. They are not
     // zeroed: the count becomes the number of frames really read.
     m_Format = Mono16Format(reader.SampleRate());
     const int frames = reader.FrameCount();
-    m_pSamples.reset(frames > 0 ? new int16_t[static_cast<size_t>(frames)] : nullptr);
-    m_iCount = frames > 0 ? reader.Read(m_pSamples.get(), frames) : 0;
+    m_pSamples.reset(new int16_t[static_cast<size_t>(frames)]);
+    std::vector<double> piece(static_cast<size_t>(std::min(kWorkPiece, frames)));
+    int done = 0;
+    for (int got;
+         done < frames &&
+         (got = reader.Read(piece.data(), std::min(kWorkPiece, frames - done), channel)) > 0;
+         done += got)
+        std::transform(piece.begin(), piece.begin() + got, m_pSamples.get() + done, To16);
+    m_iCount = done;
     return m_iCount > 0;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Wave objects: a run of signed 16-bit mono samples with the PCM format that
-// describes them. They read RIFF WAVE files (8 or 16 bits, one channel of a
-// stereo file, and 24-bit, 32-bit and 32-bit float mono converted to 16
-// bits), write 16-bit mono PCM files, and turn a block into 16-bit samples
-// scaled to full range.
+// describes them. They read one channel of any audio file WaveReader reads
+// (deeper samples rounded down to 16 bits and clamped), write 16-bit mono
+// PCM files, and turn a block into 16-bit samples scaled to full range;
+// the sound back end plays them.
 //
 // Failures are reported to the user through UserInterface() message boxes
 // and never thrown. After SetFormat or Load the format always describes what
@@ -29,8 +29,8 @@ public:
 
 class WaveSignal : public TSignalBase {
 public:
-    // The channel taken from the last stereo file: 0 left, 1 right. Shared by
-    // all wave objects; a mono or multi-channel load sets it back to 0.
+    // The channel taken from the last file of several channels (0 left, 1
+    // right, ...). Shared by all wave objects; a mono load sets it back to 0.
     // Atomic: sessions on several threads may read wave files at once.
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static std::atomic<int> LastChannel;
@@ -39,13 +39,12 @@ public:
     WaveSignal(const WaveSignal&) = delete;
     WaveSignal& operator=(const WaveSignal&) = delete;
 
-    // Replaces samples and format from the file. The header is searched in
-    // the first 8000 bytes; stereo files ask UserInterface().ChooseChannel.
-    // Only the frames the file really holds are read, however long the
-    // header says the data is. On "Can not load " and "Strange kind of
-    // data!" the old samples stay; otherwise the new count may be 0 (the
-    // declared length is below one frame or no frame is in the file).
-    // True when at least one sample was read.
+    // Replaces samples and format from the file (see WaveReader); files of
+    // several channels ask AskChannel. Only the frames the file really holds
+    // are read, however long the header says the data is. When the file
+    // cannot be read its "Can not load NAME: why" is shown (none for an
+    // empty name, a cancelled dialog) and the old samples stay. True when
+    // at least one sample was read.
     bool Load(const std::string& fileName) override;
     // Writes a 44-byte header and the samples as 16-bit mono PCM. The file is
     // written beside the target under a temporary name and renamed over it

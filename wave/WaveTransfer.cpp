@@ -8,6 +8,8 @@
 #include "signal/DataManager.h"
 #include "wave/BlockScaling.h"
 #include "wave/WaveBlockReader.h"
+#include "wave/WaveChannel.h"
+#include "wave/WaveError.h"
 #include "wave/WaveReader.h"
 #include "wave/WaveWriter.h"
 
@@ -23,31 +25,15 @@ void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
 }
 
-// Opens `fileName` for reading into a block; false, with the window's own
-// message after any of the reader's, when it gives nothing usable.
-bool OpenWave(const std::string& fileName, WaveReader& reader) {
-    if (!reader.Open(fileName) || reader.FrameCount() == 0) {
-        Report("Can not load " + fileName);
+// Runs `transfer`; false, after its message, when it threw TWaveError.
+template <typename Transfer> bool Reported(Transfer transfer) {
+    try {
+        transfer();
+        return true;
+    } catch (const TWaveError& e) {
+        Report(e.what());
         return false;
     }
-    const uint32_t rate = reader.SampleRate();
-    if (rate == 0 || rate > INT_MAX) {
-        Report(Format("Can not load %s: the sample rate %u is not usable", fileName.c_str(),
-                      static_cast<unsigned>(rate)));
-        return false;
-    }
-    return true;
-}
-
-bool ReadBlock(const std::string& fileName, Block& block, TRunControl* control) {
-    WaveReader reader;
-    if (!OpenWave(fileName, reader))
-        return false;
-    if (!ReadWaveIntoBlock(reader, block, control)) {
-        Report("Can not load " + fileName);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -62,19 +48,52 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
-bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control) {
-    // Read aside, so that a stop leaves the block as it was.
+void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
+    WaveReader reader;
+    reader.Open(fileName);
+    const int channel = AskChannel(fileName, reader.Channels());
+    // Read aside, so that a stop or a failure leaves the block as it was.
     Block read;
-    if (!ReadBlock(fileName, read, control))
-        return false;
+    if (!ReadWaveIntoBlock(reader, channel, read, control))
+        throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
+                         fileName);
     block.Swap(read);
-    return true;
+}
+
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
+    WaveReader reader;
+    reader.Open(fileName);
+    WaveFrames frames;
+    frames.channels = reader.Channels();
+    frames.rate = reader.SampleRate();
+    const size_t width = static_cast<size_t>(frames.channels);
+    const int count = reader.FrameCount();
+    frames.samples.resize(static_cast<size_t>(count) * width);
+    int done = 0;
+    const int piece = std::max(1, (1 << 17) / frames.channels);
+    while (done < count) {
+        PollRun(control, done, count);
+        const int got = reader.Read(frames.samples.data() + static_cast<size_t>(done) * width,
+                                    std::min(piece, count - done), kAllChannels);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    if (done == 0)
+        throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
+                         fileName);
+    frames.samples.resize(static_cast<size_t>(done) * width);
+    return frames;
+}
+
+bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control) {
+    return Reported([&] { ReadWaveBlock(fileName, block, control); });
 }
 
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control) {
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    if (!ReadBlock(fileName, signal->GetBlock(), control))
+    if (!ImportWaveFile(fileName, signal->GetBlock(), control))
         return false;
     registry.AddSignal(signal.release(), name);
     return true;

@@ -3,10 +3,12 @@
 // Import, Load and Save buttons do, and what tondra-run's --import and
 // --export options do, without any window.
 //
-// Every function reports its failures through UserInterface().ShowMessage
-// (title "Error") and returns false; a failed call changes nothing: no block,
-// no registry entry and no existing file is touched. A stereo file asks
-// UserInterface().ChooseChannel through WaveSignal::Load.
+// The functions that return bool report their failures through
+// UserInterface().ShowMessage (title "Error"), once each, and return false;
+// the others throw them as TWaveError. A failed call changes nothing: no
+// block, no registry entry and no existing file is touched. A file of
+// several channels asks AskChannel which one to read, after it was found
+// readable.
 //
 // Sample rate and interval are reciprocals: a block read from a file gets
 // interval 1 / rate and unit "sec"; a file written from a block gets the
@@ -15,7 +17,9 @@
 // Reading and writing poll the run control they are given between pieces: a
 // stop throws RunStopped and leaves every block, the registry and the file
 // as they were. Only the thread running the session's work may call these.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class Block;
 class TDataManager;
@@ -25,9 +29,25 @@ class TRunControl;
 // positive or that rate lies outside 1 .. 2147483647.
 int BlockSampleRate(const Block& block);
 
-// Reads `fileName` into `block`: SetSize(count) (all attributes reset), unit
-// "sec", interval 1 / rate, sample i = the file's 16-bit sample i (-32768 ..
-// 32767) as a double. The caller keeps the block's name.
+// Reads one channel of `fileName` into `block`: SetSize(count) (all
+// attributes reset), unit "sec", interval 1 / rate, sample i = the
+// channel's sample i on the 16-bit scale (-32768 .. 32767 for 16 bits;
+// deeper samples keep every bit, see WaveDecoder.h). The caller keeps the
+// block's name. Throws TWaveError.
+void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr);
+
+// Every channel of every frame of a file, on the 16-bit scale.
+struct WaveFrames {
+    std::vector<double> samples; // frame by frame, `channels` values each
+    int channels = 0;
+    uint32_t rate = 0;
+    int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
+};
+
+// Reads all channels of `fileName` (no channel question). Throws TWaveError.
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr);
+
+// ReadWaveBlock, reporting its failure.
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
 // Reads `fileName` as ImportWaveFile does into a new signal registered in

@@ -20,7 +20,7 @@ public:
             t_Messages += '\n';
         t_Messages += text;
     }
-    void ChooseChannel(const std::string&, int& channel) override { channel = t_iChannel; }
+    void ChooseChannel(const std::string&, int, int& channel) override { channel = t_iChannel; }
     void ShowSignalWindow() override {}
 };
 

@@ -409,7 +409,7 @@ std::string WaveFile(uint16_t tag, uint16_t bits, const std::string& extension,
     return "RIFF" + Le(static_cast<uint32_t>(chunks.size() + 4), 4) + "WAVE" + chunks;
 }
 
-TEST_F(CliTest, ImportsExtensibleFilesAndRefusesCompressedOnes) {
+TEST_F(CliTest, ImportsExtensibleAndCompandedFilesAndRefusesUndecodableOnes) {
     // 0.5 and -0.25 as 32-bit floats in the extensible format.
     const std::string floats = Le(0x3F000000, 4) + Le(0xBE800000, 4);
     const std::string subformat =
@@ -423,10 +423,19 @@ TEST_F(CliTest, ImportsExtensibleFilesAndRefusesCompressedOnes) {
 
     const fs::path alaw = m_Dir / "alaw.wav";
     WriteFile(alaw, WaveFile(6, 8, Le(0, 2), "\x55\xd5"));
-    r = Run("--import w=" + alaw.string() + " -", "1");
+    r = Run("--import w=" + alaw.string() + " -", "[w:0]\n[w:1]");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "-8\r\n8\r\n");
+
+    // Reported once, with the layout found and why it cannot be read.
+    const fs::path half = m_Dir / "half.wav";
+    WriteFile(half, WaveFile(3, 16, Le(0, 2), "\x01\x02"));
+    r = Run("--import w=" + half.string() + " -", "1");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Error: Strange kind of data! Format tag 0x0006");
+    EXPECT_EQ(r.err, "Error: Can not load " + half.string() +
+                         ": a wave file of 1 channel of 16-bit float samples in frames of 2 bytes: "
+                         "float samples have 32 or 64 bits\n");
 }
 
 TEST_F(CliTest, SignalFileErrorsExitWithThree) {

@@ -46,7 +46,7 @@ def test_write_wave_writes_what_tondra_run_exports(tmp_path):
 
 
 def test_wave_errors(tmp_path):
-    with pytest.raises(tondra.WaveError, match=f"^Can not load {tmp_path}/none.wav$"):
+    with pytest.raises(tondra.WaveError, match=f"^Can not load {tmp_path}/none.wav: No such file or directory$"):
         tondra.read_wave(tmp_path / "none.wav")
     with pytest.raises(tondra.WaveError, match="^Can not create"):
         tondra.write_wave(tmp_path / "no" / "dir.wav", [1.0], 8000)

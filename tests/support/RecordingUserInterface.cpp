@@ -5,8 +5,10 @@ void TRecordingUserInterface::ShowMessage(const std::string& text, const std::st
     titles.push_back(title);
 }
 
-void TRecordingUserInterface::ChooseChannel(const std::string& fileName, int& channel) {
+void TRecordingUserInterface::ChooseChannel(const std::string& fileName, int channels,
+                                            int& channel) {
     askedFiles.push_back(fileName);
+    channelCounts.push_back(channels);
     proposals.push_back(channel);
     if (answer)
         channel = *answer;
@@ -23,5 +25,6 @@ void TRecordingUserInterface::Clear() {
     titles.clear();
     askedFiles.clear();
     proposals.clear();
+    channelCounts.clear();
     shown = 0;
 }

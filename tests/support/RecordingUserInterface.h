@@ -13,7 +13,7 @@
 class TRecordingUserInterface : public IUserInterface {
 public:
     void ShowMessage(const std::string& text, const std::string& title) override;
-    void ChooseChannel(const std::string& fileName, int& channel) override;
+    void ChooseChannel(const std::string& fileName, int channels, int& channel) override;
     void ShowSignalWindow() override;
     // Forgets what was recorded (a fuzzer's next input).
     void Clear();
@@ -21,7 +21,8 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> titles;
     std::vector<std::string> askedFiles;
-    std::vector<int> proposals; // the last choice handed to each question
+    std::vector<int> proposals;     // the last choice handed to each question
+    std::vector<int> channelCounts; // the channels of each file asked about
     std::optional<int> answer;
     int shown = 0; // requests to show the signal window
     // Called on each request to show the signal window, when set.

@@ -95,7 +95,7 @@ void DialogsTest::channelDefaultButtonAlternates() {
                 QTest::keyClick(ChannelForm, Qt::Key_Escape);
         });
         // Through the core's interface, as the wave reader asks.
-        UserInterface().ChooseChannel("/tmp/stereo.wav", channel);
+        UserInterface().ChooseChannel("/tmp/stereo.wav", 2, channel);
         QCOMPARE(shownFile, QStringLiteral("/tmp/stereo.wav"));
         QCOMPARE(leftDefault, step.expectedDefault == ChannelForm->LeftButton);
         QCOMPARE(rightDefault, step.expectedDefault == ChannelForm->RightButton);

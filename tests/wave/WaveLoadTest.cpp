@@ -126,20 +126,33 @@ TEST_F(WaveTest, ChannelQuestionProposesFromTheLastChoice) {
     EXPECT_EQ(WaveSignal::LastChannel, 0);
     EXPECT_EQ(ui.proposals.size(), 2u);
 
-    // An answer that is no channel takes the left one.
+    // An answer that is no channel of the file is refused.
     ui.answer = 7;
-    ASSERT_TRUE(wave.Load(Fixture("s16_stereo.wav")));
-    EXPECT_EQ(SamplesOf(wave), (Samples{100, 200, -32768}));
+    EXPECT_FALSE(wave.Load(Fixture("s16_stereo.wav")));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not load " + Fixture("s16_stereo.wav") +
+                                                     ": there is no channel 8 among its 2"}));
+    EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 0, 32512}));
 }
 
-TEST_F(WaveTest, MultiChannelEightBitTakesTheFirstByteOfEachFrame) {
+TEST_F(WaveTest, FilesOfMoreChannelsAskForOneOfThem) {
     WaveSignal::LastChannel = 1;
     const std::string bytes("\x00\x50\x60\x70\xff\x10\x20\x30", 8);
+    const std::string path = WriteFile("quad.wav", PcmFile(4, 8000, 8, bytes));
     WaveSignal wave;
-    ASSERT_TRUE(wave.Load(WriteFile("quad.wav", PcmFile(4, 8000, 8, bytes))));
-    EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 32512}));
-    EXPECT_EQ(WaveSignal::LastChannel, 0);
-    EXPECT_TRUE(ui.proposals.empty());
+    ui.answer = 2;
+    ASSERT_TRUE(wave.Load(path));
+    EXPECT_EQ(SamplesOf(wave), (Samples{(0x60 - 128) * 256, (0x20 - 128) * 256}));
+    EXPECT_EQ(WaveSignal::LastChannel, 2);
+    EXPECT_EQ(ui.proposals, std::vector<int>{1});
+    EXPECT_EQ(ui.channelCounts, std::vector<int>{4});
+
+    // Closed without an answer: the last choice again.
+    ui.answer.reset();
+    ASSERT_TRUE(wave.Load(path));
+    EXPECT_EQ(SamplesOf(wave), (Samples{(0x60 - 128) * 256, (0x20 - 128) * 256}));
+    // A last choice that is no channel of the next file proposes the first.
+    ASSERT_TRUE(wave.Load(Fixture("s16_stereo.wav")));
+    EXPECT_EQ(ui.proposals, (std::vector<int>{1, 2, 0}));
 }
 
 TEST_F(WaveTest, FloatSamplesAreClampedAndNotANumberIsSilence) {
@@ -186,8 +199,8 @@ struct CodingCase {
     const char* name;
     std::string fmt;
     std::string data;
-    std::optional<Samples> expected; // none: refused with `message`
-    std::string message;
+    std::optional<Samples> expected; // none: refused with `message`; empty: as sox decodes it
+    std::string message;             // behind "Can not load PATH: "
 };
 
 class WaveCoding : public WaveTest, public ::testing::WithParamInterface<CodingCase> {};
@@ -195,14 +208,16 @@ class WaveCoding : public WaveTest, public ::testing::WithParamInterface<CodingC
 TEST_P(WaveCoding, ReadsIntegersAndFloatsAndRefusesTheRest) {
     const CodingCase& c = GetParam();
     WaveSignal wave;
-    const bool loaded = wave.Load(WriteFile("coded.wav", Riff(c.fmt + Chunk("data", c.data))));
+    ui.answer = 0;
+    const std::string path = WriteFile("coded.wav", Riff(c.fmt + Chunk("data", c.data)));
+    const bool loaded = wave.Load(path);
     if (c.expected) {
         EXPECT_TRUE(loaded);
-        EXPECT_EQ(SamplesOf(wave), *c.expected);
+        EXPECT_EQ(SamplesOf(wave), c.expected->empty() ? SoxDecode(path, 1) : *c.expected);
         EXPECT_TRUE(ui.messages.empty());
     } else {
         EXPECT_FALSE(loaded);
-        EXPECT_EQ(ui.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(ui.messages, std::vector<std::string>{"Can not load " + path + ": " + c.message});
         EXPECT_TRUE(ui.askedFiles.empty()) << "no channel question for a refused file";
     }
 }
@@ -214,20 +229,25 @@ INSTANTIATE_TEST_SUITE_P(
                    Samples16({1, -2, 300}), Samples{1, -2, 300}, ""},
         CodingCase{"ExtensibleFloat", ExtensibleChunk(1, 32, 3, kStandardTail),
                    FloatBytes({0.5f, -0.25f}), Samples{16384, -8192}, ""},
-        CodingCase{"ExtensibleALaw", ExtensibleChunk(2, 8, 6, kStandardTail), "\x01\x02",
-                   std::nullopt, "Strange kind of data! Format tag 0x0006"},
+        // Through libsndfile, as sox decodes them.
+        CodingCase{"ExtensibleALaw", ExtensibleChunk(2, 8, 6, kStandardTail), "\x01\x02\xd5\x55",
+                   Samples{}, ""},
+        CodingCase{"ALaw", FmtChunk(6, 2, 8000, 8), "\x01\x02\x80\x7f", Samples{}, ""},
+        CodingCase{"MuLaw", FmtChunk(7, 1, 8000, 8), "\x01\xff\x80", Samples{}, ""},
         CodingCase{"ExtensibleOtherSubformat", ExtensibleChunk(1, 16, 1, std::string(12, '\x11')),
-                   Samples16({1}), std::nullopt, "Strange kind of data! Format tag 0xFFFE"},
+                   Samples16({1}), std::nullopt,
+                   "a wave file of 1 channel of 16-bit extensible-format samples in frames of 2 "
+                   "bytes (File contains data in an unimplemented format.)"},
         CodingCase{"ExtensibleWithoutItsExtension", FmtChunk(0xFFFE, 1, 8000, 16), Samples16({1}),
-                   std::nullopt, "Strange kind of data! Format tag 0xFFFE"},
-        CodingCase{"ALaw", FmtChunk(6, 2, 8000, 8), "\x01\x02", std::nullopt,
-                   "Strange kind of data! Format tag 0x0006"},
-        CodingCase{"MuLaw", FmtChunk(7, 1, 8000, 8), "\x01", std::nullopt,
-                   "Strange kind of data! Format tag 0x0007"},
-        CodingCase{"Adpcm", FmtChunk(2, 1, 8000, 4), "\x01", std::nullopt,
-                   "Strange kind of data! Format tag 0x0002"},
+                   std::nullopt,
+                   "a wave file of 1 channel of 16-bit extensible-format samples in frames of 2 "
+                   "bytes (File contains data in an unimplemented format.)"},
+        CodingCase{"AdpcmWithoutItsBlocks", FmtChunk(2, 1, 8000, 4), "\x01", std::nullopt,
+                   "a wave file of 1 channel of 4-bit ADPCM samples in frames of 0 bytes (Error in "
+                   "WAV/W64/RF64 file. Malformed 'fmt ' chunk.)"},
         CodingCase{"SixteenBitFloat", FmtChunk(3, 1, 8000, 16), "\x01\x02", std::nullopt,
-                   "Strange kind of data!"}),
+                   "a wave file of 1 channel of 16-bit float samples in frames of 2 bytes: float "
+                   "samples have 32 or 64 bits"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WaveTest, ChunksBeforeTheDataAreSkippedByTheTagSearch) {
@@ -266,14 +286,21 @@ std::string DataTagAt(size_t offset) {
     return head + Chunk("JUNK", std::string(padding, 'x')) + DataChunk(2, Samples16({9}));
 }
 
-TEST_F(WaveTest, TagsMustBeginWithinTheFirst8000Bytes) {
+// A tag search beyond the first 8000 bytes is left to libsndfile, which
+// walks the chunks: a well-formed file still reads, a broken one is refused.
+TEST_F(WaveTest, TagsBeyondTheFirst8000BytesAreLeftToTheLibrary) {
     WaveSignal wave;
     EXPECT_TRUE(wave.Load(WriteFile("in.wav", DataTagAt(7996))));
     EXPECT_EQ(SamplesOf(wave), (Samples{9}));
+    EXPECT_TRUE(wave.Load(WriteFile("late.wav", DataTagAt(8998))));
+    EXPECT_EQ(SamplesOf(wave), (Samples{9}));
 
-    const std::string late = WriteFile("late.wav", DataTagAt(7997));
-    EXPECT_FALSE(wave.Load(late));
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not load " + late}));
+    // A chunk of odd length without its pad byte hides the data chunk.
+    const std::string broken = WriteFile("broken.wav", DataTagAt(7997));
+    EXPECT_FALSE(wave.Load(broken));
+    EXPECT_EQ(ui.messages,
+              (std::vector<std::string>{"Can not load " + broken +
+                                        ": Error in WAV file. No 'data' chunk marker."}));
     EXPECT_EQ(ui.titles, (std::vector<std::string>{"Error"}));
     EXPECT_EQ(SamplesOf(wave), (Samples{9}));
 }
@@ -295,7 +322,8 @@ TEST_F(WaveTest, UnusableFilesAreRefusedAndKeepTheOldSamples) {
         ui.messages.clear();
         const std::string path = WriteFile(name, bytes);
         EXPECT_FALSE(wave.Load(path));
-        EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not load " + path}));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].rfind("Can not load " + path + ": ", 0), 0u) << ui.messages[0];
         EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 0, 32512}));
     }
     ui.messages.clear();
@@ -306,28 +334,6 @@ TEST_F(WaveTest, UnusableFilesAreRefusedAndKeepTheOldSamples) {
     EXPECT_FALSE(wave.Load(""));
     EXPECT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(wave.GetCount(), 3);
-}
-
-TEST_F(WaveTest, FramesOutsideOneToFourBytesAreStrange) {
-    struct Layout {
-        uint16_t channels, bits;
-    };
-    WaveSignal wave;
-    ASSERT_TRUE(wave.Load(Fixture("u8_mono.wav")));
-    for (Layout l : {Layout{0, 16}, Layout{1, 4}, Layout{5, 8}, Layout{2, 24}, Layout{2, 32},
-                     Layout{3, 16}, Layout{1, 40}}) {
-        SCOPED_TRACE(testing::Message() << l.channels << " x " << l.bits);
-        ui.messages.clear();
-        EXPECT_FALSE(wave.Load(
-            WriteFile("odd.wav", PcmFile(l.channels, 8000, l.bits, std::string(24, '\x11')))));
-        EXPECT_EQ(ui.messages, (std::vector<std::string>{"Strange kind of data!"}));
-        EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 0, 32512}));
-        EXPECT_EQ(wave.GetSampleRate(), 8000);
-    }
-    ui.messages.clear();
-    ui.answer = 1;
-    EXPECT_FALSE(wave.Load(Fixture("s24_stereo.wav")));
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Strange kind of data!"}));
 }
 
 struct LengthCase {
@@ -355,7 +361,8 @@ TEST_P(WaveLength, ReadsTheFramesThatAreThere) {
     EXPECT_EQ(loaded, !c.expected.empty());
     EXPECT_EQ(SamplesOf(wave), c.expected);
     EXPECT_LT(g_largestAllocation, 1u << 20);
-    EXPECT_TRUE(ui.messages.empty());
+    // Nothing read: said once, with the reason.
+    EXPECT_EQ(ui.messages.size(), c.expected.empty() ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -370,7 +377,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  {1, 2, 3, 4, 5, 6, 7, 8}},
                       LengthCase{"ShorterThanTheFile", 4, {1, 2, 3}, "", {1, 2}},
                       LengthCase{"BelowOneFrame", 1, {1, 2}, "", {}},
-                      LengthCase{"Negative", -4, {1, 2}, "", {}},
+                      // A length of 2^32 - 4 bytes, as stored; what recorders that
+                      // do not know the length write.
+                      LengthCase{"LongestUnsigned", -4, {1, 2}, "", {1, 2}},
                       LengthCase{"NoFrameInTheFile", 100, {}, "", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 

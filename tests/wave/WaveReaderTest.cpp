@@ -21,14 +21,14 @@ TEST_F(WaveTest, FileCutAfterTheHeaderKeepsTheFramesRead) {
     const std::vector<int16_t> samples = Ramp(70000);
     const std::string path = WriteFile("cut.wav", PcmFile(1, 8000, 16, Samples16(samples)));
     WaveReader reader;
-    ASSERT_TRUE(reader.Open(path));
+    reader.Open(path);
     EXPECT_EQ(reader.FrameCount(), 70000);
     // Past the first piece of frames, which is read before the block changes.
     std::filesystem::resize_file(path, 44 + 2 * 66000);
 
     Block block(3);
     block.Start() = 1.0;
-    ASSERT_TRUE(ReadWaveIntoBlock(reader, block));
+    ASSERT_TRUE(ReadWaveIntoBlock(reader, 0, block));
     ASSERT_EQ(block.GetSize(), 66000);
     for (int i : {0, 65535, 65536, 65999})
         EXPECT_EQ(block.At(i), samples[static_cast<size_t>(i)]) << i;
@@ -40,12 +40,12 @@ TEST_F(WaveTest, FileCutAfterTheHeaderKeepsTheFramesRead) {
 TEST_F(WaveTest, FileCutBeforeTheFirstFrameLeavesTheBlock) {
     const std::string path = WriteFile("cut.wav", PcmFile(1, 8000, 16, Samples16(Ramp(10))));
     WaveReader reader;
-    ASSERT_TRUE(reader.Open(path));
+    reader.Open(path);
     std::filesystem::resize_file(path, 44);
     Block block(2);
     block.At(1) = 7;
     block.SetUnit("ms");
-    EXPECT_FALSE(ReadWaveIntoBlock(reader, block));
+    EXPECT_FALSE(ReadWaveIntoBlock(reader, 0, block));
     EXPECT_EQ(block.GetSize(), 2);
     EXPECT_EQ(block.At(1), 7);
     EXPECT_EQ(block.Unit(), "ms");

@@ -71,23 +71,20 @@ TEST_F(WaveTransfer, UnreadableFilesChangeNothing) {
     Block block(2);
     block.At(1) = 5;
     const std::string missing = TempPath("missing.wav");
-    // Load's own box first, then the window's.
+    // One box each, with the reason.
     EXPECT_FALSE(ImportWaveFile(missing, block));
-    EXPECT_EQ(ui.messages,
-              (std::vector<std::string>{"Can not load " + missing, "Can not load " + missing}));
+    EXPECT_FALSE(LoadWaveFile(DataManager, missing));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                               "Can not load " + missing + ": No such file or directory",
+                               "Can not load " + missing + ": No such file or directory"}));
 
     ui.messages.clear();
-    const std::string strange = Fixture("s24_stereo.wav");
-    EXPECT_FALSE(LoadWaveFile(DataManager, strange));
-    EXPECT_EQ(ui.messages,
-              (std::vector<std::string>{"Strange kind of data!", "Can not load " + strange}));
-
-    ui.messages.clear();
-    // Less than one frame: Load itself says nothing.
     const std::string empty =
         WriteFile("short.wav", Riff(FmtChunk(1, 1, 8000, 16) + DataChunk(1, "\x01")));
     EXPECT_FALSE(ImportWaveFile(empty, block));
-    EXPECT_EQ(ui.messages, (std::vector<std::string>{"Can not load " + empty}));
+    EXPECT_EQ(ui.messages, (std::vector<std::string>{
+                               "Can not load " + empty +
+                               ": 16-bit PCM wave without a single whole frame of samples"}));
 
     ui.messages.clear();
     const std::string rate0 = WriteFile("rate0.wav", PcmFile(1, 0, 16, Samples16({1, 2})));

@@ -1,0 +1,63 @@
+#include "wave/SndfileDecoder.h"
+
+#include <sndfile.h>
+
+namespace {
+
+// libsndfile's name of a major format or a subtype; empty when it has none.
+std::string FormatName(int format, int command) {
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(nullptr, command, &info, sizeof info) != 0 || info.name == nullptr)
+        return {};
+    return info.name;
+}
+
+std::string Describe(int format) {
+    std::string text = FormatName(format & SF_FORMAT_TYPEMASK, SFC_GET_FORMAT_INFO);
+    const std::string subtype = FormatName(format & SF_FORMAT_SUBMASK, SFC_GET_FORMAT_INFO);
+    if (!subtype.empty())
+        text += (text.empty() ? "" : ", ") + subtype;
+    return text;
+}
+
+// Doubles come normalised: full scale is 1, so 32768 puts them on the
+// 16-bit scale. Both are powers of two: every integer sample stays exact.
+constexpr double kScale = 32768.0;
+
+} // namespace
+
+TSndfileDecoder::TSndfileDecoder(int fd) {
+    SF_INFO info{};
+    // The descriptor stays ours: libsndfile would close it also on a
+    // failed open.
+    m_pFile = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (m_pFile == nullptr) {
+        m_sReason = sf_strerror(nullptr);
+        return;
+    }
+    m_iChannels = info.channels;
+    m_iRate = info.samplerate;
+    m_lFrames = info.frames;
+    m_sDescription = Describe(info.format);
+}
+
+TSndfileDecoder::~TSndfileDecoder() {
+    if (m_pFile != nullptr)
+        sf_close(m_pFile);
+}
+
+int TSndfileDecoder::Decode(double* out, int frames, int channel) {
+    if (channel == kAllChannels) {
+        const sf_count_t got = sf_readf_double(m_pFile, out, frames);
+        for (sf_count_t k = 0; k < got * m_iChannels; ++k)
+            out[k] *= kScale;
+        return static_cast<int>(got);
+    }
+    m_Buffer.resize(static_cast<size_t>(frames) * static_cast<size_t>(m_iChannels));
+    const sf_count_t got = sf_readf_double(m_pFile, m_Buffer.data(), frames);
+    const double* p = m_Buffer.data() + channel;
+    for (sf_count_t k = 0; k < got; ++k)
+        out[k] = p[k * m_iChannels] * kScale;
+    return static_cast<int>(got);
+}
