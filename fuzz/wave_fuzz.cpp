@@ -13,6 +13,7 @@
 #include "wave/WaveReader.h"
 #include "wave/WaveSignal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (loaded) {
-        TONDRA_ASSERT(wave.GetCount() > 0 && static_cast<size_t>(wave.GetCount()) <= size);
+        // Compressed formats may hold many more frames than bytes, never more
+        // than the reader finds plausible.
+        TONDRA_ASSERT(wave.GetCount() > 0 && static_cast<size_t>(wave.GetCount()) <=
+                                                 std::max<size_t>(size, 1 << 16) * 256);
         if (wave.Save(output)) {
             WaveSignal back;
             TONDRA_ASSERT(back.Load(output));
