@@ -102,70 +102,100 @@ private:
     std::vector<long double> m_CoarseCos, m_CoarseSin, m_FineCos, m_FineSin;
 };
 
-// The tables of one size N, for both directions. Per-stage twiddles of
-// the H = N / 2 point transform: the stage with half-span b reads index
-// b + j; the upper half (from H / 2) is the table of 2 pi k / H itself,
-// whose entries are also the even twiddles of the post- and pre-processing.
-// Their odd twiddles, cos and -sin of pi k / H for odd k, are at
-// (k - 1) / 2. The tables never change once built; beside them the
-// set keeps one work array of its size for the next transform, so that a
-// series of transforms does not allocate and fault it in every time.
+// The butterflies' twiddles up to half-span kTableSpan, the same for every
+// size: made once, on first use, and never changed (any thread may read).
+struct TInnerTable {
+    TInnerTable() : cos(2 * static_cast<std::size_t>(fftkernels::kTableSpan)), sin(cos.size()) {
+        // The largest stage's columns j, at angles 2 pi j / (2 kTableSpan);
+        // the smaller stages' are every other one of the next larger.
+        const int top = fftkernels::kTableSpan;
+        ComputeTwiddles(2 * top, 0, 1, top, sin.data() + top, cos.data() + top);
+        for (int b = top / 2; b >= 1; b /= 2)
+            for (int j = 0; j < b; ++j) {
+                cos[static_cast<std::size_t>(b + j)] = cos[static_cast<std::size_t>(2 * b + 2 * j)];
+                sin[static_cast<std::size_t>(b + j)] = sin[static_cast<std::size_t>(2 * b + 2 * j)];
+            }
+    }
+
+    std::vector<double> cos, sin;
+};
+
+const TInnerTable& InnerTable() {
+    static const TInnerTable table;
+    return table;
+}
+
+// The set of one size N, for both directions: the coarse and fine
+// rotations of the stages beyond kTableSpan and of the post- and
+// pre-processing (a few thousand values even for the largest sizes), and
+// the work array of the last transform, kept for the next one so that a
+// series of transforms does not allocate and fault it in every time. The
+// twiddles never change once built.
 struct TFftTables {
     TFftTables() = default;
     TFftTables(const TFftTables&) = delete;
     TFftTables& operator=(const TFftTables&) = delete;
-    ~TFftTables() {
-        FreeSamples(StageCos);
-        FreeSamples(StageSin);
-        FreeSamples(PostCos);
-        FreeSamples(PostSin);
-        FreeSamples(spareWork.load());
-    }
+    ~TFftTables() { FreeSamples(spareWork.load()); }
 
     int N = 0;
-    std::size_t bytes = 0; // tables and work array
+    std::size_t bytes = 0; // twiddles and work array
     std::size_t workCount = 0;
-    double* StageCos = nullptr;
-    double* StageSin = nullptr;
-    double* PostCos = nullptr;
-    double* PostSin = nullptr;
+    fftkernels::StageTwiddles stages;
+    fftkernels::PostTwiddles post{};
+    // Every rotation of the set, in one piece.
+    std::vector<double> rotations;
     // The work array kept for the next transform, or null while one runs.
     mutable std::atomic<double*> spareWork{nullptr};
 };
 
-double* Table(TFftTables& t, std::size_t count) {
-    t.bytes += count * sizeof(double);
-    return AllocateUninitialized(count);
-}
+// Room for count cos and count -sin of angles 2 pi (first + step i) / n.
+struct TRotations {
+    int n, first, step, count;
+    const double** cos;
+    const double** sin;
+};
 
 std::shared_ptr<const TFftTables> BuildTables(int N) {
     auto t = std::make_shared<TFftTables>();
     t->N = N;
-    t->workCount = 2 * static_cast<std::size_t>(N / 2);
-    t->bytes = t->workCount * sizeof(double);
-    const int n = N / 2;
-    const int half = n / 2;
-    t->StageCos = Table(*t, static_cast<std::size_t>(n) + 1);
-    t->StageSin = Table(*t, static_cast<std::size_t>(n) + 1);
-    if (half > 0)
-        ComputeTwiddles(n, 0, 1, half, t->StageSin + half, t->StageCos + half);
-    for (int b = half / 2; b >= 1; b /= 2) {
-        const int step = n / (2 * b);
-        for (int j = 0; j < b; ++j) {
-            t->StageCos[b + j] = t->StageCos[half + step * j];
-            t->StageSin[b + j] = t->StageSin[half + step * j];
-        }
-    }
-    const int H = n;
-    t->PostCos = Table(*t, static_cast<std::size_t>(H / 2) + 1);
-    t->PostSin = Table(*t, static_cast<std::size_t>(H / 2) + 1);
-    ComputeTwiddles(2 * H, 1, 2, H / 2, t->PostSin, t->PostCos);
-    return t;
-}
+    const int H = N / 2;
+    t->workCount = 2 * static_cast<std::size_t>(H);
+    const TInnerTable& inner = InnerTable();
+    t->stages.cos = inner.cos.data();
+    t->stages.sin = inner.sin.data();
 
-fftkernels::PostTwiddles PostTwiddlesOf(const TFftTables& t) {
-    const int quarter = t.N / 4;
-    return {t.StageCos + quarter, t.StageSin + quarter, t.PostCos, t.PostSin};
+    // Stage b = 2^e beyond the table: column j = hi 2^kFineShift + lo.
+    std::vector<TRotations> parts;
+    constexpr int kFine = 1 << fftkernels::kFineShift;
+    for (int e = fftkernels::kInnerStages; (1 << e) <= H / 2; ++e) {
+        const int b = 1 << e;
+        parts.push_back({2 * b, 0, 1, kFine, &t->stages.fineCos[e], &t->stages.fineSin[e]});
+        parts.push_back(
+            {2 * b, 0, kFine, b / kFine, &t->stages.coarseCos[e], &t->stages.coarseSin[e]});
+    }
+    // The post- and pre-processing's angles pi k / H for k < H, with about
+    // as many coarse as fine rotations.
+    int shift = 2;
+    while ((1 << (2 * shift)) < H)
+        ++shift;
+    t->post.shift = shift;
+    parts.push_back({2 * H, 0, 1, std::min(1 << shift, H), &t->post.fineCos, &t->post.fineSin});
+    parts.push_back(
+        {2 * H, 0, 1 << shift, (H >> shift) + 1, &t->post.coarseCos, &t->post.coarseSin});
+
+    std::size_t total = 0;
+    for (const TRotations& part : parts)
+        total += 2 * static_cast<std::size_t>(part.count);
+    t->rotations.resize(total);
+    double* next = t->rotations.data();
+    for (const TRotations& part : parts) {
+        ComputeTwiddles(part.n, part.first, part.step, part.count, next + part.count, next);
+        *part.cos = next;
+        *part.sin = next + part.count;
+        next += 2 * static_cast<std::size_t>(part.count);
+    }
+    t->bytes = (t->workCount + total) * sizeof(double);
+    return t;
 }
 
 class TTableCache {
@@ -263,13 +293,12 @@ private:
 void RunStages(int M, double* re, double* im, const TFftTables& t, TRunControl* control) {
     const fftkernels::Kernels& k = fftkernels::Best();
     if (M <= fftkernels::kInnerStages || ThreadCount() < 2) {
-        k.runStages(M, re, im, t.StageCos, t.StageSin, control);
+        k.runStages(M, re, im, t.stages, control);
         return;
     }
     const int blocks = 1 << (M - fftkernels::kInnerStages);
     ParallelFor(blocks, 1, control, [&](std::int64_t begin, std::int64_t end) {
-        k.innerBlocks(M, re, im, t.StageCos, t.StageSin, static_cast<int>(begin),
-                      static_cast<int>(end));
+        k.innerBlocks(M, re, im, t.stages, static_cast<int>(begin), static_cast<int>(end));
     });
     // A piece of an outer stage touches about 2^16 points: columns times
     // the 2^M / b points that each column of a pair reaches.
@@ -278,7 +307,7 @@ void RunStages(int M, double* re, double* im, const TFftTables& t, TRunControl* 
         const std::int64_t octets = b / 8;
         const std::int64_t grain = std::max<std::int64_t>(1, (b << 13) >> M);
         ParallelFor(octets, grain, control, [&](std::int64_t begin, std::int64_t end) {
-            k.outerColumns(M, s, re, im, t.StageCos, t.StageSin, static_cast<int>(begin * 8),
+            k.outerColumns(M, s, re, im, t.stages, static_cast<int>(begin * 8),
                            static_cast<int>(end * 8));
         });
     }
@@ -352,7 +381,7 @@ Block& Block::FFT(TRunControl* control) {
     // The block is being written: no stop from here on.
     if (H >= 2)
         InPieces(H, [&](int begin, int end) {
-            fftkernels::Best().postProcess(H, dr, di, c, h, PostTwiddlesOf(*tables), x, begin, end);
+            fftkernels::Best().postProcess(H, dr, di, c, h, tables->post, x, begin, end);
         });
     x[H] = nyquist;
 
@@ -377,7 +406,7 @@ Block& Block::InverseFFT(TRunControl* control) {
         const TWorkArray work(*tables);
         double* dr = work.data;
         double* di = work.data + H;
-        fftkernels::Best().loadInverse(M - 1, y, dr, di, PostTwiddlesOf(*tables));
+        fftkernels::Best().loadInverse(M - 1, y, dr, di, tables->post);
         RunStages(M - 1, dr, di, *tables, control);
         // Point n holds samples 2n and 2n + 1, conjugated; its scale is
         // 1 / sqrt(N) of the spectrum's halved bins.

@@ -6,20 +6,41 @@
 //
 // The kernels keep no state: any thread may run them.
 //
-// Twiddles are laid out per stage: the stage with half-span b reads
-// stageCos[b + j], stageSin[b + j] for j = 0 .. b - 1.
 class TRunControl;
 
 namespace fftkernels {
 
+// The stages that innerBlocks runs within blocks that stay in the level-2
+// cache.
+constexpr int kInnerStages = 15;
+// The largest half-span whose twiddles come from the table.
+constexpr int kTableSpan = 1 << (kInnerStages - 1);
+constexpr int kFineShift = 8;
+
+// The twiddles of the butterflies, (cos, -sin) of pi j / b for column j of
+// the stage with half-span b. Up to kTableSpan they are read from the table
+// at cos[b + j], sin[b + j] (the same for every size). Larger stages, with
+// b = 2^e, make each as the product of coarse[e][j >> kFineShift] and
+// fine[e][j mod 2^kFineShift], so that no table of the transform's size is
+// needed.
+struct StageTwiddles {
+    const double* cos = nullptr;
+    const double* sin = nullptr;
+    const double* coarseCos[31] = {};
+    const double* coarseSin[31] = {};
+    const double* fineCos[31] = {};
+    const double* fineSin[31] = {};
+};
+
 // The twiddles (e, f) = (cos, -sin) of pi k / H of the real post- and
-// pre-processing of an H-point transform: even k at evenCos/evenSin[k / 2]
-// (the last stage's table), odd k at oddCos/oddSin[k / 2].
+// pre-processing of an H-point transform, the product of coarse[k >> shift]
+// and fine[k mod 2^shift] (shift >= 2).
 struct PostTwiddles {
-    const double* evenCos;
-    const double* evenSin;
-    const double* oddCos;
-    const double* oddSin;
+    const double* coarseCos;
+    const double* coarseSin;
+    const double* fineCos;
+    const double* fineSin;
+    int shift;
 };
 
 struct Kernels {
@@ -34,8 +55,7 @@ struct Kernels {
     // n = 2^M points whose input is already in bit-reversed order. Polls
     // the run control (when not null) between blocks and between the stages
     // over all points.
-    void (*runStages)(int M, double* re, double* im, const double* stageCos, const double* stageSin,
-                      TRunControl* control);
+    void (*runStages)(int M, double* re, double* im, const StageTwiddles& tw, TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
     // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
@@ -53,15 +73,11 @@ struct Kernels {
     // kInnerStages + 1, + 3, ... up to M in turn, outerColumns runs stage s (with s + 1 when s < M)
     // on columns jBegin .. jEnd - 1 (multiples of 8, at most 2^(s-1)) of every group. Together they
     // do exactly runStages' butterflies.
-    void (*innerBlocks)(int M, double* re, double* im, const double* stageCos,
-                        const double* stageSin, int firstBlock, int lastBlock);
-    void (*outerColumns)(int M, int s, double* re, double* im, const double* stageCos,
-                         const double* stageSin, int jBegin, int jEnd);
+    void (*innerBlocks)(int M, double* re, double* im, const StageTwiddles& tw, int firstBlock,
+                        int lastBlock);
+    void (*outerColumns)(int M, int s, double* re, double* im, const StageTwiddles& tw, int jBegin,
+                         int jEnd);
 };
-
-// The stages that innerBlocks runs within blocks that stay in the level-2
-// cache.
-constexpr int kInnerStages = 15;
 
 // The poll of runStages, built once for every build: `done` of `total`
 // units of work are done; throws RunStopped on a stop request.

@@ -117,8 +117,9 @@ TEST(Fft, TablesAreBuiltOncePerSizeWhileCached) {
 
 TEST(Fft, LargeSetsAreKeptWithinThreeTimesTheNewest) {
     ReleaseTables();
-    // 2^21 points: 2.5 x 8N bytes with the work array, more than 32 MiB.
-    Block big(1 << 21);
+    // 2^22 points: a work array of 32 MiB and the rotations, more than
+    // 32 MiB.
+    Block big(1 << 22);
     big.FFT();
     const long builds = FftTableBuilds();
     big.FFT();
@@ -251,6 +252,40 @@ TEST(Fft, SpecialValuesGoThroughAsNumbersDo) {
     }
 }
 
+// Random twiddles in the layout the kernels read, for transforms of up to
+// 2^M points: stage tables, coarse and fine rotations beyond them, and the
+// post-processing's.
+class RandomTwiddles {
+public:
+    explicit RandomTwiddles(int M) {
+        m_Parts.reserve(64);
+        stages.cos = Part(2 * fftkernels::kTableSpan);
+        stages.sin = Part(2 * fftkernels::kTableSpan);
+        for (int e = fftkernels::kInnerStages; e < M; ++e) {
+            stages.fineCos[e] = Part(1 << fftkernels::kFineShift);
+            stages.fineSin[e] = Part(1 << fftkernels::kFineShift);
+            stages.coarseCos[e] = Part((1 << e) >> fftkernels::kFineShift);
+            stages.coarseSin[e] = Part((1 << e) >> fftkernels::kFineShift);
+        }
+        post.shift = 3;
+        post.fineCos = Part(8);
+        post.fineSin = Part(8);
+        post.coarseCos = Part(((1 << M) >> 3) + 1);
+        post.coarseSin = Part(((1 << M) >> 3) + 1);
+    }
+
+    fftkernels::StageTwiddles stages;
+    fftkernels::PostTwiddles post{};
+
+private:
+    const double* Part(int count) {
+        m_Parts.push_back(RandomSamples(count, static_cast<unsigned>(m_Parts.size())));
+        return m_Parts.back().data();
+    }
+
+    std::vector<V> m_Parts;
+};
+
 // Every build this processor can run against the plain one.
 TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
     const fftkernels::Kernels& plain = fftkernels::Plain();
@@ -259,9 +294,9 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
         for (int M : {2, 9, 16}) {
             const fftkernels::Kernels& best = fftkernels::Build(k);
             const int n = 1 << M;
-            const V tc = RandomSamples(n + 1, 1), ts = RandomSamples(n + 1, 2);
+            const RandomTwiddles tw(M);
             const V x = RandomSamples(2 * n, 5);
-            const fftkernels::PostTwiddles w = {tc.data(), ts.data(), tc.data() + 1, ts.data() + 1};
+            const fftkernels::PostTwiddles w = tw.post;
             V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
             plain.loadInverse(M, x.data(), re1.data(), im1.data(), w);
             best.loadInverse(M, x.data(), re2.data(), im2.data(), w);
@@ -271,8 +306,8 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             best.loadForward(M, x.data(), re2.data(), im2.data());
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
-            plain.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), nullptr);
-            best.runStages(M, re2.data(), im2.data(), tc.data(), ts.data(), nullptr);
+            plain.runStages(M, re1.data(), im1.data(), tw.stages, nullptr);
+            best.runStages(M, re2.data(), im2.data(), tw.stages, nullptr);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
@@ -322,13 +357,12 @@ TEST(Fft, CachedSetsAreGivenBackWhenTheBudgetRunsOut) {
     {
         Block b(1 << 18);
         b.FFT();
-        // The block (2 MiB) and the cached set: tables and the kept work
-        // array, 5 MiB in all.
+        // The block (2 MiB) and the cached set's work array (2 MiB).
         const std::size_t cached = SampleBytesInUse() - before - (std::size_t{2} << 20);
-        EXPECT_GT(cached, std::size_t{4} << 20);
+        EXPECT_GE(cached, std::size_t{2} << 20);
         SetSampleBudget(SampleBytesInUse() + (std::size_t{1} << 20));
-        Block other(1 << 19); // 4 MiB: fits only once the set is given back
-        EXPECT_EQ(other.GetSize(), 1 << 19);
+        Block other(1 << 18); // 2 MiB: fits only once the set is given back
+        EXPECT_EQ(other.GetSize(), 1 << 18);
         SetSampleBudget(0);
     }
     EXPECT_EQ(SampleBytesInUse(), before);
@@ -347,18 +381,18 @@ TEST(Fft, StagePiecesGiveTheBitsOfTheWholeRun) {
         const fftkernels::Kernels& kernels = fftkernels::Build(k);
         for (int M : {16, 17, 18, 19}) {
             const int n = 1 << M;
-            const V tc = RandomSamples(n + 1, 3), ts = RandomSamples(n + 1, 4);
+            const RandomTwiddles tw(M);
             const V re = RandomSamples(n, 5), im = RandomSamples(n, 6);
             V re1 = re, im1 = im, re2 = re, im2 = im;
-            kernels.runStages(M, re1.data(), im1.data(), tc.data(), ts.data(), nullptr);
+            kernels.runStages(M, re1.data(), im1.data(), tw.stages, nullptr);
             const int blocks = 1 << (M - fftkernels::kInnerStages);
             for (int b = blocks - 1; b >= 0; --b)
-                kernels.innerBlocks(M, re2.data(), im2.data(), tc.data(), ts.data(), b, b + 1);
+                kernels.innerBlocks(M, re2.data(), im2.data(), tw.stages, b, b + 1);
             for (int s = fftkernels::kInnerStages + 1; s <= M; s += 2) {
                 const int half = 1 << (s - 1);
                 const int piece = half / 4 + 8; // uneven pieces, multiples of 8
                 for (int end = half; end > 0; end -= piece)
-                    kernels.outerColumns(M, s, re2.data(), im2.data(), tc.data(), ts.data(),
+                    kernels.outerColumns(M, s, re2.data(), im2.data(), tw.stages,
                                          std::max(0, end - piece), end);
             }
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
