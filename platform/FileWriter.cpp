@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@ namespace {
 // Bytes handed to the system in one call, and between two polls of the run
 // control.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+// How long a FIFO is waited for between two polls of the run control.
+constexpr int kWaitMilliseconds = 10;
 
 // The temporary files a signal handler may have to remove. A slot is
 // claimed by one writer, filled, and only then marked pending; the handler
@@ -143,8 +147,9 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
         return;
     }
     // Opened as an ordinary write opens it, following links, only without
-    // truncating: a regular file keeps its old content until Commit.
-    m_iTarget = open(m_sPath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    // truncating (a regular file keeps its old content until Commit), and
+    // without waiting (FIFOs and devices).
+    m_iTarget = OpenTarget();
     struct stat target;
     if (m_iTarget < 0 || fstat(m_iTarget, &target) != 0) {
         Fail(errno);
@@ -154,6 +159,10 @@ FileWriter::FileWriter(std::string path, TRunControl* control)
         return;
     }
     if (!S_ISREG(target.st_mode)) {
+        // A FIFO stays non-blocking, so that a stop request reaches a write
+        // that waits for its reader; a device writes as it always does.
+        if (!S_ISFIFO(target.st_mode))
+            fcntl(m_iTarget, F_SETFL, fcntl(m_iTarget, F_GETFL) & ~O_NONBLOCK);
         m_eMode = Mode::Stream;
         return;
     }
@@ -184,6 +193,29 @@ FileWriter::FileWriter(int fd, std::string name, TRunControl* control)
 
 FileWriter::~FileWriter() {
     Discard();
+}
+
+// A FIFO without a reader holds an ordinary open until one comes, and a
+// device may hold it too (a line without carrier): those are opened without
+// waiting, and a FIFO is tried again, polling the run control, until a
+// reader comes.
+int FileWriter::OpenTarget() {
+    struct stat followed;
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+    if (stat(m_sPath.c_str(), &followed) != 0 ||
+        !(S_ISFIFO(followed.st_mode) || S_ISCHR(followed.st_mode)))
+        return open(m_sPath.c_str(), flags | O_CREAT, 0666);
+    for (;;) {
+        const int fd = open(m_sPath.c_str(), flags | O_NONBLOCK);
+        if (fd >= 0 || errno != ENXIO || !S_ISFIFO(followed.st_mode))
+            return fd;
+        PollRun(m_pControl, 0, 0);
+        poll(nullptr, 0, kWaitMilliseconds);
+        if (stat(m_sPath.c_str(), &followed) != 0 || !S_ISFIFO(followed.st_mode)) {
+            errno = ENXIO;
+            return -1;
+        }
+    }
 }
 
 bool FileWriter::OpenTemporary(Temporary& temp) {
@@ -264,6 +296,13 @@ bool FileWriter::WriteOut(int fd, const char* data, std::size_t size, off_t offs
         const ssize_t written = offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && errno == EAGAIN) {
+            // A FIFO whose reader is slow, or gone to do other work.
+            pollfd ready = {fd, POLLOUT, 0};
+            poll(&ready, 1, kWaitMilliseconds);
+            PollRun(m_pControl, 0, 0);
+            continue;
+        }
         if (written <= 0)
             return Fail(written < 0 ? errno : EIO);
         data += written;

@@ -52,7 +52,11 @@ public:
     // Write polls it first, and Commit before it changes the target (also
     // after syncing the new file): a stop request throws RunStopped, and the
     // writer's destructor then removes what it made and leaves the target as
-    // it was (a device or FIFO keeps what was already written to it).
+    // it was (a device or FIFO keeps what was already written to it). A FIFO
+    // is waited for, in the open until a reader comes and in Write while its
+    // reader does not read, polling the run control every 10 ms: a stop
+    // request throws RunStopped there too (from the constructor, in the
+    // open).
     explicit FileWriter(std::string path, TRunControl* control = nullptr);
     // Writes to an open descriptor that stays open (standard output, say);
     // `name` is what messages call it.
@@ -98,6 +102,7 @@ private:
         std::size_t size = 0;
     };
 
+    int OpenTarget();
     bool OpenTemporary(Temporary& temp);
     bool OpenReplacement(const struct stat& target);
     bool Fail(int error);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -542,6 +543,34 @@ TEST_F(FileWriterTest, AStopRequestLeavesTheOldFile) {
         EXPECT_THROW(out.Commit(), RunStopped);
     }
     EXPECT_EQ(ReadFile(At("t")), "old");
+    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
+}
+
+// A FIFO without a reader, and one whose reader does not read: a stop
+// request from another thread reaches the open and the write.
+TEST_F(FileWriterTest, AStopRequestReachesAWriterThatWaitsForAFifo) {
+    ASSERT_EQ(mkfifo(At("t").c_str(), 0666), 0);
+    TRunControl control;
+    auto stopSoon = [&control] {
+        return std::thread([&control] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            control.RequestStop();
+        });
+    };
+    std::thread stopper = stopSoon();
+    EXPECT_THROW(FileWriter(At("t").string(), &control), RunStopped);
+    stopper.join();
+    control.Clear();
+    const int reader = open(At("t").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    {
+        FileWriter out(At("t").string(), &control);
+        ASSERT_TRUE(out.IsOpen()) << out.Reason();
+        stopper = stopSoon();
+        EXPECT_THROW(out.Write(kContent.data(), kContent.size()), RunStopped);
+        stopper.join();
+    }
+    close(reader);
     EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
 }
 
