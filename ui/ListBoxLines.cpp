@@ -1,6 +1,9 @@
 #include "ui/ListBoxLines.h"
 
+#include "eval/Evaluator.h"
+#include "platform/Numbers.h"
 #include "script/LineList.h"
+#include "ui/TypedValues.h"
 
 #include <QListWidget>
 #include <QStringList>
@@ -22,6 +25,24 @@ void TListBoxLines::SetLines(const std::vector<std::string>& lines) {
         items.append(QString::fromStdString(line));
     m_pListBox->clear();
     m_pListBox->addItems(items);
+    MarkUnconverted();
+}
+
+void TListBoxLines::MarkUnconverted() {
+    for (int i = 0; i < m_pListBox->count(); ++i) {
+        QListWidgetItem* item = m_pListBox->item(i);
+        const std::string line = item->text().toStdString();
+        if (VariableLineConverts(line)) {
+            item->setData(Qt::ForegroundRole, QVariant());
+            item->setToolTip(QString());
+            continue;
+        }
+        const QString value = item->text().mid(item->text().indexOf(QLatin1Char('=')) + 1);
+        item->setForeground(QColor(192, 0, 0));
+        item->setToolTip(QStringLiteral("'%1' is not a number: it reads %2")
+                             .arg(value, QString::fromStdString(
+                                             FormatG(ToNumber(line.substr(line.find('=') + 1))))));
+    }
 }
 
 std::string TListBoxLines::Text() const {

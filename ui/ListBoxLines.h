@@ -1,7 +1,8 @@
 #pragma once
 // A QListWidget as the script runner's variables list: one item per line,
 // the items' texts as UTF-8 bytes. Window thread only: a background run
-// works on a copy of the lines (SourceForm.h).
+// works on a copy of the lines (SourceForm.h). A line whose value would be
+// read through the fallback conversion (a silent 0) is marked.
 #include "script/ScriptRunner.h"
 
 #include <string>
@@ -20,6 +21,9 @@ public:
 
     std::vector<std::string> Lines() const;
     void SetLines(const std::vector<std::string>& lines);
+    // Marks the lines whose value does not read as the number it shows
+    // ("x=abc" reads 0): red, with a tooltip that says what it reads.
+    void MarkUnconverted();
 
 private:
     QListWidget* m_pListBox;

@@ -2,6 +2,7 @@
 
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
+#include "platform/Numbers.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
@@ -17,6 +18,7 @@
 #include "ui/ScriptText.h"
 #include "ui/TextFiles.h"
 #include "ui/TndrProp.h"
+#include "ui/TypedValues.h"
 #include "ui/ValEditForm.h"
 
 #include <QCloseEvent>
@@ -316,7 +318,27 @@ void TSourceForm::VarsListBoxDblClick() {
             return;
         ValEditForm->NameLabel->setText(line.left(equals));
         ValEditForm->ValueEdit->setText(line.mid(equals + 1));
-        if (ValEditForm->exec() != QDialog::Accepted)
+        // The value is an expression over the list's other values, as a
+        // statement would read it; a misspelt name is refused, not read as 0.
+        ValEditForm->ReadValue = [this](const QString& typed, QString& value, QString& reason) {
+            TEvaluator loader(AppSession());
+            try {
+                loader.LoadVariables(m_VarsLines.Text());
+            } catch (const MessageError&) {
+                // Another line that cannot load: this value is still read.
+            }
+            double number = 0.0;
+            std::string message;
+            if (!ReadExpression(AppSession(), ScriptBytes(typed), number, message)) {
+                reason = QString::fromStdString(message);
+                return false;
+            }
+            value = QString::fromStdString(FloatToStr(number));
+            return true;
+        };
+        const int answer = ValEditForm->exec();
+        ValEditForm->ReadValue = nullptr;
+        if (answer != QDialog::Accepted)
             return;
         VarsListBox->item(index)->setText(ValEditForm->NameLabel->text() + QLatin1Char('=') +
                                           ValEditForm->ValueEdit->text());

@@ -14,6 +14,7 @@
 #include "ui/RunPanel.h"
 #include "ui/ScreenFit.h"
 #include "ui/SignalPlot.h"
+#include "ui/TypedValues.h"
 #include "ui/UpDown.h"
 #include "ui/WavePlayer.h"
 #include "wave/WaveTransfer.h"
@@ -39,7 +40,9 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,9 @@ enum PropRow { rowName = 0, rowSize = 1, rowUnit = 2, rowInterval = 3 };
 
 // A new signal: kNewSize zero samples of a second at 44100 Hz.
 constexpr double kNewInterval = 1.0 / 44100;
+// A refused value: its cell's background, the index field's text.
+const QColor kRefusedColor(255, 205, 205);
+const QColor kRefusedText(192, 0, 0);
 
 // The lines of a "name\n"-per-line text.
 QStringList Lines(const std::string& text) {
@@ -171,10 +177,16 @@ bool TDataPropForm::eventFilter(QObject* watched, QEvent* event) {
             RunHandler(this, [this] { SignCntEditExit(); });
         else if (watched == SignValEdit)
             RunHandler(this, [this] { SignValEditExit(); });
-    } else if (event->type() == QEvent::KeyPress && watched == SignValEdit) {
+    } else if (event->type() == QEvent::KeyPress &&
+               (watched == SignValEdit || watched == SignCntEdit)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            RunHandler(this, [this] { SignValEditExit(); });
+            RunHandler(this, [this, watched] {
+                if (watched == SignValEdit)
+                    SignValEditExit();
+                else
+                    SignCntEditExit();
+            });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -193,7 +205,26 @@ Block* TDataPropForm::CurrentBlock() const {
 }
 
 int TDataPropForm::SelectedIndex(int n) const {
-    return ClampIndex(CAtoi(S(SignCntEdit->text())), n);
+    int i = 0;
+    std::string message;
+    return ReadWholeNumber(S(SignCntEdit->text()), i, message) ? ClampIndex(i, n) : -1;
+}
+
+void TDataPropForm::MarkCell(QTableWidget* grid, int row, const std::string& message) {
+    QTableWidgetItem* item = grid->item(row, 1);
+    if (item == nullptr)
+        return;
+    const QSignalBlocker blocker(grid);
+    if (message.empty()) {
+        item->setData(Qt::BackgroundRole, QVariant());
+        item->setData(Qt::ToolTipRole, QVariant());
+        return;
+    }
+    item->setBackground(kRefusedColor);
+    item->setToolTip(Q(message));
+    StatusBar1->showMessage(grid->item(row, 0) != nullptr
+                                ? grid->item(row, 0)->text() + QStringLiteral(": ") + Q(message)
+                                : Q(message));
 }
 
 QString TDataPropForm::GridText(QTableWidget* grid, int row, int column) const {
@@ -249,8 +280,28 @@ void TDataPropForm::DataComboBoxChange() {
     CntEditUpDown->SetAttached(spin);
     if (spin)
         CntEditUpDown->SetMax(last);
-    if (CAtoi(S(SignCntEdit->text())) > last)
-        SignCntEdit->setText(QString::number(last));
+    RefreshSample(*b);
+}
+
+void TDataPropForm::RefreshSample(const Block& b) {
+    // The index stays where the user put it while this signal has that
+    // sample; otherwise it moves to the nearest one.
+    const int i = SelectedIndex(b.GetSize());
+    if (i >= 0 && QString::number(i) != SignCntEdit->text().trimmed())
+        SignCntEdit->setText(QString::number(i));
+    SignCntEditChange();
+    if (i >= 0 && b.GetSize() > 0) {
+        SignValEdit->setText(Q(FloatToStr(b.At(i))));
+        SignValEdit->setModified(false);
+        if (m_bReadingShown) {
+            const QString reading = SignalPlot->Reading(b, i);
+            if (reading.isEmpty())
+                StatusBar1->clearMessage();
+            else
+                StatusBar1->showMessage(reading);
+            m_bReadingShown = !reading.isEmpty();
+        }
+    }
 }
 
 bool TDataPropForm::ApplySize() {
@@ -258,7 +309,13 @@ bool TDataPropForm::ApplySize() {
     TBlock* signal = AppSession().DataManager.FindSignal(name);
     if (signal == nullptr)
         return false;
-    const int n = StrToInt(S(GridText(SignalPropGrid, rowSize, 1)));
+    int n = 0;
+    std::string message;
+    if (!ReadWholeNumber(S(GridText(SignalPropGrid, rowSize, 1)), n, message)) {
+        MarkCell(SignalPropGrid, rowSize, message);
+        return false;
+    }
+    MarkCell(SignalPropGrid, rowSize, {});
     if (n == signal->GetBlock().GetSize())
         return false;
     if (n < 1) {
@@ -295,13 +352,29 @@ void TDataPropForm::SignalPropGridClick() {
         // round the interval (1 / 44100 would become 2.26757369614512E-5).
         const std::string interval = S(GridText(SignalPropGrid, rowInterval, 1));
         if (interval != FloatToStr(b->Interval()))
-            b->Interval() = StrToFloat(interval);
+            ApplyInterval(*b, interval);
         b->SetUnit(S(GridText(SignalPropGrid, rowUnit, 1)));
         // The rulers show the abscissa in the unit and interval.
         InvalidatePlot();
     }
     if (changed)
         FormActivate();
+}
+
+void TDataPropForm::ApplyInterval(Block& b, const std::string& text) {
+    double interval = 0.0;
+    std::string message;
+    if (!ReadExpression(AppSession(), text, interval, message)) {
+        MarkCell(SignalPropGrid, rowInterval, message);
+        return;
+    }
+    if (!(interval > 0.0) || !std::isfinite(interval)) {
+        MarkCell(SignalPropGrid, rowInterval, "The interval must be greater than 0");
+        return;
+    }
+    MarkCell(SignalPropGrid, rowInterval, {});
+    b.Interval() = interval;
+    SetGridValue(rowInterval, Q(FloatToStr(interval)));
 }
 
 void TDataPropForm::SignalPropGridExit() {
@@ -321,8 +394,28 @@ void TDataPropForm::AddButtonClick() {
 void TDataPropForm::DelButtonClick() {
     if (DataComboBox->currentIndex() < 0)
         return;
-    AppSession().DataManager.RemoveSignal(SelectedName());
+    const std::string name = SelectedName();
+    if (!m_Undo.Delete(AppSession().DataManager, name))
+        return;
     FormActivate();
+    ShowUndoNotice();
+}
+
+void TDataPropForm::ShowUndoNotice() {
+    const std::string what = m_Undo.What();
+    UndoAction->setEnabled(!what.empty());
+    UndoAction->setText(what.empty() ? QStringLiteral("Undo") : Q("Undo " + what));
+    if (!what.empty())
+        StatusBar1->showMessage(Q(what + " done; Ctrl+Z undoes it"));
+}
+
+void TDataPropForm::UndoClick() {
+    const std::string restored = m_Undo.Undo(AppSession().DataManager);
+    ShowUndoNotice();
+    if (restored.empty())
+        return;
+    FormActivate();
+    StatusBar1->showMessage(Q("Restored " + restored));
 }
 
 void TDataPropForm::CancelButtonClick() {
@@ -361,11 +454,29 @@ void TDataPropForm::DoButtonClick() {
     TFuncBase* f = SelectedFunction();
     if (f == nullptr)
         return;
+    // Every value is read as the script would read it before any is set:
+    // one that the script would refuse stops Exec, marked in its cell.
+    std::vector<std::pair<TParameter*, TParameter>> values;
     for (int row = 0; row < ParamStringGrid->rowCount(); ++row) {
         std::string label = S(GridText(ParamStringGrid, row, 0));
         label = Trim(label.substr(0, label.find('(')));
-        f->SetParam(label, S(GridText(ParamStringGrid, row, 1)));
+        TParameter* param = f->GetParam(label);
+        if (param == nullptr) {
+            f->SetParam(label, S(GridText(ParamStringGrid, row, 1)));
+            continue;
+        }
+        TParameter value = *param;
+        std::string message;
+        if (!ReadParameter(AppSession(), value, S(GridText(ParamStringGrid, row, 1)), message)) {
+            MarkCell(ParamStringGrid, row, message);
+            ParamStringGrid->setCurrentCell(row, 1);
+            return;
+        }
+        MarkCell(ParamStringGrid, row, {});
+        values.emplace_back(param, value);
     }
+    for (auto& [param, value] : values)
+        *param = value;
     RunInBackground([f] { return f->Execute(); }, [this] { FormActivate(); },
                     [this, f] { ShowMessage(f->GetMessage()); });
 }
@@ -374,15 +485,37 @@ void TDataPropForm::SignCntEditChange() {
     const Block* b = CurrentBlock();
     if (b == nullptr)
         return;
-    const int i = StrToInt(S(SignCntEdit->text()));
-    PhysLabel->setText(Q(FormatG(b->Interval() * i) + " " + b->Unit()));
+    // Checked as it is typed, shown beside it: applied on Enter or on
+    // leaving the field.
+    int i = 0;
+    std::string message;
+    QPalette palette = SignCntEdit->palette();
+    palette.setColor(QPalette::Text, QWidget::palette().color(QPalette::Text));
+    if (!ReadWholeNumber(S(SignCntEdit->text()), i, message)) {
+        PhysLabel->setText(Q(message));
+        palette.setColor(QPalette::Text, kRefusedText);
+    } else if (i < 0 || i >= b->GetSize()) {
+        PhysLabel->setText(QStringLiteral("No sample %1: 0 to %2").arg(i).arg(b->GetSize() - 1));
+        palette.setColor(QPalette::Text, kRefusedText);
+    } else {
+        PhysLabel->setText(Q(FormatG(b->Interval() * i) + " " + b->Unit()));
+    }
+    SignCntEdit->setPalette(palette);
+    PhysLabel->setToolTip(PhysLabel->text());
 }
 
 void TDataPropForm::SignCntEditExit() {
     const Block* b = CurrentBlock();
     if (b == nullptr || b->GetSize() == 0)
         return;
-    SignValEdit->setText(Q(FloatToStr(b->At(SelectedIndex(b->GetSize())))));
+    // Past either end: the nearest sample.
+    const int i = SelectedIndex(b->GetSize());
+    if (i < 0)
+        return;
+    if (QString::number(i) != SignCntEdit->text().trimmed())
+        SignCntEdit->setText(QString::number(i));
+    SignValEdit->setText(Q(FloatToStr(b->At(i))));
+    SignValEdit->setModified(false);
     UpdateMarker(*b);
 }
 
@@ -400,7 +533,17 @@ void TDataPropForm::SignValEditExit() {
     Block* b = CurrentBlock();
     if (b == nullptr || b->GetSize() == 0)
         return;
-    b->At(SelectedIndex(b->GetSize())) = ToNumber(S(SignValEdit->text()));
+    const int i = SelectedIndex(b->GetSize());
+    if (i < 0)
+        return;
+    double value = 0.0;
+    std::string message;
+    if (!ReadExpression(AppSession(), S(SignValEdit->text()), value, message)) {
+        StatusBar1->showMessage(Q("Value: " + message));
+        return;
+    }
+    b->At(i) = value;
+    SignValEdit->setText(Q(FloatToStr(value)));
     InvalidatePlot();
     SignValEdit->setModified(false);
 }
@@ -409,14 +552,19 @@ void TDataPropForm::ChangeValueClick() {
     Block* b = CurrentBlock();
     if (b == nullptr || b->GetSize() == 0)
         return;
-    b->At(SelectedIndex(b->GetSize())) = m_dCursorValue;
+    const int i = SelectedIndex(b->GetSize());
+    if (i < 0)
+        return;
+    b->At(i) = m_dCursorValue;
     InvalidatePlot();
+    RefreshSample(*b);
 }
 
 void TDataPropForm::ClearSignalClick() {
     Block* b = CurrentBlock();
-    if (b == nullptr)
+    if (b == nullptr || !m_Undo.Clear(AppSession().DataManager, SelectedName()))
         return;
-    b->Fill(0.0, 0, -1);
     InvalidatePlot();
+    RefreshSample(*CurrentBlock());
+    ShowUndoNotice();
 }

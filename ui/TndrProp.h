@@ -28,6 +28,7 @@
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
 #include "ui/Dialogs.h"
+#include "ui/SignalUndo.h"
 
 #include <QWidget>
 
@@ -99,6 +100,7 @@ private slots:
     void SignValEditExit();
     void ChangeValueClick();
     void ClearSignalClick();
+    void UndoClick();
 
 private:
     void SignalPaintBoxPaint(ICanvas& canvas);
@@ -138,6 +140,8 @@ private:
     QMenu* PopupMenu;
     QAction* ChangeValue;
     QAction* ClearSignal;
+    // Undoes the last Clear Signal or Delete (Ctrl+Z).
+    QAction* UndoAction;
 
     // The value under the pointer at the last press in the plot.
     double m_dCursorValue = 0.0;
@@ -170,7 +174,21 @@ private:
     // A message box with one OK button.
     void ShowMessage(const std::string& text);
     std::string SelectedName() const;
+    // The index typed in SignCntEdit, moved into 0 .. n - 1; -1 when the
+    // text is no whole number.
     int SelectedIndex(int n) const;
+    // After any change of the signal or its samples: the index (kept while
+    // the signal has it), the time beside it, the value field and the
+    // status bar's reading follow the current signal.
+    void RefreshSample(const Block& b);
+    // Marks the value cell of `row` as refused with `message` (shown in its
+    // tooltip and the status bar); an empty message takes the mark away.
+    void MarkCell(QTableWidget* grid, int row, const std::string& message);
+    // Sets the interval from the Interval cell's text: an expression
+    // greater than 0, refused in place otherwise.
+    void ApplyInterval(Block& b, const std::string& text);
+    // The undo item's caption, and what the status bar says of it.
+    void ShowUndoNotice();
     void AddNewSignal();
     bool ApplySize();
     bool ApplyName();
@@ -188,4 +206,7 @@ private:
     // Shown in the status bar once the window has been refreshed after a run.
     QString m_sRunNotice;
     TPlotMarker m_Marker;
+    TSignalUndo m_Undo;
+    // The status bar shows the reading of the clicked sample.
+    bool m_bReadingShown = false;
 };

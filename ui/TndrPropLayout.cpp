@@ -32,7 +32,8 @@
 
 namespace {
 
-// Shows a cell's whole text as its tooltip, however narrow its column.
+// Shows a cell's whole text as its tooltip, however narrow its column, or
+// why its value was refused.
 class TWholeTextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -41,7 +42,8 @@ public:
                    const QModelIndex& index) override {
         if (event->type() != QEvent::ToolTip)
             return QStyledItemDelegate::helpEvent(event, view, option, index);
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString refused = index.data(Qt::ToolTipRole).toString();
+        const QString text = refused.isEmpty() ? index.data(Qt::DisplayRole).toString() : refused;
         if (text.isEmpty())
             QToolTip::hideText();
         else
@@ -72,6 +74,9 @@ void TDataPropForm::CreateComponents() {
     SignalPaintBox = SignalPlot->PaintBox;
     SignalPaintBox->setObjectName(QStringLiteral("SignalPaintBox"));
     SignalPaintBox->setMinimumSize(120, 100);
+    // A click in the plot gives it the keyboard, so that its keys (Home)
+    // work after it.
+    SignalPaintBox->setFocusPolicy(Qt::ClickFocus);
     SignalPaintBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     SignalPaintBox->OnPaint = [this](ICanvas& canvas) {
         RunHandler(this, [&] { SignalPaintBoxPaint(canvas); });
@@ -165,6 +170,12 @@ void TDataPropForm::CreateComponents() {
     PopupMenu = new QMenu(this);
     ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
     ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
+    UndoAction = PopupMenu->addAction(QStringLiteral("Undo"));
+    UndoAction->setShortcut(QKeySequence::Undo);
+    UndoAction->setShortcutContext(Qt::WindowShortcut);
+    UndoAction->setEnabled(false);
+    // The shortcut works without the menu open.
+    addAction(UndoAction);
     PopupMenu->addSeparator();
     PopupMenu->addActions(SignalPlot->MenuActions());
 
@@ -205,7 +216,8 @@ void TDataPropForm::NameComponents() {
                                                       {RunPanel, "RunPanel"},
                                                       {PopupMenu, "PopupMenu"},
                                                       {ChangeValue, "ChangeValue"},
-                                                      {ClearSignal, "ClearSignal"}};
+                                                      {ClearSignal, "ClearSignal"},
+                                                      {UndoAction, "UndoAction"}};
     for (const auto& [control, name] : named)
         control->setObjectName(QLatin1String(name));
 }
@@ -240,6 +252,7 @@ void TDataPropForm::ConnectComponents() {
             handle(&TDataPropForm::WaveSaveButtonClick));
     connect(ChangeValue, &QAction::triggered, this, handle(&TDataPropForm::ChangeValueClick));
     connect(ClearSignal, &QAction::triggered, this, handle(&TDataPropForm::ClearSignalClick));
+    connect(UndoAction, &QAction::triggered, this, handle(&TDataPropForm::UndoClick));
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
     connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
         SetRunning(false);

@@ -64,8 +64,9 @@ void TDataPropForm::DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRang
         return;
     PlotPoint p;
     // Zoomed away from the selected sample: no cross.
+    const int index = SelectedIndex(PlotSampleCount(b));
     const bool shown =
-        SignalPlot->MarkerAt(b, CAtoi(S(SignCntEdit->text())), rect, PlotMargin(canvas), range, p);
+        index >= 0 && SignalPlot->MarkerAt(b, index, rect, PlotMargin(canvas), range, p);
     m_Marker.MoveTo(canvas, shown ? std::optional<PlotPoint>(p) : std::nullopt);
 }
 
@@ -87,11 +88,13 @@ void TDataPropForm::SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::Keyboard
     if (b != nullptr && w > 0 && PlotSampleCount(*b) >= 1) {
         const int i = SignalPlot->IndexAt(*b, x, w);
         SignCntEdit->setText(QString::number(i));
-        if (const QString reading = SignalPlot->Reading(*b, i); !reading.isEmpty())
+        const QString reading = SignalPlot->Reading(*b, i);
+        if (!reading.isEmpty())
             StatusBar1->showMessage(reading);
+        m_bReadingShown = !reading.isEmpty();
         SignValEdit->setText(Q(FloatToStr(b->At(i))));
+        SignValEdit->setModified(false);
         UpdateMarker(*b);
-        SignCntEdit->setFocus();
         m_dCursorValue = ValueAt(y, SignalPaintBox->height(),
                                  PlotMargin(SignalPaintBox->TextHeight()), ShownRange(*b));
         ChangeValue->setText(Q("Assign " + FloatToStr(m_dCursorValue)));

@@ -16,6 +16,14 @@ TValEditForm::TValEditForm(QWidget* parent) : QDialog(parent) {
     NameLabel->setTextFormat(Qt::PlainText);
     ValueEdit = new QLineEdit(this);
     ValueEdit->setObjectName(QStringLiteral("ValueEdit"));
+    ErrorLabel = new QLabel(this);
+    ErrorLabel->setObjectName(QStringLiteral("ErrorLabel"));
+    ErrorLabel->setTextFormat(Qt::PlainText);
+    ErrorLabel->setWordWrap(true);
+    QPalette palette = ErrorLabel->palette();
+    palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    ErrorLabel->setPalette(palette);
+    ErrorLabel->hide();
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setDefault(true);
@@ -32,6 +40,7 @@ TValEditForm::TValEditForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(NameLabel);
     layout->addWidget(ValueEdit);
+    layout->addWidget(ErrorLabel);
     layout->addStretch();
     layout->addLayout(buttons);
 
@@ -44,7 +53,24 @@ void TValEditForm::showEvent(QShowEvent* event) {
     FormActivate();
 }
 
+void TValEditForm::accept() {
+    if (ReadValue) {
+        QString value;
+        QString reason;
+        if (!ReadValue(ValueEdit->text(), value, reason)) {
+            ErrorLabel->setText(reason);
+            ErrorLabel->show();
+            ValueEdit->setFocus();
+            ValueEdit->selectAll();
+            return;
+        }
+        ValueEdit->setText(value);
+    }
+    QDialog::accept();
+}
+
 void TValEditForm::FormActivate() {
+    ErrorLabel->hide();
     OkButton->setFocus();
     ValueEdit->setFocus();
     ValueEdit->selectAll();

@@ -97,11 +97,15 @@ private slots:
     void intervalAndUnitAreApplied();
     void spinnerCountsInSixteenBits();
     void indexBeyondTheEndShowsTheLastSample();
-    void valueFieldStoresByTheAtofRule_data();
-    void valueFieldStoresByTheAtofRule();
+    void valueFieldReadsAnExpression_data();
+    void valueFieldReadsAnExpression();
     void spinnerStoresTypedValueAtTheOldIndex();
     void parameterGridListsNamesWithPositions();
     void execRunsTheFunctionOrShowsItsMessage();
+    void functionGridRefusesWhatAScriptWould_data();
+    void functionGridRefusesWhatAScriptWould();
+    void fieldsFollowTheSignalAfterEachAction();
+    void clearAndDeleteAreUndone();
     void mousePressSelectsSampleAndValue_data();
     void mousePressSelectsSampleAndValue();
     void setValueAndClearSignal();
@@ -241,7 +245,7 @@ void DataPropFormTest::badSizesChangeNothing_data() {
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("message");
     QTest::newRow("not a number") << "abc"
-                                  << "Tondra: 'abc' is not a valid integer value"
+                                  << "Size: 'abc' is not a valid integer value"
                                   << "";
     QTest::newRow("zero") << "0"
                           << ""
@@ -260,7 +264,10 @@ void DataPropFormTest::badSizesChangeNothing() {
     Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(1, 1)->setText(text);
     QCOMPARE(AppSession().DataManager.FindBlock("s")->GetSize(), 4);
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 4.0);
-    QCOMPARE(m_pDialogs->errors, error.isEmpty() ? QStringList() : QStringList{error});
+    // A text that is no whole number is refused in place: the cell is
+    // marked and the status bar says why; no box.
+    QVERIFY(m_pDialogs->errors.isEmpty());
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage() == error, !error.isEmpty());
     QCOMPARE(m_pDialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
@@ -278,10 +285,30 @@ void DataPropFormTest::intervalAndUnitAreApplied() {
     QCOMPARE(b->Interval(), 0.5);
     QCOMPARE(b->Unit(), std::string("millimetre"));
 
-    Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(3, 1)->setText(QStringLiteral("x1"));
-    QCOMPARE(m_pDialogs->errors,
-             QStringList{QStringLiteral("Tondra: 'x1' is not a valid floating point value")});
-    QCOMPARE(b->Interval(), 0.5);
+    // The cell takes an expression, as a script's interval does; what a
+    // script would refuse, and intervals of 0 or less, are refused in
+    // place with the reason, and the interval stays.
+    QTableWidgetItem* cell = Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(3, 1);
+    cell->setText(QStringLiteral("1/44100"));
+    QCOMPARE(b->Interval(), 1.0 / 44100);
+    const struct {
+        const char* typed;
+        const char* reason;
+    } refused[] = {{"x1", "Cannot parse 1"},
+                   {"zz/2", "zz is not defined"},
+                   {"0", "The interval must be greater than 0"},
+                   {"-1/8", "The interval must be greater than 0"}};
+    for (const auto& r : refused) {
+        cell->setText(QString::fromLatin1(r.typed));
+        QCOMPARE(b->Interval(), 1.0 / 44100);
+        QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+                 QStringLiteral("Interval X: ") + QString::fromLatin1(r.reason));
+        QCOMPARE(cell->toolTip(), QString::fromLatin1(r.reason));
+    }
+    QVERIFY(m_pDialogs->errors.isEmpty());
+    cell->setText(QStringLiteral("0.25"));
+    QCOMPARE(b->Interval(), 0.25);
+    QCOMPARE(cell->toolTip(), QString());
 }
 
 void DataPropFormTest::spinnerCountsInSixteenBits() {
@@ -307,29 +334,45 @@ void DataPropFormTest::indexBeyondTheEndShowsTheLastSample() {
     Block& b = AddSignal("s", std::vector<double>(1024, 0.0));
     b.At(1023) = 7.5;
     Show();
-    Child<QLineEdit>(m_pForm, "SignCntEdit")->setFocus();
-    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("5000"));
-    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("0.113379 sec"));
-    Child<QLineEdit>(m_pForm, "SignValEdit")->setFocus();
+    // Checked as it is typed and said beside the field, without a box;
+    // Enter takes the nearest sample.
+    QLineEdit* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+    index->setFocus();
+    index->setText(QStringLiteral("5000"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(),
+             QStringLiteral("No sample 5000: 0 to 1023"));
+    QTest::keyClick(index, Qt::Key_Return);
+    QCOMPARE(index->text(), QStringLiteral("1023"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("0.0231973 sec"));
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(), QStringLiteral("7.5"));
+    QCOMPARE(QApplication::focusWidget(), index);
 
-    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QString());
-    QCOMPARE(m_pDialogs->errors,
-             QStringList{QStringLiteral("Tondra: '' is not a valid integer value")});
+    for (const QString& typed : {QString(), QStringLiteral("12a")}) {
+        index->setText(typed);
+        QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(),
+                 QStringLiteral("'%1' is not a valid integer value").arg(typed));
+        QTest::keyClick(index, Qt::Key_Return);
+        QCOMPARE(index->text(), typed);
+        QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(), QStringLiteral("7.5"));
+    }
+    LeaveFocus(index);
+    QVERIFY(m_pDialogs->errors.isEmpty());
 }
 
-void DataPropFormTest::valueFieldStoresByTheAtofRule_data() {
+void DataPropFormTest::valueFieldReadsAnExpression_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("stored");
-    QTest::newRow("product stops at *") << "2*3" << 2.0;
-    QTest::newRow("exponent") << "1e3" << 1000.0;
-    QTest::newRow("trailing letters") << "1.5abc" << 1.5;
-    QTest::newRow("no number") << "abc" << 0.0;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("product") << "2*3" << 6.0 << "";
+    QTest::newRow("constant") << "Pi/4" << 0.785398163397448 << "";
+    QTest::newRow("exponent") << "1e3" << 9.0 << "Cannot parse e";
+    QTest::newRow("unknown name") << "abc" << 9.0 << "abc is not defined";
 }
 
-void DataPropFormTest::valueFieldStoresByTheAtofRule() {
+void DataPropFormTest::valueFieldReadsAnExpression() {
     QFETCH(QString, typed);
     QFETCH(double, stored);
+    QFETCH(QString, reason);
     AddSignal("s", {9, 9, 9, 9});
     Show();
     Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2"));
@@ -340,7 +383,11 @@ void DataPropFormTest::valueFieldStoresByTheAtofRule() {
     const Block* b = AppSession().DataManager.FindBlock("s");
     QCOMPARE(b->At(2), stored);
     QCOMPARE(b->At(1), 9.0);
-    QVERIFY(!Child<QLineEdit>(m_pForm, "SignValEdit")->isModified());
+    // A refused text stays in the field, its reason in the status bar.
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->isModified(), !reason.isEmpty());
+    if (!reason.isEmpty())
+        QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+                 QStringLiteral("Value: ") + reason);
 }
 
 void DataPropFormTest::spinnerStoresTypedValueAtTheOldIndex() {
@@ -409,6 +456,121 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     QCOMPARE(m_pDialogs->messages.last(), QStringLiteral("Tondra: Cannot parse 3"));
 }
 
+void DataPropFormTest::functionGridRefusesWhatAScriptWould_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    // Fill's rows: first, last, target, value.
+    QTest::newRow("unknown name as value") << 3 << "abc"
+                                           << "value (1): abc is not defined";
+    QTest::newRow("expression as index") << 0 << "Pi/4"
+                                         << "first (2): 'Pi/4' is not a valid integer value";
+    QTest::newRow("open bracket in a name") << 2 << "s("
+                                            << "target (0): Unmatching braces";
+}
+
+// A value the script would refuse is refused in its cell, with the
+// script's message, and Exec runs nothing; an expression is taken.
+void DataPropFormTest::functionGridRefusesWhatAScriptWould() {
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    AddSignal("s", {0, 0, 0, 0});
+    Show();
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("2*Pi"));
+    grid->item(row, 1)->setText(typed);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    QVERIFY(!AppRunner().Busy());
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(), reason);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(0), 0.0);
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    const TFuncBase* fill = AppSession().FuncManager.FindFunction("Fill");
+    QCOMPARE(fill->GetParam("value")->GetDbl(), 0.0);
+
+    grid->item(0, 1)->setText(QStringLiteral("0"));
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("2*Pi"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 2 * M_PI);
+    QCOMPARE(grid->item(row, 1)->toolTip(), QString());
+}
+
+// The index, its time, the value field and the reading follow the current
+// signal after switching, Clear, Delete and Exec.
+void DataPropFormTest::fieldsFollowTheSignalAfterEachAction() {
+    Block& s = AddSignal("s", {1, 2, 3, 4, 5, 6});
+    s.Interval() = 0.5;
+    AddSignal("t", {10, 20, 30});
+    AppSession().DataManager.SetCurrent("s");
+    Show();
+    QLineEdit* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+    QLineEdit* value = Child<QLineEdit>(m_pForm, "SignValEdit");
+    QLabel* time = Child<QLabel>(m_pForm, "PhysLabel");
+    index->setText(QStringLiteral("4"));
+    QTest::keyClick(index, Qt::Key_Return);
+    QCOMPARE(value->text(), QStringLiteral("5"));
+    QCOMPARE(time->text(), QStringLiteral("2 sec"));
+
+    // t has no sample 4: its last one.
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentText(QStringLiteral("t"));
+    QCOMPARE(index->text(), QStringLiteral("2"));
+    QCOMPARE(value->text(), QStringLiteral("30"));
+    QCOMPARE(time->text(), QString::fromStdString(FormatG(2.0 / 44100) + " sec"));
+
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentText(QStringLiteral("s"));
+    QCOMPARE(value->text(), QStringLiteral("3"));
+    Child<QAction>(m_pForm, "ClearSignal")->trigger();
+    QCOMPARE(value->text(), QStringLiteral("0"));
+
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("7"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(value->text(), QStringLiteral("7"));
+
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DelButton"), Qt::LeftButton);
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("t"));
+    QCOMPARE(value->text(), QStringLiteral("30"));
+    QCOMPARE(index->text(), QStringLiteral("2"));
+}
+
+// Clear Signal and Delete act at once and say so; Ctrl+Z brings the
+// signal back as it was.
+void DataPropFormTest::clearAndDeleteAreUndone() {
+    AddSignal("s", {1, 2, 3});
+    AddSignal("t", {4, 5});
+    AppSession().DataManager.SetCurrent("s");
+    Show();
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->setFocus();
+    Child<QAction>(m_pForm, "ClearSignal")->trigger();
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(2), 0.0);
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QStringLiteral("Clear Signal s done; Ctrl+Z undoes it"));
+    QTest::keyClick(Child<TPlotWidget>(m_pForm, "SignalPaintBox"), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(2), 3.0);
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QStringLiteral("Restored s"));
+    QVERIFY(!Child<QAction>(m_pForm, "UndoAction")->isEnabled());
+
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DelButton"), Qt::LeftButton);
+    QCOMPARE(AppSession().DataManager.FindBlock("s"), nullptr);
+    QCOMPARE(Child<QAction>(m_pForm, "UndoAction")->text(), QStringLiteral("Undo Delete s"));
+    Child<TPlotWidget>(m_pForm, "SignalPaintBox")->setFocus();
+    QTest::keyClick(Child<TPlotWidget>(m_pForm, "SignalPaintBox"), Qt::Key_Z, Qt::ControlModifier);
+    const Block* back = AppSession().DataManager.FindBlock("s");
+    QVERIFY(back != nullptr);
+    QCOMPARE(back->GetSize(), 3);
+    QCOMPARE(back->At(1), 2.0);
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("s"));
+    QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
 void DataPropFormTest::mousePressSelectsSampleAndValue_data() {
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("index");
@@ -432,7 +594,8 @@ void DataPropFormTest::mousePressSelectsSampleAndValue() {
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(),
              QString::fromStdString(FloatToStr(b.At(index))));
     QCOMPARE(MarkX(m_pForm), markX);
-    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(m_pForm, "SignCntEdit"));
+    // The plot keeps the keyboard: Home fits it again.
+    QCOMPARE(QApplication::focusWidget(), Child<TPlotWidget>(m_pForm, "SignalPaintBox"));
 
     // The curve's scale at the pointer: at the very top, above high by the
     // margin's share of the range.

@@ -248,8 +248,9 @@ void SignalPlotTest::popupItemsAndRulers() {
     QStringList items;
     for (QAction* a : Child<QMenu>(m_pForm, "PopupMenu")->actions())
         items << a->text();
-    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "", "Fit", "Fit values to view",
-                                 "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
+    QCOMPARE(items,
+             (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit", "Fit values to view",
+                          "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());

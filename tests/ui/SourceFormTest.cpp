@@ -284,17 +284,28 @@ void SourceFormTest::doubleClickEditsValue_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("line");
-    QTest::newRow("number") << "7" << true << "x=7";
-    QTest::newRow("not a number") << "abc" << true << "x=0";
-    QTest::newRow("cancelled") << "7" << false << "x=5";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("number") << "7" << true << "x=7"
+                            << "";
+    QTest::newRow("expression") << "2*Pi" << true << "x=6.28318530717959"
+                                << "";
+    QTest::newRow("another variable") << "y+1" << true << "x=4"
+                                      << "";
+    QTest::newRow("unknown name") << "abc" << true << "x=5"
+                                  << "abc is not defined";
+    QTest::newRow("no expression") << "2 3" << true << "x=5"
+                                   << "Cannot parse 3";
+    QTest::newRow("cancelled") << "7" << false << "x=5"
+                               << "";
 }
 
 void SourceFormTest::doubleClickEditsValue() {
     QFETCH(QString, typed);
     QFETCH(bool, accept);
     QFETCH(QString, line);
+    QFETCH(QString, reason);
     Show();
-    Run(QStringLiteral("x=5"));
+    Run(QStringLiteral("x=5;y=3"));
     QListWidget* list = SourceForm->VarsListBox;
     QList<QListWidgetItem*> found = list->findItems(QStringLiteral("x=5"), Qt::MatchExactly);
     QCOMPARE(found.size(), 1);
@@ -302,6 +313,7 @@ void SourceFormTest::doubleClickEditsValue() {
 
     QString shownName;
     QString shownValue;
+    QString shownReason;
     QTimer::singleShot(0, this, [&] {
         QVERIFY(QTest::qWaitForWindowExposed(ValEditForm));
         shownName = ValEditForm->NameLabel->text();
@@ -309,6 +321,12 @@ void SourceFormTest::doubleClickEditsValue() {
         // The whole value is selected, so typing replaces it.
         QTest::keyClicks(QApplication::focusWidget(), typed);
         QTest::keyClick(QApplication::focusWidget(), accept ? Qt::Key_Return : Qt::Key_Escape);
+        // A refused text keeps the box open, saying why.
+        if (ValEditForm->isVisible()) {
+            shownReason = ValEditForm->ErrorLabel->text();
+            QVERIFY(ValEditForm->ErrorLabel->isVisible());
+            ValEditForm->reject();
+        }
     });
     QRect rect = list->visualItemRect(found.first());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
@@ -316,6 +334,7 @@ void SourceFormTest::doubleClickEditsValue() {
 
     QCOMPARE(shownName, QStringLiteral("x"));
     QCOMPARE(shownValue, QStringLiteral("5"));
+    QCOMPARE(shownReason, reason);
     QCOMPARE(list->item(row)->text(), line);
     QCOMPARE(list->currentRow(), row);
     QVERIFY(m_pDialogs->errors.isEmpty());
@@ -382,6 +401,19 @@ void SourceFormTest::variablesFilesFollowTheRunnersRules() {
     QCOMPARE(Items(SourceForm->VarsListBox), QStringList{QStringLiteral("a=1")});
     Run(QStringLiteral("a"));
     QCOMPARE(Output(), QStringLiteral("1\n"));
+
+    // A value that does not read as the number it shows is marked with what
+    // it reads; the others are not.
+    QString words = m_Dir.filePath(QStringLiteral("words.txt"));
+    WriteFile(words, "a=1\r\nb=abc\r\nc=2.5x\r\n");
+    m_pDialogs->openAnswers << words;
+    SourceForm->Load2->trigger();
+    QListWidget* list = SourceForm->VarsListBox;
+    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->item(0)->toolTip(), QString());
+    QCOMPARE(list->item(1)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
+    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'2.5x' is not a number: it reads 2.5"));
+    QVERIFY(list->item(1)->foreground() != list->item(0)->foreground());
 
     // A zero byte, or a name no variable may have, refuses the whole file
     // with its name (and the line).
