@@ -65,7 +65,7 @@ std::string TSignalUndo::Undo(TDataManager& registry) {
         registry.SetCurrent(m_sName);
         return m_sName;
     }
-    const std::string name = b == nullptr ? m_sName : registry.MakeUniqueName(m_sName);
+    std::string name = b == nullptr ? m_sName : registry.MakeUniqueName(m_sName);
     registry.AddSignal(kept.release(), name);
     return name;
 }

@@ -151,6 +151,8 @@ private:
 
     // The controls and their places (TndrPropLayout.cpp).
     void CreateComponents();
+    // The plot's pop-up menu and the undo item.
+    void CreatePopupMenu();
     // Gives each control its member's name as object name, by which the
     // tests find it.
     void NameComponents();

@@ -167,17 +167,7 @@ void TDataPropForm::CreateComponents() {
     RunPanel = new TRunPanel(AppRunner(), StatusBar1);
     StatusBar1->addPermanentWidget(RunPanel);
 
-    PopupMenu = new QMenu(this);
-    ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
-    ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
-    UndoAction = PopupMenu->addAction(QStringLiteral("Undo"));
-    UndoAction->setShortcut(QKeySequence::Undo);
-    UndoAction->setShortcutContext(Qt::WindowShortcut);
-    UndoAction->setEnabled(false);
-    // The shortcut works without the menu open.
-    addAction(UndoAction);
-    PopupMenu->addSeparator();
-    PopupMenu->addActions(SignalPlot->MenuActions());
+    CreatePopupMenu();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -192,6 +182,20 @@ void TDataPropForm::CreateComponents() {
 
     NameComponents();
     ConnectComponents();
+}
+
+void TDataPropForm::CreatePopupMenu() {
+    PopupMenu = new QMenu(this);
+    ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
+    ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
+    UndoAction = PopupMenu->addAction(QStringLiteral("Undo"));
+    UndoAction->setShortcut(QKeySequence::Undo);
+    UndoAction->setShortcutContext(Qt::WindowShortcut);
+    UndoAction->setEnabled(false);
+    // The shortcut works without the menu open.
+    addAction(UndoAction);
+    PopupMenu->addSeparator();
+    PopupMenu->addActions(SignalPlot->MenuActions());
 }
 
 void TDataPropForm::NameComponents() {
