@@ -7,11 +7,13 @@
 // long double) from 2^10 to 2^24, beside numpy's own error, and the peak
 // extra memory of one forward transform of 2^22 samples.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,7 +73,31 @@ std::vector<double> Input(int n, unsigned seed = 1) {
     return x;
 }
 
+// Keeps the calling thread on the core it runs on while it lives: the
+// one-core benchmarks, ours and FFTW's alike, are measured pinned.
+class TPinned {
+public:
+    TPinned() {
+        m_bSaved = sched_getaffinity(0, sizeof m_Saved, &m_Saved) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    TPinned(const TPinned&) = delete;
+    TPinned& operator=(const TPinned&) = delete;
+    ~TPinned() {
+        if (m_bSaved)
+            sched_setaffinity(0, sizeof m_Saved, &m_Saved);
+    }
+
+private:
+    cpu_set_t m_Saved{};
+    bool m_bSaved = false;
+};
+
 void BM_Memcpy(benchmark::State& state) {
+    const TPinned pinned;
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> src = Input(n);
     std::vector<double> dst(src.size());
@@ -82,10 +108,11 @@ void BM_Memcpy(benchmark::State& state) {
     }
 }
 
-// The transforms on one thread, as the comparisons with FFTW and numpy
-// are; the AllCores variants with the pool's default thread count.
+// The transforms on one pinned thread, as the comparisons with FFTW and
+// numpy are; the EightThreads variants on 8 threads of the pool.
 void Forward(benchmark::State& state, int threads) {
     SetThreadCount(threads);
+    const std::unique_ptr<TPinned> pinned = threads == 1 ? std::make_unique<TPinned>() : nullptr;
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> x = Input(n);
     Block b(n);
@@ -101,14 +128,15 @@ void BM_FFT(benchmark::State& state) {
     Forward(state, 1);
 }
 
-void BM_FFTAllCores(benchmark::State& state) {
-    Forward(state, 0);
+void BM_FFTEightThreads(benchmark::State& state) {
+    Forward(state, 8);
 }
 
 // A transform whose tables are not cached yet: building them, and faulting
 // in their pages and the work array's, is part of every iteration.
 void BM_FFTFirstCall(benchmark::State& state) {
     SetThreadCount(1);
+    const TPinned pinned;
     const int n = static_cast<int>(state.range(0));
     const std::vector<double> x = Input(n);
     Block b(n);
@@ -125,6 +153,7 @@ void BM_FFTFirstCall(benchmark::State& state) {
 
 void Inverse(benchmark::State& state, int threads) {
     SetThreadCount(threads);
+    const std::unique_ptr<TPinned> pinned = threads == 1 ? std::make_unique<TPinned>() : nullptr;
     const int n = static_cast<int>(state.range(0));
     Block b(n);
     std::memcpy(b.Data(), Input(n).data(), sizeof(double) * static_cast<std::size_t>(n));
@@ -142,12 +171,13 @@ void BM_InverseFFT(benchmark::State& state) {
     Inverse(state, 1);
 }
 
-void BM_InverseFFTAllCores(benchmark::State& state) {
-    Inverse(state, 0);
+void BM_InverseFFTEightThreads(benchmark::State& state) {
+    Inverse(state, 8);
 }
 
 #ifdef TONDRA_HAVE_FFTW
 void BM_FftwR2C(benchmark::State& state, unsigned flags) {
+    const TPinned pinned;
     const int n = static_cast<int>(state.range(0));
     double* in = fftw_alloc_real(static_cast<std::size_t>(n));
     fftw_complex* out = fftw_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
@@ -165,6 +195,7 @@ void BM_FftwR2C(benchmark::State& state, unsigned flags) {
 
 // c2r overwrites its input, so the input is restored like ours.
 void BM_FftwC2R(benchmark::State& state, unsigned flags) {
+    const TPinned pinned;
     const int n = static_cast<int>(state.range(0));
     const std::size_t bins = static_cast<std::size_t>(n / 2 + 1);
     fftw_complex* in = fftw_alloc_complex(bins);
@@ -188,8 +219,12 @@ BENCHMARK_CAPTURE(BM_FftwC2R, measure, FFTW_MEASURE)->Apply(Sizes);
 #endif
 
 BENCHMARK(BM_FFT)->Apply(Sizes);
-BENCHMARK(BM_FFTAllCores)->Arg(1 << 20)->Arg(1 << 22)->Arg(1 << 24)->Apply(benchreport::Medians);
-BENCHMARK(BM_InverseFFTAllCores)
+BENCHMARK(BM_FFTEightThreads)
+    ->Arg(1 << 20)
+    ->Arg(1 << 22)
+    ->Arg(1 << 24)
+    ->Apply(benchreport::Medians);
+BENCHMARK(BM_InverseFFTEightThreads)
     ->Arg(1 << 20)
     ->Arg(1 << 22)
     ->Arg(1 << 24)
@@ -319,11 +354,20 @@ void PeakMemory() {
 
 int main(int argc, char** argv) {
     using benchreport::PrintRatio;
+#ifdef TONDRA_HAVE_FFTW
+    // FFTW's measured plans of the large sizes take minutes: kept between
+    // runs in the build folder.
+    const char* wisdom = TONDRA_BIN_DIR "/../fftw-wisdom";
+    fftw_import_wisdom_from_filename(wisdom);
+#endif
     const auto ours = benchreport::RunAll(argc, argv);
+#ifdef TONDRA_HAVE_FFTW
+    fftw_export_wisdom_to_filename(wisdom);
+#endif
     const auto numpy = benchreport::NumpyTimes("fft");
     const double hz = ClockHz();
-    std::printf("\n%u logical cores; one thread, AllCores %d threads; clock %.0f MHz\n",
-                std::thread::hardware_concurrency(), DefaultThreadCount(), hz / 1e6);
+    std::printf("\n%u logical cores; one pinned thread, or 8 threads; clock %.0f MHz\n",
+                std::thread::hardware_concurrency(), hz / 1e6);
     std::printf("Ratios of medians (lower is faster for ours):\n");
     for (int n : kSizes) {
         const std::string s = std::to_string(n);
@@ -343,10 +387,21 @@ int main(int argc, char** argv) {
                    "BM_InverseFFT/" + s + "", numpy, "irfft/" + s);
         PrintRatio(("FFT first call / steady        N=" + s).c_str(), ours, "BM_FFTFirstCall/" + s,
                    ours, "BM_FFT/" + s);
-        PrintRatio(("FFT one core / all cores       N=" + s).c_str(), ours, "BM_FFT/" + s, ours,
-                   "BM_FFTAllCores/" + s);
-        PrintRatio(("InverseFFT one core / all cores N=" + s).c_str(), ours, "BM_InverseFFT/" + s,
-                   ours, "BM_InverseFFTAllCores/" + s);
+        // Every iteration restores the input with a memcpy on one thread;
+        // the scaling leaves it out.
+        const auto transform = [&](const std::string& name) {
+            const auto t = ours.find(name + "/" + s), copy = ours.find("BM_Memcpy/" + s);
+            std::map<std::string, double> out;
+            if (t != ours.end() && copy != ours.end())
+                out[name] = t->second - copy->second;
+            return out;
+        };
+        PrintRatio(("FFT one core / 8 threads (no memcpy)        N=" + s).c_str(),
+                   transform("BM_FFT"), "BM_FFT", transform("BM_FFTEightThreads"),
+                   "BM_FFTEightThreads");
+        PrintRatio(("InverseFFT one core / 8 threads (no memcpy) N=" + s).c_str(),
+                   transform("BM_InverseFFT"), "BM_InverseFFT",
+                   transform("BM_InverseFFTEightThreads"), "BM_InverseFFTEightThreads");
         // The add-port bound: 16 floating-point operations per cycle.
         const std::map<std::string, double> bound = {{"forward", ForwardOperations(n) / (16 * hz)},
                                                      {"inverse", InverseOperations(n) / (16 * hz)}};

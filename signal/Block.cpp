@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Assert.h"
+#include "platform/ThreadPool.h"
 #include "signal/Samples.h"
 
 Block::Block() = default;
@@ -240,28 +242,33 @@ Block& Block::Limit(double a, double b) {
 }
 
 Block& Block::ToDecibel() {
-    bool haveFloor = false;
-    double floor = 0.0;
-    for (int i = 0; i < m_iSize; ++i) {
-        const double v = m_pData[i];
-        if (v > 0) {
-            m_pData[i] = 10 * std::log10(v);
-            continue;
-        }
-        if (!haveFloor) {
-            // Searched over the block as it stands: samples before i are
-            // already converted.
-            double smallest = 1e38;
-            for (int k = 0; k < m_iSize; ++k)
-                if (m_pData[k] > 0 && m_pData[k] < smallest)
-                    smallest = m_pData[k];
-            if (smallest == 1e38)
-                return *this;
-            floor = std::log10(smallest);
-            haveFloor = true;
-        }
-        m_pData[i] = 10 * floor;
-    }
+    // Every sample is its own logarithm, so pieces run on the pool: the
+    // positive samples before the first one that is not, then (once the
+    // floor is known) all the rest.
+    constexpr std::int64_t kPiece = 1 << 14;
+    double* data = m_pData;
+    const int first = static_cast<int>(
+        std::find_if(data, data + m_iSize, [](double v) { return !(v > 0); }) - data);
+    ParallelFor(first, kPiece, nullptr, [data](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            data[i] = 10 * std::log10(data[i]);
+    });
+    if (first == m_iSize)
+        return *this;
+    // The floor is searched over the block as it stands: samples before
+    // `first` are already converted.
+    double smallest = 1e38;
+    for (int k = 0; k < m_iSize; ++k)
+        if (data[k] > 0 && data[k] < smallest)
+            smallest = data[k];
+    if (smallest == 1e38)
+        return *this;
+    const double floor = std::log10(smallest);
+    ParallelFor(m_iSize - first, kPiece, nullptr,
+                [data, first, floor](std::int64_t begin, std::int64_t end) {
+                    for (std::int64_t i = first + begin; i < first + end; ++i)
+                        data[i] = data[i] > 0 ? 10 * std::log10(data[i]) : 10 * floor;
+                });
     return *this;
 }
 

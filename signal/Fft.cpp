@@ -313,17 +313,23 @@ void RunStages(int M, double* re, double* im, const TFftTables& t, TRunControl* 
     }
 }
 
-// Runs piece(begin, end) over [0, n) in pieces of 2^16 (multiples of 8),
-// on the pool when n is large; it never stops, for it writes the block.
-template <class Piece> void InPieces(int n, Piece piece) {
-    constexpr int kPiece = 1 << 16;
-    if (n <= kPiece || ThreadCount() < 2) {
+// Runs piece(begin, end) over [0, n) in pieces of `grain`, on the pool
+// when n is larger; it never stops (a piece may write the block).
+template <class Piece> void InPieces(int n, int grain, Piece piece) {
+    if (n <= grain || ThreadCount() < 2) {
         piece(0, n);
         return;
     }
-    ParallelFor(n, kPiece, nullptr, [&](std::int64_t begin, std::int64_t end) {
+    ParallelFor(n, grain, nullptr, [&](std::int64_t begin, std::int64_t end) {
         piece(static_cast<int>(begin), static_cast<int>(end));
     });
+}
+
+// Pieces of 2^16 points (multiples of 8), and as many tiles of the
+// bit-reversed load.
+constexpr int kPointsPiece = 1 << 16;
+int LoadGrain(int M) {
+    return std::max(1, kPointsPiece >> (2 * fftkernels::LoadTileBits(M)));
 }
 
 } // namespace
@@ -369,7 +375,8 @@ Block& Block::FFT(TRunControl* control) {
     const TWorkArray work(*tables);
     double* dr = work.data;
     double* di = work.data + H;
-    fftkernels::Best().loadForward(M, x, dr, di);
+    InPieces(fftkernels::LoadPieces(M), LoadGrain(M),
+             [&](int begin, int end) { fftkernels::Best().loadForward(M, x, dr, di, begin, end); });
     RunStages(M, dr, di, *tables, control);
 
     // Post-processing, reading the transform scaled by c = 1/sqrt(H).
@@ -380,7 +387,7 @@ Block& Block::FFT(TRunControl* control) {
     const double nyquist = ((dr[0] * c - di[0] * c) * h) * 2;
     // The block is being written: no stop from here on.
     if (H >= 2)
-        InPieces(H, [&](int begin, int end) {
+        InPieces(H, kPointsPiece, [&](int begin, int end) {
             fftkernels::Best().postProcess(H, dr, di, c, h, tables->post, x, begin, end);
         });
     x[H] = nyquist;
@@ -406,12 +413,14 @@ Block& Block::InverseFFT(TRunControl* control) {
         const TWorkArray work(*tables);
         double* dr = work.data;
         double* di = work.data + H;
-        fftkernels::Best().loadInverse(M - 1, y, dr, di, tables->post);
+        InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1), [&](int begin, int end) {
+            fftkernels::Best().loadInverse(M - 1, y, dr, di, tables->post, begin, end);
+        });
         RunStages(M - 1, dr, di, *tables, control);
         // Point n holds samples 2n and 2n + 1, conjugated; its scale is
         // 1 / sqrt(N) of the spectrum's halved bins.
         const double c = 0.5 / std::sqrt(static_cast<double>(N));
-        InPieces(H, [&](int begin, int end) {
+        InPieces(H, kPointsPiece, [&](int begin, int end) {
             for (int n = begin; n < end; ++n) {
                 y[2 * n] = dr[n] * c;
                 y[2 * n + 1] = di[n] * -c;

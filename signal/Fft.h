@@ -2,14 +2,16 @@
 // Internals of the transform shared by Block::FFT, Block::InverseFFT and the
 // tests: the size check and the twiddle-table cache.
 //
-// The tables of one size serve both directions. They are built once into an
-// immutable set and shared by every transform that needs them, on any
-// thread: the cache hands sets out under a lock as shared pointers, so a set
-// another transform still reads is never freed. It keeps the sets used last:
-// at most four, and beyond 32 MiB no more than three times the size of the
-// set just used. Each set also keeps the work array of its
-// last transform for the next one. The cache is emptied when the memory
-// budget runs out and by CTablesKiller at program exit.
+// The set of one size serves both directions: the short rotation tables of
+// its twiddles (the stages up to half-span 2^14 share one table for every
+// size) and the work array of its last transform, kept for the next one.
+// Sets are built once, immutable but for that work array, and shared by
+// every transform that needs them, on any thread: the cache hands them out
+// under a lock as shared pointers, so a set another transform still reads
+// is never freed. It keeps the sets used last: at most four, and beyond
+// 32 MiB no more than three times the size of the set just used. The cache
+// is emptied when the memory budget runs out and by CTablesKiller at
+// program exit.
 // Any thread may call these functions.
 
 // The exponent M with 2^M == N; any other N is a programming error.

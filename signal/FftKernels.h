@@ -43,14 +43,27 @@ struct PostTwiddles {
     int shift;
 };
 
+// The bit-reversed loads go by tiles of 2^q x 2^q points, q = LoadTileBits(M);
+// LoadPieces(M) tiles in all, each independent of the others.
+constexpr int LoadTileBits(int M) {
+    return M / 2 < 5 ? M / 2 : 5;
+}
+constexpr int LoadPieces(int M) {
+    return 1 << (M - 2 * LoadTileBits(M));
+}
+
 struct Kernels {
     // The forward transform's input in bit-reversed order: point i of the
-    // 2^M-point transform is (x[2i], x[2i+1]).
-    void (*loadForward)(int M, const double* x, double* re, double* im);
+    // 2^M-point transform is (x[2i], x[2i+1]). Only the tiles begin .. end
+    // - 1 (of LoadPieces(M)) are made, so that pieces can run on several
+    // threads.
+    void (*loadForward)(int M, const double* x, double* re, double* im, int begin, int end);
     // The inverse transform's input in bit-reversed order: the 2^M = H
     // points, conjugated, whose transform interleaves the samples, made
-    // from the split spectrum y of 2H samples (see the source).
-    void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w);
+    // from the split spectrum y of 2H samples (see the source); tiles as
+    // loadForward's.
+    void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
+                        int end);
     // All stages 1 .. M of an in-place decimation-in-time transform of
     // n = 2^M points whose input is already in bit-reversed order. Polls
     // the run control (when not null) between blocks and between the stages

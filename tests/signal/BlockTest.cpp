@@ -271,6 +271,42 @@ TEST(Block, ToDecibelSearchesTheFloorAfterEarlierConversions) {
     ExpectNear(Samples(b), {1.7609, 2.4574, 20}, 1e-4);
 }
 
+// Large blocks convert in pieces on the pool: the same values as one pass
+// in order, the floor searched where the first sample that is not
+// positive stands.
+TEST(Block, ToDecibelInPiecesIsTheSamplewiseRule) {
+    const int n = 200000;
+    for (int firstZero : {0, 150000, n}) {
+        V x(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            x[static_cast<std::size_t>(i)] =
+                i >= firstZero && i % 3 == 0 ? 0.0 : 1e-3 * (i % 977 + 1);
+        V expected = x;
+        double floor = 0;
+        bool haveFloor = false;
+        for (int i = 0; i < n; ++i) {
+            double& v = expected[static_cast<std::size_t>(i)];
+            if (v > 0) {
+                v = 10 * std::log10(v);
+                continue;
+            }
+            if (!haveFloor) {
+                double smallest = 1e38;
+                for (double e : expected)
+                    if (e > 0 && e < smallest)
+                        smallest = e;
+                floor = std::log10(smallest);
+                haveFloor = true;
+            }
+            v = 10 * floor;
+        }
+        Block b;
+        Assign(b, x);
+        b.ToDecibel();
+        EXPECT_TRUE(Samples(b) == expected) << firstZero;
+    }
+}
+
 TEST(Block, CenterAndLimitOnPowerSpectrumUseTheFirstHalf) {
     Block b;
     Assign(b, {2, 4, 100, 100});

@@ -298,12 +298,16 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             const V x = RandomSamples(2 * n, 5);
             const fftkernels::PostTwiddles w = tw.post;
             V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
-            plain.loadInverse(M, x.data(), re1.data(), im1.data(), w);
-            best.loadInverse(M, x.data(), re2.data(), im2.data(), w);
+            const int tiles = fftkernels::LoadPieces(M);
+            plain.loadInverse(M, x.data(), re1.data(), im1.data(), w, 0, tiles);
+            // In pieces, backwards.
+            for (int end = tiles; end > 0; end -= std::min(end, 3))
+                best.loadInverse(M, x.data(), re2.data(), im2.data(), w, std::max(0, end - 3), end);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
-            plain.loadForward(M, x.data(), re1.data(), im1.data());
-            best.loadForward(M, x.data(), re2.data(), im2.data());
+            plain.loadForward(M, x.data(), re1.data(), im1.data(), 0, tiles);
+            for (int end = tiles; end > 0; end -= std::min(end, 3))
+                best.loadForward(M, x.data(), re2.data(), im2.data(), std::max(0, end - 3), end);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
             plain.runStages(M, re1.data(), im1.data(), tw.stages, nullptr);
