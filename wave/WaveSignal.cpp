@@ -63,8 +63,18 @@ bool WaveSignal::Load(const std::string& fileName) {
 bool WaveSignal::Save(const std::string& fileName) {
     // Every path to here went through SetFormat or Load.
     TONDRA_ASSERT(m_Format.Channels == 1 && m_Format.BitsPerSample == 16);
-    return WriteWaveFile(fileName, m_Format.SampleRate, m_iCount,
-                         [this](int done, int) { return m_pSamples.get() + done; });
+    std::vector<int32_t> piece;
+    try {
+        WriteAudioFile(fileName, WaveContainer::Wav, WaveSampleFormat::Pcm16, m_Format.SampleRate,
+                       m_iCount, [&](int done, int n) {
+                           piece.assign(m_pSamples.get() + done, m_pSamples.get() + done + n);
+                           return WavePiece{piece.data(), nullptr};
+                       });
+    } catch (const TWaveError& e) {
+        UserInterface().ShowMessage(e.what(), kErrorTitle);
+        return false;
+    }
+    return true;
 }
 
 void WaveSignal::Allocate(int count) {

@@ -7,6 +7,7 @@
 #include "signal/Block.h"
 #include "signal/DataManager.h"
 #include "wave/BlockScaling.h"
+#include "wave/SampleEncoding.h"
 #include "wave/WaveBlockReader.h"
 #include "wave/WaveChannel.h"
 #include "wave/WaveError.h"
@@ -17,6 +18,8 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -109,36 +112,121 @@ bool LoadWaveFile(TDataManager& registry, const std::string& fileName, std::stri
     return true;
 }
 
-bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control) {
-    if (block.GetSize() == 0) {
-        Report("Can not save an empty signal to " + fileName);
-        return false;
+namespace {
+
+[[noreturn]] void SaveFails(const std::string& fileName, const std::string& why) {
+    throw TWaveError("Can not save to " + fileName + ": " + why, fileName);
+}
+
+// The smallest and largest of all samples (not only the default range):
+// what a file of the samples as they are must hold.
+// Not a number counts as not finite.
+std::pair<double, double> AllExtremes(const Block& block) {
+    const double* data = block.Data();
+    double low = data[0];
+    double high = data[0];
+    for (int i = 1; i < block.GetSize(); ++i) {
+        low = data[i] < low || data[i] != data[i] ? data[i] : low;
+        high = data[i] > high || data[i] != data[i] ? data[i] : high;
     }
-    const int rate = BlockSampleRate(block);
-    if (rate == 0) {
-        Report(Format("Can not save to %s: the interval %s gives no sample rate", fileName.c_str(),
-                      FormatG(block.Interval()).c_str()));
-        return false;
-    }
-    // An all-zero block is saved as silence; a scale of 0 for any other
-    // block means its peak is not finite.
-    const double scale = FullScaleFactor(block);
-    if (scale == 0.0) {
-        const BlockExtremes extremes = block.MinMax(0, -1);
-        if (!std::isfinite(extremes.dMax) || !std::isfinite(extremes.dMin)) {
-            Report("Can not save to " + fileName + ": the signal holds values that are not finite");
-            return false;
+    return {low, high};
+}
+
+// How the samples of `block` become those of the file; throws when they do
+// not fit.
+SampleEncoding ChooseEncoding(const Block& block, const std::string& fileName,
+                              const WaveSaveOptions& options) {
+    SampleEncoding encoding{options.format, 1.0, options.normalize};
+    if (options.normalize) {
+        // An all-zero block is saved as silence; a scale of 0 for any other
+        // block means its peak is not finite.
+        const double scale = FullScaleFactor(block);
+        if (scale == 0.0) {
+            const BlockExtremes extremes = block.MinMax(0, -1);
+            if (!std::isfinite(extremes.dMax) || !std::isfinite(extremes.dMin))
+                SaveFails(fileName, "the signal holds values that are not finite");
         }
+        encoding.factor = scale / 32767.0 * FullScale(options.format);
+        // The 16-bit factor exactly as the wave object scales.
+        if (options.format == WaveSampleFormat::Pcm16)
+            encoding.factor = scale;
+        return encoding;
     }
-    // The samples go to the file piece by piece, scaled as
-    // WaveSignal::FromBlock scales them, without a second copy of the signal.
+    const auto [low, high] = AllExtremes(block);
+    if (!std::isfinite(low) || !std::isfinite(high))
+        SaveFails(fileName, "the signal holds values that are not finite");
+    if (options.format == WaveSampleFormat::Float32) {
+        encoding.factor = 1.0 / 32768.0;
+        return encoding;
+    }
+    // On the 16-bit scale, 24 bits reach up to 32767 + 255 / 256.
+    const bool deep = options.format == WaveSampleFormat::Pcm24;
+    encoding.factor = deep ? 256.0 : 1.0;
+    const double top = deep ? 32767.0 + 255.0 / 256.0 : 32767.0;
+    const double step = deep ? 1.0 / 512.0 : 0.5;
+    if (low < -32768.0 - step || high >= top + step)
+        SaveFails(fileName,
+                  Format("the signal reaches %s, beyond the %d-bit range -32768 .. %s; save it "
+                         "normalised%s",
+                         FormatG(low < -32768.0 - step ? low : high).c_str(), deep ? 24 : 16,
+                         FormatG(top).c_str(), deep ? " or as float" : ", or as 24-bit or float"));
+    return encoding;
+}
+
+} // namespace
+
+std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName) {
+    const auto ends = [&](std::string_view tail) {
+        return fileName.size() >= tail.size() &&
+               SameText(std::string_view(fileName).substr(fileName.size() - tail.size()), tail);
+    };
+    if (ends(".wav"))
+        return WaveContainer::Wav;
+    if (ends(".flac"))
+        return WaveContainer::Flac;
+    return std::nullopt;
+}
+
+std::string WriteWaveBlock(const Block& block, const std::string& fileName,
+                           const WaveSaveOptions& options, TRunControl* control) {
+    if (block.GetSize() == 0)
+        throw TWaveError("Can not save an empty signal to " + fileName, fileName);
+    const int rate = BlockSampleRate(block);
+    if (rate == 0)
+        SaveFails(fileName, Format("the interval %s gives no sample rate",
+                                   FormatG(block.Interval()).c_str()));
+    const SampleEncoding encoding = ChooseEncoding(block, fileName, options);
+    // The samples go to the file piece by piece, without a second copy of
+    // the signal.
     const int count = block.GetSize();
-    std::vector<int16_t> piece(static_cast<size_t>(std::min(kWorkPiece, count)));
-    return WriteWaveFile(
-        fileName, static_cast<uint32_t>(rate), count,
+    std::vector<int32_t> ints;
+    std::vector<float> floats;
+    (options.format == WaveSampleFormat::Float32 ? floats.resize(std::min(kWorkPiece, count))
+                                                 : ints.resize(std::min(kWorkPiece, count)));
+    WriteAudioFile(
+        fileName, options.container, options.format, static_cast<uint32_t>(rate), count,
         [&](int done, int n) {
-            ScaleToSamples(block.Data() + done, n, scale, piece.data());
-            return piece.data();
+            EncodeSamples(block.Data() + done, n, encoding, ints.data(), floats.data());
+            return WavePiece{ints.data(), floats.data()};
         },
         control);
+    const double exact = 1.0 / block.Interval();
+    if (std::fabs(exact - rate) > 1e-9 * rate)
+        return Format("Saved %s at %d Hz: the interval %s gives %s Hz, rounded", fileName.c_str(),
+                      rate, FormatG(block.Interval()).c_str(), FormatG(exact).c_str());
+    return {};
+}
+
+bool SaveWaveFileAs(const Block& block, const std::string& fileName, const WaveSaveOptions& options,
+                    TRunControl* control) {
+    std::string note;
+    if (!Reported([&] { note = WriteWaveBlock(block, fileName, options, control); }))
+        return false;
+    if (!note.empty())
+        UserInterface().ShowMessage(note, kNoteTitle);
+    return true;
+}
+
+bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control) {
+    return SaveWaveFileAs(block, fileName, WaveSaveOptions{}, control);
 }

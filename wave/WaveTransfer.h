@@ -17,13 +17,19 @@
 // Reading and writing poll the run control they are given between pieces: a
 // stop throws RunStopped and leaves every block, the registry and the file
 // as they were. Only the thread running the session's work may call these.
+#include "wave/WaveWriter.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 class Block;
 class TDataManager;
 class TRunControl;
+
+// The title of the box that says a saved file's rate was rounded.
+inline constexpr const char* kNoteTitle = "Note";
 
 // 1 / interval rounded to the nearest integer; 0 when the interval is not
 // positive or that rate lies outside 1 .. 2147483647.
@@ -61,8 +67,37 @@ bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const s
 bool LoadWaveFile(TDataManager& registry, const std::string& fileName,
                   std::string* newName = nullptr, TRunControl* control = nullptr);
 
-// Writes `block` as 16-bit mono PCM at BlockSampleRate(block), scaled so that
-// its largest magnitude becomes 32767 (an all-zero block gives silence). The
-// block is not changed. Refuses an empty block, an interval that gives no
-// rate, and a largest magnitude that is not finite.
+// How a signal is written. The default is the Save button's: a 16-bit mono
+// wave file scaled to full range.
+struct WaveSaveOptions {
+    WaveContainer container = WaveContainer::Wav;
+    WaveSampleFormat format = WaveSampleFormat::Pcm16;
+    // True: the largest magnitude over the block's default range becomes
+    // the format's full scale (32767, 8388607 or 1.0) and PCM values are
+    // truncated toward zero; false: the values as they are, on the 16-bit
+    // scale (a 24-bit sample is v x 256, a float v / 32768), PCM rounded to
+    // the nearest step, and values beyond the format's range are refused.
+    bool normalize = true;
+};
+
+// The container a file name asks for by its extension (".wav", ".flac", any
+// case); none for any other name.
+std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName);
+
+// Writes `block` as one channel at BlockSampleRate(block) as `options` say.
+// The block is not changed. Refuses an empty block, an interval that gives
+// no rate, values that are not finite, values beyond the range of a format
+// that is not normalised, float in FLAC, and more samples than a wave file
+// holds. Throws TWaveError; returns a note when the rate had to be rounded
+// ("Saved x.wav at 810 Hz: the interval 0.001234 gives 810.373 Hz,
+// rounded"), else an empty text.
+std::string WriteWaveBlock(const Block& block, const std::string& fileName,
+                           const WaveSaveOptions& options, TRunControl* control = nullptr);
+
+// WriteWaveBlock, reporting its failure, and its note in a box titled
+// kNoteTitle.
+bool SaveWaveFileAs(const Block& block, const std::string& fileName, const WaveSaveOptions& options,
+                    TRunControl* control = nullptr);
+// SaveWaveFileAs with the default options: 16-bit mono PCM scaled so that
+// the largest magnitude becomes 32767 (an all-zero block gives silence).
 bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control = nullptr);
