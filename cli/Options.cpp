@@ -7,7 +7,8 @@
 
 const char* const kUsage =
     "usage: tondra-run [--vars FILE] [--save-vars FILE|-] [--import NAME=FILE]...\n"
-    "                  [--channel left|right] [--export NAME=FILE]... [--list-signals]\n"
+    "                  [--channel left|right|N] [--export NAME=FILE]...\n"
+    "                  [--sample-format 16|24|float] [--no-normalize] [--list-signals]\n"
     "                  [--decimal-separator .|,] [--progress] [--threads N]\n"
     "                  [--strict] SCRIPT|-\n";
 
@@ -20,6 +21,29 @@ bool SplitNamedFile(std::string_view text, NamedFile& out) {
     out.name = std::string(text.substr(0, equals));
     out.file = std::string(text.substr(equals + 1));
     return true;
+}
+
+// left, right or a channel number from 1; -1 for anything else.
+int ParseChannel(std::string_view text) {
+    if (text == "left")
+        return 0;
+    if (text == "right")
+        return 1;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1)
+        return -1;
+    return n - 1;
+}
+
+std::optional<WaveSampleFormat> ParseSampleFormat(std::string_view text) {
+    if (text == "16")
+        return WaveSampleFormat::Pcm16;
+    if (text == "24")
+        return WaveSampleFormat::Pcm24;
+    if (text == "float")
+        return WaveSampleFormat::Float32;
+    return std::nullopt;
 }
 
 } // namespace
@@ -39,7 +63,8 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             return argv[++i];
         };
         if (arg == "--vars" || arg == "--save-vars" || arg == "--channel" || arg == "--import" ||
-            arg == "--export" || arg == "--decimal-separator" || arg == "--threads") {
+            arg == "--export" || arg == "--decimal-separator" || arg == "--threads" ||
+            arg == "--sample-format") {
             const char* v = value(arg);
             if (v == nullptr)
                 return std::nullopt;
@@ -65,11 +90,18 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
                 }
                 options.threads = n;
             } else if (arg == "--channel") {
-                if (text != "left" && text != "right") {
-                    error = "--channel takes left or right";
+                options.channel = ParseChannel(text);
+                if (options.channel < 0) {
+                    error = "--channel takes left, right or a channel number from 1";
                     return std::nullopt;
                 }
-                options.channel = text == "right" ? 1 : 0;
+            } else if (arg == "--sample-format") {
+                const std::optional<WaveSampleFormat> format = ParseSampleFormat(text);
+                if (!format) {
+                    error = "--sample-format takes 16, 24 or float";
+                    return std::nullopt;
+                }
+                options.sampleFormat = *format;
             } else {
                 NamedFile named;
                 if (!SplitNamedFile(text, named)) {
@@ -84,6 +116,8 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
             options.progress = true;
         } else if (arg == "--strict") {
             options.strict = true;
+        } else if (arg == "--no-normalize") {
+            options.normalize = false;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             error = "unknown option " + std::string(arg);
             return std::nullopt;

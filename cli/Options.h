@@ -1,5 +1,7 @@
 #pragma once
 // The command line of tondra-run.
+#include "wave/WaveWriter.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,13 +16,15 @@ struct RunOptions {
     std::optional<std::string> varsFile; // --vars FILE
     std::optional<std::string> saveVars; // --save-vars FILE|-
     std::vector<NamedFile> imports;      // --import NAME=FILE, in order
-    std::vector<NamedFile> exports;      // --export NAME=FILE(.csv|.wav), in order
-    int channel = 0;                     // --channel left|right
-    std::optional<char> separator;       // --decimal-separator .|,
-    bool listSignals = false;            // --list-signals
-    bool progress = false;               // --progress
-    bool strict = false;                 // --strict: an unknown name fails its statement
-    int threads = 0;                     // --threads N; 0: TONDRA_THREADS or the CPUs
+    std::vector<NamedFile> exports;      // --export NAME=FILE(.wav|.flac|other), in order
+    int channel = 0;                     // --channel left|right|N, from 0
+    WaveSampleFormat sampleFormat = WaveSampleFormat::Pcm16; // --sample-format 16|24|float
+    bool normalize = true;                                   // false: --no-normalize
+    std::optional<char> separator;                           // --decimal-separator .|,
+    bool listSignals = false;                                // --list-signals
+    bool progress = false;                                   // --progress
+    bool strict = false; // --strict: an unknown name fails its statement
+    int threads = 0;     // --threads N; 0: TONDRA_THREADS or the CPUs
 };
 
 // Parses argv; on a usage error returns nullopt and sets `error`.

@@ -53,12 +53,9 @@ bool HoldsAZeroByte(const std::string& bytes, const std::string& fileName, const
     return true;
 }
 
-bool IsWaveFileName(const std::string& file) {
-    return file.size() >= 4 && SameText(std::string_view(file).substr(file.size() - 4), ".wav");
-}
-
-// Writes the --export files: wave files by their ".wav" ending, one sample
-// per line otherwise. False when any of them could not be written;
+// Writes the --export files: audio files by their ".wav" or ".flac" ending
+// in --sample-format, normalised unless --no-normalize, one sample per line
+// otherwise. False when any of them could not be written;
 // `outOfMemory` tells that memory ran out for one of them (the others are
 // still written). A stop request ends the exports (RunStopped) and leaves
 // the file being written as it was.
@@ -72,8 +69,10 @@ bool WriteExports(TSession& session, const RunOptions& options, bool& outOfMemor
                 std::fprintf(stderr, "tondra-run: no signal named '%s' to export\n",
                              exported.name.c_str());
                 written = false;
-            } else if (IsWaveFileName(exported.file)) {
-                written = SaveWaveFile(*block, exported.file, &session.Control) && written;
+            } else if (const std::optional<WaveContainer> container =
+                           ContainerOfFileName(exported.file)) {
+                const WaveSaveOptions save{*container, options.sampleFormat, options.normalize};
+                written = SaveWaveFileAs(*block, exported.file, save, &session.Control) && written;
             } else if (std::unique_ptr<FileWriter> out =
                            OpenOutput(exported.file, &session.Control);
                        !WriteSamplesText(*block, *out)) {

@@ -455,4 +455,39 @@ TEST_F(CliTest, SignalFileErrorsExitWithThree) {
     EXPECT_EQ(r.status, 3);
 }
 
+// Any channel by number; the samples as they are into FLAC and 24-bit wave
+// files, which read back to the same values.
+TEST_F(CliTest, ChannelsByNumberAndExportsInEveryFormat) {
+    const fs::path quad = m_Dir / "quad.wav";
+    std::string frames;
+    for (int v : {1, 2, 3, 4, -5, -6, -7, -8})
+        frames += Le(static_cast<uint16_t>(v), 2);
+    WriteFile(quad, "RIFF" + Le(36 + 16, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(4, 2) +
+                        Le(8000, 4) + Le(64000, 4) + Le(8, 2) + Le(16, 2) + "data" + Le(16, 4) +
+                        frames);
+    const fs::path flac = m_Dir / "w.FLAC", deep = m_Dir / "deep.wav";
+    Result r = Run("--import w=" + quad.string() + " --channel 3 --export w=" + flac.string() +
+                       " --export w=" + deep.string() + " --sample-format 24 --no-normalize -",
+                   "[w:0]\n[w:1]\n[w:1] = 0.25");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3\r\n-7\r\n");
+    for (const fs::path& file : {flac, deep}) {
+        Result back = Run("--import v=" + file.string() + " -", "[v:0]\n[v:1]");
+        EXPECT_EQ(back.out, "3\r\n0.25\r\n") << file;
+    }
+
+    r = Run("--import w=" + quad.string() + " --channel 5 -", "1");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err,
+              "Error: Can not load " + quad.string() + ": there is no channel 5 among its 4\n");
+    r = Run("--import w=" + quad.string() + " --export w=" + flac.string() +
+                " --sample-format float -",
+            "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error: Can not write " + flac.string() +
+                         ": FLAC holds 16- or 24-bit samples, no float\n");
+    EXPECT_EQ(Run("--sample-format 32 -").status, 64);
+    EXPECT_EQ(Run("--channel 0 -").status, 64);
+}
+
 } // namespace
