@@ -16,11 +16,29 @@ public:
     }
 
     QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) override {
+        QString filter;
+        return SaveFileAndType(parent, setup, filter);
+    }
+
+    QString SaveFileAndType(QWidget* parent, const TFileDialogSetup& setup,
+                            QString& selectedFilter) override {
         QFileDialog dialog(parent, setup.title, QString(), setup.filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(setup.defaultSuffix);
-        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+        // "FLAC files (*.flac)" makes "flac" the suffix of a bare name.
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& filter) {
+                             const qsizetype dot = filter.indexOf(QLatin1String("(*."));
+                             if (dot >= 0)
+                                 dialog.setDefaultSuffix(filter.mid(dot + 3)
+                                                             .section(QLatin1Char(')'), 0, 0)
+                                                             .section(QLatin1Char(' '), 0, 0));
+                         });
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+        selectedFilter = dialog.selectedNameFilter();
+        return dialog.selectedFiles().value(0);
     }
 
     void Message(QWidget* parent, const QString& title, const QString& text) override {

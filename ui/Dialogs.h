@@ -11,7 +11,7 @@ class QWidget;
 // What a file dialog shows and requires.
 struct TFileDialogSetup {
     QString title;
-    QString filter; // Qt form: "Tondra source (*.tnd)"
+    QString filter; // Qt form: "Tondra source (*.tnd)", several joined by ";;"
     QString defaultSuffix;
 };
 
@@ -25,6 +25,14 @@ public:
     virtual QString OpenFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
     // The chosen file to write (overwriting confirmed), or an empty text.
     virtual QString SaveFileName(QWidget* parent, const TFileDialogSetup& setup) = 0;
+    // SaveFileName for several filters, the file type: `selectedFilter`
+    // receives the one chosen, and the default suffix follows it. Unless
+    // overridden: SaveFileName, and the first filter.
+    virtual QString SaveFileAndType(QWidget* parent, const TFileDialogSetup& setup,
+                                    QString& selectedFilter) {
+        selectedFilter = setup.filter.section(QStringLiteral(";;"), 0, 0);
+        return SaveFileName(parent, setup);
+    }
     // A message box with one OK button and an information icon.
     virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
     // A message box with one OK button and an error icon.

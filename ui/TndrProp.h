@@ -64,10 +64,14 @@ public:
     // the registry.
     void ShowWindow();
 
-    const TFileDialogSetup OpenDialog1{QStringLiteral("Load wave"),
-                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
-    const TFileDialogSetup SaveDialog1{QStringLiteral("Save wave"),
-                                       QStringLiteral("Wave files (*.wav)"), QStringLiteral("wav")};
+    const TFileDialogSetup OpenDialog1{
+        QStringLiteral("Load wave"),
+        QStringLiteral("Audio files (*.wav *.flac *.aif *.aiff *.aifc *.ogg *.oga *.opus *.mp3 "
+                       "*.caf *.w64 *.rf64 *.au *.snd);;Wave files (*.wav);;All files (*)"),
+        QStringLiteral("wav")};
+    // The file types of the Save dialog, the first the default (see
+    // TndrPropWave.cpp).
+    static const TFileDialogSetup SaveDialog1;
 
     // The marker cross and the picture it stands on.
     const TPlotMarker& Marker() const { return m_Marker; }

@@ -1,6 +1,7 @@
 // The signal properties window's wave buttons: Import into the current
-// signal, Load into a new one, Save the current one (in the background) and
-// Play it once, the button reading Stop while it plays.
+// signal, Load into a new one (any audio file the wave layer reads), Save
+// the current one in the file type chosen in the dialog (in the
+// background) and Play it once, the button reading Stop while it plays.
 #include "ui/TndrProp.h"
 
 #include "platform/Numbers.h"
@@ -12,6 +13,51 @@
 #include "wave/WaveTransfer.h"
 
 #include <QPushButton>
+#include <QStringList>
+
+namespace {
+
+// The Save dialog's file types: the first is the default 16-bit file scaled
+// to full range; the others without "normalised" hold the samples as they
+// are.
+struct SaveType {
+    const char* filter;
+    WaveSaveOptions options;
+};
+
+const SaveType kSaveTypes[] = {
+    {"Wave, 16-bit normalised (*.wav)", {WaveContainer::Wav, WaveSampleFormat::Pcm16, true}},
+    {"Wave, 16-bit (*.wav)", {WaveContainer::Wav, WaveSampleFormat::Pcm16, false}},
+    {"Wave, 24-bit (*.wav)", {WaveContainer::Wav, WaveSampleFormat::Pcm24, false}},
+    {"Wave, 32-bit float (*.wav)", {WaveContainer::Wav, WaveSampleFormat::Float32, false}},
+    {"FLAC, 16-bit normalised (*.flac)", {WaveContainer::Flac, WaveSampleFormat::Pcm16, true}},
+    {"FLAC, 16-bit (*.flac)", {WaveContainer::Flac, WaveSampleFormat::Pcm16, false}},
+    {"FLAC, 24-bit (*.flac)", {WaveContainer::Flac, WaveSampleFormat::Pcm24, false}},
+};
+
+QString SaveFilters() {
+    QStringList filters;
+    for (const SaveType& type : kSaveTypes)
+        filters << QString::fromLatin1(type.filter);
+    return filters.join(QStringLiteral(";;"));
+}
+
+// The options of the chosen file type; the container follows the file
+// name's extension where it names one.
+WaveSaveOptions SaveOptions(const QString& filter, const std::string& fileName) {
+    WaveSaveOptions options = kSaveTypes[0].options;
+    for (const SaveType& type : kSaveTypes)
+        if (filter == QString::fromLatin1(type.filter))
+            options = type.options;
+    if (const std::optional<WaveContainer> container = ContainerOfFileName(fileName))
+        options.container = *container;
+    return options;
+}
+
+} // namespace
+
+const TFileDialogSetup TDataPropForm::SaveDialog1{QStringLiteral("Save wave"), SaveFilters(),
+                                                  QStringLiteral("wav")};
 
 void TDataPropForm::ImpButtonClick() {
     const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
@@ -38,14 +84,16 @@ void TDataPropForm::WaveLoadButtonClick() {
 }
 
 void TDataPropForm::WaveSaveButtonClick() {
-    const QString fileName = Dialogs().SaveFileName(this, SaveDialog1);
+    QString filter;
+    const QString fileName = Dialogs().SaveFileAndType(this, SaveDialog1, filter);
     if (fileName.isEmpty())
         return;
     const Block* b = CurrentBlock();
     if (b == nullptr)
         return;
     TRunControl* control = &AppSession().Control;
-    RunInBackground([file = S(fileName), b, control] { return SaveWaveFile(*b, file, control); },
+    RunInBackground([file = S(fileName), options = SaveOptions(filter, S(fileName)), b,
+                     control] { return SaveWaveFileAs(*b, file, options, control); },
                     [] {});
 }
 

@@ -114,6 +114,7 @@ private slots:
     void shortSignalsShowAnEmptyPlot();
     void qtCanvasPaintsWhatIsRecorded();
     void waveFilesRoundTrip();
+    void saveTypesKeepTheSamples();
     void playWithoutServerSaysSo();
     void playRefusesSignalsWithoutARate();
     void gridsWidenAndShowWholeTexts();
@@ -762,6 +763,28 @@ void DataPropFormTest::waveFilesRoundTrip() {
     QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
+}
+
+// The Save dialog's file types: FLAC and 24-bit hold the samples as they
+// are and read back unchanged; the default is the 16-bit normalised file.
+void DataPropFormTest::saveTypesKeepTheSamples() {
+    AddSignal("deep", {0.5, -1234.25, 32767});
+    Show();
+    const QString file = m_Dir.filePath(QStringLiteral("deep"));
+    m_pDialogs->saveFilterAnswer = QStringLiteral("FLAC, 24-bit (*.flac)");
+    m_pDialogs->saveAnswers.enqueue(file + QStringLiteral(".flac"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveSaveButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(m_pDialogs->saveFilters.value(0).startsWith(
+        QStringLiteral("Wave, 16-bit normalised (*.wav);;Wave, 16-bit (*.wav);;")));
+    m_pDialogs->openAnswers.enqueue(file + QStringLiteral(".flac"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    const Block* back = AppSession().DataManager.FindBlock("data_1");
+    QVERIFY(back != nullptr);
+    QCOMPARE(std::vector<double>(back->Data(), back->Data() + back->GetSize()),
+             (std::vector<double>{0.5, -1234.25, 32767}));
+    QVERIFY(m_pDialogs->messages.isEmpty());
 }
 
 void DataPropFormTest::playWithoutServerSaysSo() {

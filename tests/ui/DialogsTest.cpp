@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void cleanup();
 
     void channelDefaultButtonAlternates();
+    void channelListForMoreChannels();
     void valueBoxFocusesValueEveryTime();
     void optionsStartAsFixed3And6();
     void spinnersChangeTheirEdits();
@@ -102,6 +104,33 @@ void DialogsTest::channelDefaultButtonAlternates() {
         QCOMPARE(channel, step.channelAfter);
     }
     QCOMPARE(ChannelForm->windowTitle(), QStringLiteral("Channel to use"));
+}
+
+// More than two channels: the list of them, the one after the last choice
+// selected; Enter takes the selection, Escape leaves the last choice.
+void DialogsTest::channelListForMoreChannels() {
+    int channel = 3;
+    QStringList items;
+    int selected = -1;
+    bool buttonsHidden = false;
+    WhenShown(ChannelForm, [&] {
+        for (int k = 0; k < ChannelForm->ChannelList->count(); ++k)
+            items << ChannelForm->ChannelList->item(k)->text();
+        selected = ChannelForm->ChannelList->currentRow();
+        buttonsHidden = ChannelForm->LeftButton->isHidden() && ChannelForm->RightButton->isHidden();
+        QTest::keyClick(ChannelForm->ChannelList, Qt::Key_Down);
+        QTest::keyClick(ChannelForm, Qt::Key_Return);
+    });
+    UserInterface().ChooseChannel("/tmp/six.wav", 6, channel);
+    QCOMPARE(items, (QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
+                                 "Channel 6"}));
+    QCOMPARE(selected, 4);
+    QVERIFY(buttonsHidden);
+    QCOMPARE(channel, 5);
+
+    WhenShown(ChannelForm, [&] { QTest::keyClick(ChannelForm, Qt::Key_Escape); });
+    UserInterface().ChooseChannel("/tmp/six.wav", 6, channel);
+    QCOMPARE(channel, 5);
 }
 
 void DialogsTest::valueBoxFocusesValueEveryTime() {

@@ -20,6 +20,8 @@ public:
     QQueue<QString> saveAnswers;
     QStringList openTitles;
     QStringList saveTitles;
+    QStringList saveFilters;
+    QString saveFilterAnswer; // the filter a save dialog chooses; empty: its first
     QStringList messages;
     QStringList errors;
     QStringList questions;
@@ -36,6 +38,14 @@ public:
         CountThread();
         saveTitles << setup.title;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
+    }
+    QString SaveFileAndType(QWidget* parent, const TFileDialogSetup& setup,
+                            QString& selectedFilter) override {
+        saveFilters << setup.filter;
+        selectedFilter = saveFilterAnswer.isEmpty()
+                             ? setup.filter.section(QLatin1String(";;"), 0, 0)
+                             : saveFilterAnswer;
+        return SaveFileName(parent, setup);
     }
     void Message(QWidget*, const QString& title, const QString& text) override {
         CountThread();
