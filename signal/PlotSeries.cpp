@@ -3,6 +3,7 @@
 #include "platform/Assert.h"
 #include "signal/Block.h"
 
+#include <algorithm>
 #include <cmath>
 
 bool PlotKindApplies(const Block& b, TPlotKind kind) {
@@ -65,18 +66,27 @@ const TMinMaxSummary& TPlotSeries::Summary() {
     return *m_pSummary;
 }
 
+PlotRange TPlotSeries::RangeOf(double dMin, double dMax) const {
+    if (m_eKind != TPlotKind::pkMagnitudeDb)
+        return RangeOfExtremes(dMin, dMax);
+    // Decibels: the largest value at the top and at most kDecibelSpan below
+    // it, whatever the quietest bin.
+    const double low = std::max(dMin, dMax - kDecibelSpan);
+    return low < dMax ? PlotRange{low, dMax} : PlotRange{dMax - 1.0, dMax + 1.0};
+}
+
 PlotRange TPlotSeries::Range() {
     double dMin, dMax;
     if (!Summary().FiniteExtremes(dMin, dMax))
         return {-1.0, 1.0};
-    return RangeOfExtremes(dMin, dMax);
+    return RangeOf(dMin, dMax);
 }
 
 PlotRange TPlotSeries::Range(PlotSpan span) {
     double dMin, dMax;
     Summary().Extremes(span.first, span.last, dMin, dMax);
     if (std::isfinite(dMin) && std::isfinite(dMax))
-        return RangeOfExtremes(dMin, dMax);
+        return RangeOf(dMin, dMax);
     // Infinities or not-a-number in view: the finite values alone.
     bool found = false;
     for (int k = span.first; k <= span.last; ++k) {
@@ -87,5 +97,5 @@ PlotRange TPlotSeries::Range(PlotSpan span) {
         dMax = found ? std::fmax(dMax, v) : v;
         found = true;
     }
-    return found ? RangeOfExtremes(dMin, dMax) : PlotRange{-1.0, 1.0};
+    return found ? RangeOf(dMin, dMax) : PlotRange{-1.0, 1.0};
 }

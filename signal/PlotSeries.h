@@ -43,11 +43,17 @@ public:
     const std::string& Unit() const { return m_sUnit; }
     // Built on first use after Use.
     const TMinMaxSummary& Summary();
-    // AutoRange's rule over all values, or over the span alone.
+    // AutoRange's rule over all values, or over the span alone; in
+    // decibels the largest value at the top and kDecibelSpan (or the
+    // quietest value, if nearer) below it.
     PlotRange Range();
     PlotRange Range(PlotSpan span);
 
+    static constexpr double kDecibelSpan = 120.0;
+
 private:
+    PlotRange RangeOf(double dMin, double dMax) const;
+
     const Block* m_pBlock = nullptr;
     const double* m_pSamples = nullptr;
     int m_iSize = 0;

@@ -1,6 +1,10 @@
 #include "signal/PlotTicks.h"
 
+#include "platform/Numbers.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -47,4 +51,93 @@ PlotTicks ChooseTicks(double from, double to, int maxCount) {
         ++exponent;
     }
     return ticks;
+}
+
+namespace {
+
+// Longer fixed labels than this are written in scientific notation even
+// where fixed notation was asked for.
+constexpr size_t kLongestFixed = 20;
+
+// The power of ten of a 1-2-5 step (or of any positive value).
+int PowerOfTen(double v) {
+    return static_cast<int>(std::floor(std::log10(v) + 1e-9));
+}
+
+std::string WithSeparator(std::string text) {
+    std::replace(text.begin(), text.end(), '.', DecimalSeparator());
+    // "-0", "-0.00": the sign of a value that rounds to zero goes.
+    if (text.size() > 1 && text[0] == '-' && text.find_first_not_of("0.,", 1) == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
+
+std::string Fixed(double value, int decimals) {
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return WithSeparator(buffer);
+}
+
+std::string Scientific(double value, int exponent, int decimals) {
+    if (value == 0)
+        return "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*fE%d", decimals, value / std::pow(10.0, exponent),
+                  exponent);
+    return WithSeparator(buffer);
+}
+
+// Labels of `values` at a step of 10^stepPower (or 2 or 5 times it).
+std::vector<std::string> Labels(const std::vector<double>& values, double span, int stepPower,
+                                TTickNotation notation) {
+    double largest = 0;
+    for (double v : values)
+        largest = std::max(largest, std::fabs(v));
+    std::vector<std::string> fixed;
+    std::vector<std::string> scientific;
+    size_t fixedWidth = 0;
+    size_t scientificWidth = 0;
+    const int exponent = largest > 0 ? PowerOfTen(largest) : 0;
+    for (double v : values) {
+        // A tick that is zero up to rounding says 0, not 1.4E-17.
+        if (std::fabs(v) < span * 1e-12)
+            v = 0;
+        if (notation != TTickNotation::tnExponent) {
+            fixed.push_back(Fixed(v, std::max(0, -stepPower)));
+            fixedWidth = std::max(fixedWidth, fixed.back().size());
+        }
+        if (notation != TTickNotation::tnFixed || fixedWidth > kLongestFixed) {
+            scientific.push_back(Scientific(v, exponent, std::max(0, exponent - stepPower)));
+            scientificWidth = std::max(scientificWidth, scientific.back().size());
+        }
+    }
+    if (notation == TTickNotation::tnFixed && fixedWidth <= kLongestFixed)
+        return fixed;
+    // Fixed notation reads more easily: it wins unless it takes more than
+    // two characters more.
+    if (notation == TTickNotation::tnAuto && fixedWidth <= kLongestFixed &&
+        fixedWidth <= scientificWidth + 2)
+        return fixed;
+    if (scientific.size() < values.size()) {
+        scientific.clear();
+        for (double v : values)
+            scientific.push_back(Scientific(std::fabs(v) < span * 1e-12 ? 0 : v, exponent,
+                                            std::max(0, exponent - stepPower)));
+    }
+    return scientific;
+}
+
+} // namespace
+
+std::vector<std::string> TickLabels(const PlotTicks& ticks, TTickNotation notation) {
+    if (ticks.values.empty() || !(ticks.step > 0))
+        return {};
+    const double span = ticks.values.back() - ticks.values.front() + ticks.step;
+    return Labels(ticks.values, span, PowerOfTen(ticks.step), notation);
+}
+
+std::string StepLabel(double value, double step, TTickNotation notation) {
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(value))
+        return FloatToStr(value);
+    return Labels({value}, 0, PowerOfTen(step), notation).front();
 }

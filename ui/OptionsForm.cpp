@@ -101,6 +101,17 @@ std::string TOptionsForm::FormatFrequency(double value) const {
     return FormatValue(TNumberGroup::ngFrequency, value);
 }
 
+TTickNotation TOptionsForm::Notation(TNumberGroup group) const {
+    switch ((group == TNumberGroup::ngTime ? TimeComboBox : FreqComboBox)->currentIndex()) {
+    case 1:
+        return TTickNotation::tnAuto;
+    case 2:
+        return TTickNotation::tnExponent;
+    default:
+        return TTickNotation::tnFixed;
+    }
+}
+
 void TOptionsForm::CloseButtonClick() {
     hide();
 }

@@ -1,10 +1,12 @@
 #pragma once
 // "Options": how times and frequencies are written as numbers. The settings
 // live only in the controls (nothing is saved); they start as format
-// "Fixed", precision 3, digits 6 in both groups. The plot's rulers label
-// times and frequencies with FormatTime and FormatFrequency, and redraw when
-// FormatChanged says a control changed. Window thread only.
+// "Fixed", precision 3, digits 6 in both groups. The plot's rulers write
+// times and frequencies in the notation of the group's format (Notation),
+// with the digits their step needs, and redraw when FormatChanged says a
+// control changed. Window thread only.
 #include "platform/FloatFormat.h"
+#include "signal/PlotTicks.h"
 
 #include <QWidget>
 
@@ -31,6 +33,9 @@ public:
                          int& digits) const;
     std::string FormatTime(double value) const;
     std::string FormatFrequency(double value) const;
+    // The notation of the group's format: "Fixed" and "Number" fixed,
+    // "Exponent" scientific, "General" whichever is shorter.
+    TTickNotation Notation(TNumberGroup group) const;
 
     QGroupBox* GroupBox1;
     QComboBox* TimeComboBox;

@@ -1,8 +1,5 @@
 #include "ui/RulerWidget.h"
 
-#include "platform/Numbers.h"
-#include "signal/PlotTicks.h"
-
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -18,7 +15,7 @@ constexpr int kGap = 12;
 
 TRulerWidget::TRulerWidget(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), m_eOrientation(orientation),
-      m_Formatter([](double v) { return FloatToStr(v); }) {
+      m_Notation([] { return TTickNotation::tnAuto; }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (orientation == Qt::Horizontal)
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -45,65 +42,103 @@ void TRulerWidget::ClearScale() {
     update();
 }
 
-void TRulerWidget::SetFormatter(Formatter formatter) {
-    m_Formatter = std::move(formatter);
+void TRulerWidget::SetNotation(Notation notation) {
+    m_Notation = std::move(notation);
     if (m_eOrientation == Qt::Vertical)
         updateGeometry();
     update();
 }
 
-QString TRulerWidget::Label(double value) const {
-    // A tick that is zero up to rounding says 0, not 1.4E-17.
-    const double span = std::fabs(m_dAtEnd - m_dAtStart);
-    if (std::fabs(value) < span * 1e-12)
-        value = 0;
-    return QString::fromStdString(m_Formatter(value));
+TTickNotation TRulerWidget::CurrentNotation() const {
+    return m_Notation();
 }
 
 int TRulerWidget::Length() const {
     return m_eOrientation == Qt::Horizontal ? width() : height();
 }
 
+QRect TRulerWidget::UnitBox() const {
+    if (m_sUnit.isEmpty())
+        return {};
+    const QFontMetrics metrics(font());
+    const int unitWidth = metrics.horizontalAdvance(m_sUnit);
+    // The unit stands at the end: right of a horizontal ruler, above a
+    // vertical one.
+    return m_eOrientation == Qt::Horizontal
+               ? QRect(width() - unitWidth - 2, kTickLength, unitWidth + 2, metrics.height())
+               : QRect(0, 0, width() - kTickLength - 2, metrics.height());
+}
+
+bool TRulerWidget::Layout(int maxCount, QList<Tick>& ticks, double& step) const {
+    ticks.clear();
+    const PlotTicks chosen = ChooseTicks(m_dAtStart, m_dAtEnd, maxCount);
+    step = chosen.step;
+    const std::vector<std::string> labels = TickLabels(chosen, m_Notation());
+    const QFontMetrics metrics(font());
+    const double scale = (m_iEndPixel - m_iStartPixel) / (m_dAtEnd - m_dAtStart);
+    const bool horizontal = m_eOrientation == Qt::Horizontal;
+    const QRect unitBox = UnitBox();
+    QRect previous;
+    for (size_t k = 0; k < chosen.values.size(); ++k) {
+        const double v = chosen.values[k];
+        const double p = m_iStartPixel + (v - m_dAtStart) * scale;
+        Tick tick{v, static_cast<int>(std::lround(std::clamp(p, -1e6, 1e6))),
+                  QString::fromStdString(labels[k]), QRect()};
+        const int w = metrics.horizontalAdvance(tick.label);
+        if (horizontal) {
+            const int left = std::clamp(tick.pixel - w / 2, 0, std::max(0, width() - w));
+            tick.box = QRect(left, kTickLength, w, metrics.height());
+        } else {
+            const int top = std::clamp(tick.pixel - metrics.height() / 2, 0,
+                                       std::max(0, height() - metrics.height()));
+            tick.box = QRect(0, top, width() - kTickLength - 2, metrics.height());
+        }
+        if (tick.pixel < 0 || tick.pixel > Length() || tick.box.intersects(unitBox))
+            tick.box = QRect();
+        if (!tick.box.isEmpty()) {
+            // Labels keep a gap between them.
+            const QRect spaced = horizontal ? tick.box.adjusted(-kGap / 2, 0, kGap / 2, 0)
+                                            : tick.box.adjusted(0, -2, 0, 2);
+            if (!previous.isEmpty() && spaced.intersects(previous))
+                return false;
+            previous = spaced;
+        }
+        ticks.append(tick);
+    }
+    return true;
+}
+
 QList<TRulerWidget::Tick> TRulerWidget::Ticks() const {
     QList<Tick> ticks;
-    if (!m_bScale || m_iEndPixel == m_iStartPixel)
+    if (!m_bScale || m_iEndPixel == m_iStartPixel || !(m_dAtStart != m_dAtEnd))
         return ticks;
     const QFontMetrics metrics(font());
     const int pixels = std::abs(m_iEndPixel - m_iStartPixel);
-    int room;
-    if (m_eOrientation == Qt::Horizontal) {
-        const int label = std::max(metrics.horizontalAdvance(Label(m_dAtStart)),
-                                   metrics.horizontalAdvance(Label(m_dAtEnd)));
-        room = label + kGap;
-    } else {
-        room = 2 * metrics.height();
-    }
-    const PlotTicks chosen = ChooseTicks(m_dAtStart, m_dAtEnd, std::max(1, pixels / room));
-    const double scale = (m_iEndPixel - m_iStartPixel) / (m_dAtEnd - m_dAtStart);
-    bool distinct = true;
-    for (double v : chosen.values) {
-        const double p = m_iStartPixel + (v - m_dAtStart) * scale;
-        ticks.append({v, static_cast<int>(std::lround(std::clamp(p, -1e6, 1e6))), Label(v)});
-        distinct =
-            distinct && (ticks.size() < 2 || ticks[ticks.size() - 2].label != ticks.last().label);
-    }
-    // A format too short for the step ("2.7E3" for every tick of 2700 ..
-    // 2700.5 s) would label all ticks alike: then the general format with
-    // all its digits tells them apart.
-    if (!distinct)
-        for (Tick& t : ticks)
-            t.label = QString::fromStdString(FloatToStr(t.value));
+    // A first guess from the labels of the ends, then fewer ticks until no
+    // two labels overlap.
+    const int room = m_eOrientation == Qt::Horizontal
+                         ? metrics.horizontalAdvance(QStringLiteral("0.00")) + kGap
+                         : 2 * metrics.height();
+    double step = 0;
+    for (int count = std::max(1, pixels / room); count >= 1; --count)
+        if (Layout(count, ticks, step))
+            return ticks;
     return ticks;
+}
+
+double TRulerWidget::Step() const {
+    const QList<Tick> ticks = Ticks();
+    return ticks.size() >= 2 ? std::fabs(ticks[1].value - ticks[0].value) : 0.0;
 }
 
 QSize TRulerWidget::sizeHint() const {
     const QFontMetrics metrics(font());
     if (m_eOrientation == Qt::Horizontal)
         return {100, metrics.height() + kTickLength + 4};
+    // As wide as the labels it shows, not as the extremes of its range.
     int widest = metrics.horizontalAdvance(m_sUnit);
-    if (m_bScale)
-        for (double v : {m_dAtStart, m_dAtEnd, (m_dAtStart + m_dAtEnd) / 2})
-            widest = std::max(widest, metrics.horizontalAdvance(Label(v)));
+    for (const Tick& t : Ticks())
+        widest = std::max(widest, metrics.horizontalAdvance(t.label));
     return {std::max(widest, metrics.horizontalAdvance(QStringLiteral("-0.00"))) + kTickLength + 8,
             100};
 }
@@ -113,36 +148,19 @@ void TRulerWidget::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().window());
     if (!m_bScale)
         return;
-    const QFontMetrics metrics(font());
     painter.setPen(palette().windowText().color());
     const bool horizontal = m_eOrientation == Qt::Horizontal;
-    const int unitWidth = metrics.horizontalAdvance(m_sUnit);
-    // The unit stands at the end: right of a horizontal ruler, above a
-    // vertical one; labels that would run into it are left out.
-    QRect unitBox =
-        horizontal ? QRect(width() - unitWidth - 2, kTickLength, unitWidth + 2, metrics.height())
-                   : QRect(0, 0, width() - kTickLength - 2, metrics.height());
     if (!m_sUnit.isEmpty())
-        painter.drawText(unitBox, Qt::AlignRight | Qt::AlignVCenter, m_sUnit);
-    else
-        unitBox = QRect();
+        painter.drawText(UnitBox(), Qt::AlignRight | Qt::AlignVCenter, m_sUnit);
     for (const Tick& t : Ticks()) {
         if (t.pixel < 0 || t.pixel > Length())
             continue;
-        const int w = metrics.horizontalAdvance(t.label);
-        if (horizontal) {
+        if (horizontal)
             painter.drawLine(t.pixel, 0, t.pixel, kTickLength - 1);
-            const int left = std::clamp(t.pixel - w / 2, 0, std::max(0, width() - w));
-            const QRect box(left, kTickLength, w, metrics.height());
-            if (!box.intersects(unitBox))
-                painter.drawText(box, Qt::AlignCenter, t.label);
-        } else {
+        else
             painter.drawLine(width() - kTickLength, t.pixel, width() - 1, t.pixel);
-            const int top = std::clamp(t.pixel - metrics.height() / 2, 0,
-                                       std::max(0, height() - metrics.height()));
-            const QRect box(0, top, width() - kTickLength - 2, metrics.height());
-            if (!box.intersects(unitBox))
-                painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, t.label);
-        }
+        if (!t.box.isEmpty())
+            painter.drawText(
+                t.box, horizontal ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter, t.label);
     }
 }

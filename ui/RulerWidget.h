@@ -1,20 +1,26 @@
 #pragma once
 // A ruler beside the plot: a strip with ticks at 1-2-5 steps of the values
-// it spans (chosen by ChooseTicks), each labelled by its formatter, and the
-// unit at the ruler's end. Horizontal rulers run left to right under the
-// plot, vertical ones top to bottom on its left; the owner tells which value
-// lies at which pixel and repaints them when that or the format changes.
+// it spans (chosen by ChooseTicks), labelled in one notation with the
+// fewest digits that tell them apart (TickLabels), and the unit at the
+// ruler's end. As many ticks as fit: no two labels overlap or touch the
+// unit, at any length. Horizontal rulers run left to right under the plot,
+// vertical ones top to bottom on its left; the owner tells which value lies
+// at which pixel and repaints them when that or the notation changes.
 // Main thread only.
+#include "signal/PlotTicks.h"
+
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
-#include <string>
 
 class TRulerWidget : public QWidget {
     Q_OBJECT
 public:
-    using Formatter = std::function<std::string(double)>;
+    // Asked at every layout, so that a change of the options shows at the
+    // next repaint.
+    using Notation = std::function<TTickNotation()>;
 
     TRulerWidget(Qt::Orientation orientation, QWidget* parent = nullptr);
 
@@ -24,15 +30,20 @@ public:
     void SetScale(double atStart, double atEnd, int startPixel, int endPixel, const QString& unit);
     // Nothing to show: an empty strip.
     void ClearScale();
-    void SetFormatter(Formatter formatter);
+    void SetNotation(Notation notation);
 
-    // The tick values and their pixels as last painted, for tests.
+    // The ticks as painted: value, pixel, label and the label's box (empty
+    // for a label left out beside the unit).
     struct Tick {
         double value;
         int pixel;
         QString label;
+        QRect box;
     };
     QList<Tick> Ticks() const;
+    // The step between the ticks as painted; 0 without ticks.
+    double Step() const;
+    TTickNotation CurrentNotation() const;
     QString Unit() const { return m_sUnit; }
 
     QSize sizeHint() const override;
@@ -42,11 +53,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString Label(double value) const;
     int Length() const;
+    QRect UnitBox() const;
+    // The ticks for at most `maxCount` of them, with their boxes; false when
+    // two labels would overlap.
+    bool Layout(int maxCount, QList<Tick>& ticks, double& step) const;
 
     Qt::Orientation m_eOrientation;
-    Formatter m_Formatter;
+    Notation m_Notation;
     bool m_bScale = false;
     double m_dAtStart = 0.0;
     double m_dAtEnd = 1.0;

@@ -33,22 +33,17 @@ namespace {
 constexpr double kZoomPerNotch = 1.25;
 constexpr double kPanPerNotch = 0.1;
 
-// The abscissa's labels: the options' time format for time units, the
-// frequency format for "Hz", the general format otherwise. A format the
-// options cannot give (a precision that is no integer) falls back to the
-// general one.
-TRulerWidget::Formatter AbscissaFormat(const std::string& unit) {
+// The abscissa's notation: the options' time format for time units, the
+// frequency format for "Hz", whichever is shorter otherwise.
+TRulerWidget::Notation AbscissaNotation(const std::string& unit) {
     const bool time = unit == "sec" || unit == "s" || unit == "ms";
     const bool frequency = unit == "Hz";
-    return [time, frequency](double v) {
-        try {
-            if (OptionsForm != nullptr && time)
-                return OptionsForm->FormatTime(v);
-            if (OptionsForm != nullptr && frequency)
-                return OptionsForm->FormatFrequency(v);
-        } catch (const PlatformError&) {
-        }
-        return FloatToStr(v);
+    return [time, frequency] {
+        if (OptionsForm != nullptr && time)
+            return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngTime);
+        if (OptionsForm != nullptr && frequency)
+            return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngFrequency);
+        return TTickNotation::tnAuto;
     };
 }
 
@@ -149,7 +144,7 @@ void TSignalPlot::DrawNothing() {
 }
 
 void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
-    XRuler->SetFormatter(AbscissaFormat(m_Series.Unit()));
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit()));
     XRuler->SetScale(m_Series.Abscissa(m_Span.first), m_Series.Abscissa(m_Span.last), rect.left,
                      rect.right, Q(m_Series.Unit()));
     YRuler->SetScale(range.high, range.low, rect.top + margin, rect.bottom - margin,
@@ -177,9 +172,14 @@ QString TSignalPlot::Reading(const Block& b, int index) {
     Prepare(b);
     if (m_eKind == TPlotKind::pkSamples)
         return {};
+    // The frequency with the digits that tell neighbouring bins apart, the
+    // magnitude with two more than the value ruler's step shows.
     const int k = ClampIndex(index, m_Series.Count());
-    const std::string frequency = AbscissaFormat(m_Series.Unit())(m_Series.Abscissa(k));
-    const std::string value = FloatToStr(m_Series.Values()[k]);
+    const double binStep = m_Series.Count() >= 2 ? m_Series.Abscissa(1) - m_Series.Abscissa(0) : 0;
+    const std::string frequency =
+        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit())());
+    const std::string value =
+        StepLabel(m_Series.Values()[k], YRuler->Step() / 100, TTickNotation::tnAuto);
     return Q("Bin " + std::to_string(k) + ": " + frequency + " " + m_Series.Unit() +
              ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
 }

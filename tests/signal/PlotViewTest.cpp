@@ -2,6 +2,7 @@
 // rulers' tick choice, zoom and pan of the abscissa, the min/max summary,
 // the magnitude views of a spectrum and the drawing of a zoomed span.
 #include "signal/PlotView.h"
+#include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/MinMaxSummary.h"
 #include "signal/PlotDraw.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tests/support/RecordingCanvas.h"
@@ -59,6 +61,45 @@ TEST(PlotTicks, OneTwoFiveSteps) {
     }
     // Each tick is computed from its index: 0.3 is 0.3, not 0.1 + 0.1 + 0.1.
     EXPECT_EQ(0.3, ChooseTicks(0, 1, 11).values[3]);
+}
+
+// One notation per ruler, decimals (or mantissa digits) from the step, the
+// decimal separator of the locale, no "-0".
+TEST(PlotTicks, LabelsTellTicksApartWithTheFewestDigits) {
+    using N = TTickNotation;
+    struct Case {
+        double from, to;
+        int maxCount;
+        N notation;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {0, 1, 6, N::tnFixed, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {0, 4000, 5, N::tnFixed, {"0", "1000", "2000", "3000", "4000"}},
+        {0, 4000, 5, N::tnExponent, {"0", "1E3", "2E3", "3E3", "4E3"}},
+        {0, 4000, 5, N::tnAuto, {"0", "1000", "2000", "3000", "4000"}},
+        {-0.35, 0.25, 3, N::tnFixed, {"-0.2", "0.0", "0.2"}},
+        {0, 4e-5, 5, N::tnAuto, {"0", "1E-5", "2E-5", "3E-5", "4E-5"}},
+        {0, 4e-5, 5, N::tnFixed, {"0.00000", "0.00001", "0.00002", "0.00003", "0.00004"}},
+        {3600, 3601, 3, N::tnAuto, {"3600.0", "3600.5", "3601.0"}},
+        {1e6, 1e6 + 1, 3, N::tnExponent, {"1.0000000E6", "1.0000005E6", "1.0000010E6"}},
+        // Fixed notation would take hundreds of digits: scientific instead.
+        {1e300, 5e300, 3, N::tnFixed, {"2E300", "4E300"}},
+    };
+    for (const Case& k : cases) {
+        const std::vector<std::string> labels =
+            TickLabels(ChooseTicks(k.from, k.to, k.maxCount), k.notation);
+        EXPECT_EQ(k.labels, labels) << k.from << " .. " << k.to;
+    }
+    SetDecimalSeparator(',');
+    EXPECT_EQ((std::vector<std::string>{"0,0", "0,5", "1,0"}),
+              TickLabels(ChooseTicks(0, 1, 3), N::tnFixed));
+    SetDecimalSeparator('.');
+    // A reading with the digits of a step: 440 Hz bins of 0.1 Hz, a value
+    // at a hundredth of a ruler's step of 0.2.
+    EXPECT_EQ("440.0", StepLabel(440.0000001, 0.1, N::tnFixed));
+    EXPECT_EQ("0.123", StepLabel(0.123456789012345, 0.002, N::tnAuto));
+    EXPECT_EQ("0", StepLabel(-1e-20, 0.5, N::tnFixed).substr(0, 1));
+    EXPECT_EQ(FloatToStr(0.1), StepLabel(0.1, 0, N::tnAuto));
 }
 
 TEST(PlotView, ZoomKeepsTheSampleUnderThePointer) {

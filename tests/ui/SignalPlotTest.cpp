@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -74,6 +75,8 @@ private slots:
     void viewResetsWhenTheSizeChanges();
     void fitValuesToView();
     void popupItemsAndRulers();
+    void rulerLabelsNeverOverlap_data();
+    void rulerLabelsNeverOverlap();
     void rulersFollowTheOptions();
     void magnitudeViewsOfASpectrum();
     void savePicture_data();
@@ -255,16 +258,15 @@ void SignalPlotTest::popupItemsAndRulers() {
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());
 
-    // Rulers: on by default, in seconds, with 1-2-5 ticks and the time
-    // format of the options ("Fixed", 6 decimals).
+    // Rulers: on by default, in seconds, with 1-2-5 ticks in the notation
+    // of the options' time format ("Fixed") with the decimals the step needs.
     QVERIFY(View()->XRuler->isVisible() && View()->YRuler->isVisible());
     QCOMPARE(View()->XRuler->Unit(), QStringLiteral("sec"));
-    // 0 .. 1 s: labels of 8 digits leave room for 4 ticks in 300 pixels.
-    QCOMPARE(Labels(View()->XRuler), (QStringList{"0.000000", "0.500000", "1.000000"}));
+    QCOMPARE(Labels(View()->XRuler), (QStringList{"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}));
     // Value v lies at sample v / interval, drawn at x = sample * 300 / 1000.
     for (const TRulerWidget::Tick& t : View()->XRuler->Ticks())
         QCOMPARE(t.pixel, static_cast<int>(std::lround(t.value * 300)));
-    QCOMPARE(Labels(View()->YRuler), (QStringList{"-0.5", "0", "0.5"}));
+    QCOMPARE(Labels(View()->YRuler), (QStringList{"-0.5", "0.0", "0.5"}));
     const QSize box = Box()->size();
     View()->RulersAction->trigger();
     QVERIFY(!View()->XRuler->isVisible() && !View()->YRuler->isVisible());
@@ -273,22 +275,90 @@ void SignalPlotTest::popupItemsAndRulers() {
     QVERIFY(View()->XRuler->isVisible());
 }
 
+void SignalPlotTest::rulerLabelsNeverOverlap_data() {
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("notation");
+    const int fixed = static_cast<int>(TTickNotation::tnFixed);
+    const int exponent = static_cast<int>(TTickNotation::tnExponent);
+    const int automatic = static_cast<int>(TTickNotation::tnAuto);
+    QTest::newRow("a second, fixed") << 0.0 << 1.0 << "sec" << fixed;
+    QTest::newRow("an hour, fixed") << 0.0 << 3600.0 << "sec" << fixed;
+    QTest::newRow("an hour, general") << 0.0 << 3600.0 << "sec" << automatic;
+    QTest::newRow("an hour, exponent") << 0.0 << 3600.0 << "sec" << exponent;
+    QTest::newRow("zoomed deep into an hour") << 2700.0 << 2700.0005 << "sec" << automatic;
+    QTest::newRow("a spectrum to 22 kHz") << 0.0 << 22050.0 << "Hz" << fixed;
+    QTest::newRow("microseconds, fixed") << 0.0 << 2e-5 << "sec" << fixed;
+    QTest::newRow("microseconds, general") << -1e-5 << 1e-5 << "" << automatic;
+    QTest::newRow("a million and a little") << 1e6 << 1e6 + 1 << "m" << automatic;
+    QTest::newRow("huge") << -3e200 << 7e200 << "" << fixed;
+    QTest::newRow("top to bottom") << 0.823456789012345 << -0.823456789012345 << "" << automatic;
+}
+
+// At every width from 200 to 2000 pixels: no two labels overlapping (nor
+// the unit), every label different, one notation for the whole ruler, and
+// two labels at least from 300 pixels on (a 200-pixel ruler of long labels
+// such as 2700.0005 has room for one beside its unit).
+void SignalPlotTest::rulerLabelsNeverOverlap() {
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, unit);
+    QFETCH(int, notation);
+    TRulerWidget ruler(Qt::Horizontal);
+    ruler.SetNotation([notation] { return static_cast<TTickNotation>(notation); });
+    for (int width = 200; width <= 2000; width += 7) {
+        ruler.resize(width, ruler.sizeHint().height());
+        ruler.SetScale(from, to, 0, width, unit);
+        const QList<TRulerWidget::Tick> ticks = ruler.Ticks();
+        const QString at = QStringLiteral("width %1").arg(width);
+        QSet<QString> labels;
+        int scientific = 0;
+        int shown = 0;
+        for (int i = 0; i < ticks.size(); ++i) {
+            labels.insert(ticks[i].label);
+            scientific += ticks[i].label.contains(QLatin1Char('E')) ? 1 : 0;
+            if (ticks[i].box.isEmpty())
+                continue;
+            ++shown;
+            QVERIFY2(ticks[i].box.right() < width, qPrintable(at));
+            for (int j = 0; j < i; ++j)
+                QVERIFY2(!ticks[i].box.intersects(ticks[j].box),
+                         qPrintable(at + QStringLiteral(": ") + ticks[j].label +
+                                    QStringLiteral(" and ") + ticks[i].label));
+        }
+        QVERIFY2(shown >= (width >= 300 ? 2 : 1), qPrintable(at));
+        QCOMPARE(labels.size(), ticks.size());
+        const int zeros = static_cast<int>(labels.contains(QStringLiteral("0")));
+        QVERIFY2(scientific == 0 || scientific + zeros == ticks.size(),
+                 qPrintable(at + QStringLiteral(": mixed notations")));
+    }
+    // A vertical ruler is as wide as its labels, not as a 15-digit extreme.
+    TRulerWidget left(Qt::Vertical);
+    left.resize(60, 400);
+    left.SetScale(std::max(from, to), std::min(from, to), 0, 400, unit);
+    QVERIFY2(left.sizeHint().width() < 100, qPrintable(QString::number(left.sizeHint().width())));
+}
+
 void SignalPlotTest::rulersFollowTheOptions() {
     Plot(1001, 1.0 / 1000, "ms");
-    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.500000")));
-    OptionsForm->TimeComboBox->setCurrentIndex(1); // General
-    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
+    OptionsForm->TimeComboBox->setCurrentIndex(2); // Exponent: one exponent for all
+    QCOMPARE(Labels(View()->XRuler).first(), QStringLiteral("0"));
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2E0")));
+    OptionsForm->TimeComboBox->setCurrentIndex(1); // General: the shorter
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
     // A unit that is neither time nor frequency takes the general format.
     Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(2, 1)->setText(QStringLiteral("m"));
     OptionsForm->TimeComboBox->setCurrentIndex(0);
     Box()->repaint();
-    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
     QCOMPARE(View()->XRuler->Unit(), QStringLiteral("m"));
     // A precision that is no integer falls back to the general format.
     Child<QTableWidget>(m_pForm, "SignalPropGrid")->item(2, 1)->setText(QStringLiteral("s"));
     OptionsForm->TimePrecEdit->setText(QStringLiteral("x"));
     Box()->repaint();
-    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.5")));
+    QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
 }
 
 void SignalPlotTest::magnitudeViewsOfASpectrum() {
@@ -316,10 +386,10 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     // |X_8| = 2 / sqrt(64) * 32 = 8: the top of the range.
     const int m = PlotMargin(Box()->TextHeight());
     QCOMPARE(MarkY(m_pForm), m);
-    QVERIFY2(Child<QStatusBar>(m_pForm, "StatusBar1")
-                 ->currentMessage()
-                 .startsWith(QStringLiteral("Bin 8: 8.000000 Hz")),
-             qPrintable(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage()));
+    // The reading's digits: the bins' step of 1 Hz, the value ruler's step
+    // of 2 and two digits more.
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QStringLiteral("Bin 8: 8 Hz, |X| = 8.00"));
     // The signal itself is unchanged, and a height on the magnitude scale
     // cannot be assigned to a sample.
     QVERIFY(!Child<QAction>(m_pForm, "ChangeValue")->isEnabled());
@@ -331,6 +401,17 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     QCOMPARE(View()->Kind(), TPlotKind::pkMagnitudeDb);
     QVERIFY(!View()->MagnitudeAction->isChecked());
     QCOMPARE(View()->YRuler->Unit(), QStringLiteral("dB"));
+    // The range from the data: the loudest bin, 20 log10 8, at the top, and
+    // the span below it down to the quietest bin (at most 120 dB).
+    double top = -1e300;
+    double bottom = 1e300;
+    for (const TRulerWidget::Tick& t : View()->YRuler->Ticks()) {
+        top = std::max(top, t.value);
+        bottom = std::min(bottom, t.value);
+    }
+    QVERIFY(top <= 20 * std::log10(8.0));
+    QVERIFY(top > 20 * std::log10(8.0) - 30);
+    QVERIFY(bottom >= 20 * std::log10(8.0) - 120);
     // Unchecking goes back to the split layout.
     Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("0"));
     View()->MagnitudeDbAction->trigger();

@@ -8,9 +8,11 @@
 # the variables list (Variables/Save) through the real file dialogs and
 # checks both files. The last session runs in a German locale: the output
 # keeps "%g"'s "." while the variables list writes the user's ",". Between
-# them, run_session stops a long run and closes the window during one.
-#   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-run.png,
-#                              OUT/smoke-C.png, OUT/smoke-de.png)
+# them, rulers_session shows a chirp in the signal window for a screenshot
+# of its rulers, and run_session stops a long run and closes the window
+# during one.
+#   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-rulers.png,
+#                              OUT/smoke-run.png, OUT/smoke-C.png, OUT/smoke-de.png)
 set -euo pipefail
 TONDRA=$1
 OUT=$2
@@ -223,7 +225,31 @@ run_session() {
     [ "$status" -eq 0 ] || fail "the program ended with status $status after closing during a run"
 }
 
+# rulers_session: a second of a chirp shown by !show in the signal window,
+# at 900 x 560, for its screenshot (OUT/smoke-rulers.png): the time ruler
+# under the plot and the value ruler beside it.
+rulers_session() {
+    local script="$OUT/rulers.tnd"
+    printf '!create(s;44100;1/44100)\n!Formula(s;0.8*sin(2*Pi*(100+20*x)*x))\n!show(s)\n' >"$script"
+    rm -f "$OUT/smoke-rulers.png"
+    env LC_ALL=C "$TONDRA" "$script" >"$OUT/tondra-rulers.log" 2>&1 &
+    PID=$!
+    local wid sig
+    wid=$(wait_window 'rulers.tnd - Tondra') || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5
+    xdotool key F5
+    sig=$(wait_window 'Signal properties' 15) || fail "!show did not show the signal window"
+    xdotool windowsize --sync "$sig" 900 560
+    sleep 1.5
+    import -window "$sig" "$OUT/smoke-rulers.png"
+    kill "$PID"
+    wait "$PID" 2>/dev/null || true
+    PID=
+}
+
 exec_session
+rulers_session
 run_session
 session C '21.5' 'b=10.5' LC_ALL=C
 
