@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <iterator>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -78,9 +81,16 @@ inline void Relax() {
 #endif
 }
 
+class Pool;
+Pool& ThePool();
+
 class Pool {
 public:
-    ~Pool() { Stop(); }
+    Pool() {
+        const int registered =
+            pthread_atfork(nullptr, nullptr, [] { ThePool().ForgetAfterFork(); });
+        TONDRA_ASSERT(registered == 0);
+    }
 
     int Threads() {
         const int threads = m_iThreads.load(std::memory_order_acquire);
@@ -139,6 +149,21 @@ public:
         return true;
     }
 
+    // In a forked child, which has only the thread that forked: the workers
+    // and the loop under way (another thread's, if any) did not come along.
+    // The pool starts again on its next loop; the handles of the workers
+    // are kept unjoined, for their threads do not exist here.
+    void ForgetAfterFork() {
+        std::move(m_workers.begin(), m_workers.end(), std::back_inserter(m_orphans));
+        m_workers.clear();
+        new (&m_run) std::mutex;
+        m_bStarted = false;
+        m_pJob.store(nullptr);
+        m_iInside.store(0);
+        m_bExit.store(false);
+        m_iThreads.store(0);
+    }
+
 private:
     // Under m_run: the workers for m_iWanted threads exist.
     void Start() {
@@ -193,6 +218,7 @@ private:
     bool m_bStarted = false;
     int m_iWanted = 0; // 0: the default
     std::vector<std::jthread> m_workers;
+    std::vector<std::jthread> m_orphans; // of the parents of a forked child
     std::atomic<Job*> m_pJob{nullptr};
     std::atomic<unsigned> m_iGeneration{0};
     std::atomic<int> m_iInside{0}; // workers inside the job
@@ -200,9 +226,12 @@ private:
     std::atomic<int> m_iThreads{0}; // 0 while not started
 };
 
+// Never destroyed: at exit a thread the program left behind may still run a
+// loop on it (a daemon thread of an interpreter, say), and its workers end
+// with the process.
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    static Pool* pool = new Pool;
+    return *pool;
 }
 
 // The loop on the calling thread alone, with a poll between pieces.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/Assert.h"
+#include "platform/ForkLocks.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
 #include "platform/ThreadPool.h"
@@ -200,6 +201,9 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
 
 class TTableCache {
 public:
+    // A forked child finds the cache whole.
+    TTableCache() { HoldAcrossFork(m_Mutex, 10); }
+
     // The set for N points, built unless cached. The build
     // runs outside the lock, so transforms of other sizes go on meanwhile.
     std::shared_ptr<const TFftTables> Get(int N) {

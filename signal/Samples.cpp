@@ -1,5 +1,6 @@
 #include "signal/Samples.h"
 
+#include "platform/ForkLocks.h"
 #include "platform/MemoryLimits.h"
 
 #include <atomic>
@@ -129,6 +130,8 @@ std::mutex s_PinLock;
 std::unordered_map<const double*, TPin> s_Pins;
 std::atomic<int> s_iPinned{0};
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+// A forked child finds the pins whole.
+const bool s_bPinsHeldAcrossFork = (HoldAcrossFork(s_PinLock, 20), true);
 
 } // namespace
 
