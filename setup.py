@@ -26,7 +26,7 @@ class CMakeBuild(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         for built in package.iterdir():
-            if built.name != "__init__.py":
+            if built.suffix != ".py":
                 shutil.copy2(built, target.parent / built.name)
 
 

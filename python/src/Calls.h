@@ -4,6 +4,14 @@
 // Python's signal handlers run once it is done, so that KeyboardInterrupt
 // (or what a handler of the program's raises) comes out of the call.
 //
+// At interpreter exit (an atexit hook) every call under way is asked to
+// stop and waited for, a little while, and no new one starts. A thread that
+// comes back from the core after that never takes the GIL again: it waits,
+// holding nothing of the core's, until the process ends. Python would end it
+// inside the GIL's acquisition, by an unwinding that no C++ frame between
+// there and the interpreter can pass safely: the frames hold Python objects,
+// and a destructor that takes the GIL would end the process.
+//
 // Python threads, with the GIL held on entry and on return.
 #include <pybind11/pybind11.h>
 
@@ -11,15 +19,34 @@
 
 #include "Interrupt.h"
 
+class TRunControl;
+
+namespace calls_detail {
+// Counts the call in (refused with TondraError at exit) and releases the GIL.
+PyThreadState* Enter(TRunControl& control);
+// Counts the call out and takes the GIL back, or waits for the end of the
+// process when Python is finalizing.
+void Leave(PyThreadState* state, TRunControl& control);
+} // namespace calls_detail
+
 template <class Work> void RunWithoutGil(TRunControl& control, Work&& work) {
     {
         TInterruptScope interrupt(control);
-        pybind11::gil_scoped_release release;
-        work();
+        PyThreadState* state = calls_detail::Enter(control);
+        try {
+            work();
+        } catch (...) {
+            calls_detail::Leave(state, control);
+            throw;
+        }
+        calls_detail::Leave(state, control);
     }
     if (PyErr_CheckSignals() != 0)
         throw pybind11::error_already_set();
 }
+
+// Installs the exit hook and the handling of a forked child; once, at import.
+void InitCalls(pybind11::module_& module);
 
 // A wave file read or written by `transfer` under RunWithoutGil: a stop
 // raises WaveError "Stopped", a failure (false) WaveError with the messages

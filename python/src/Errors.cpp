@@ -1,44 +1,64 @@
 #include "Errors.h"
 
+#include <cstring>
+
 namespace py = pybind11;
 
 namespace {
 
-// Created once and kept for the life of the process.
-PyObject* s_pFunctionError = nullptr;
-PyObject* s_pPlatformError = nullptr;
-PyObject* s_pWaveError = nullptr;
+constexpr const char* kNotFound = "Signal not found: ";
 
-[[noreturn]] void Raise(PyObject* type, const std::string& message,
-                        const std::string* output = nullptr) {
-    py::object error = py::reinterpret_borrow<py::object>(type)(message);
-    if (output != nullptr)
-        error.attr("output") = py::str(*output);
-    PyErr_SetObject(type, error.ptr());
+// The classes of tondra._errors, kept for the life of the process.
+py::object& Errors() {
+    static py::object* errors = new py::object(py::module_::import("tondra._errors"));
+    return *errors;
+}
+
+[[noreturn]] void Raise(const py::object& error) {
+    PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
     throw py::error_already_set();
 }
 
 } // namespace
 
+py::str Text(const std::string& text) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+}
+
 void RegisterErrors(py::module_& module) {
-    // Never released: the classes live as long as the interpreter.
-    auto create = [&module](const char* name, PyObject* base) {
-        return (new py::exception<std::exception>(module, name, base))->ptr();
-    };
-    PyObject* base = create("TondraError", PyExc_Exception);
-    s_pFunctionError = create("FunctionError", base);
-    s_pPlatformError = create("PlatformError", base);
-    s_pWaveError = create("WaveError", base);
+    for (const char* name : {"TondraError", "FunctionError", "InputError", "SignalNotFoundError",
+                             "PlatformError", "ScriptError", "WaveError"})
+        module.attr(name) = Errors().attr(name);
+}
+
+void RaiseTondraError(const std::string& message) {
+    Raise(Errors().attr("TondraError")(Text(message)));
 }
 
 void RaiseFunctionError(const std::string& message) {
-    Raise(s_pFunctionError, message);
+    if (message.starts_with(kNotFound))
+        Raise(Errors().attr("SignalNotFoundError")(
+            Text(message), Text(message.substr(std::strlen(kNotFound)))));
+    Raise(Errors().attr(message == "Stopped" ? "FunctionError" : "InputError")(Text(message)));
 }
 
-void RaiseWaveError(const std::string& message) {
-    Raise(s_pWaveError, message);
+void RaiseSignalNotFound(const std::string& name) {
+    RaiseFunctionError(kNotFound + name);
+}
+
+void RaiseWaveError(const std::string& message, int error, const std::string& filename) {
+    py::object file = filename.empty() ? py::object(py::none()) : py::object(Text(filename));
+    if (error == 0)
+        Raise(Errors().attr("WaveError")(Text(message), py::none(), py::none(), file));
+    Raise(Errors().attr("WaveError")(Text(message), error, py::str(std::strerror(error)), file));
 }
 
 void RaisePlatformError(const std::string& message, const std::string& output) {
-    Raise(s_pPlatformError, message, &output);
+    Raise(Errors().attr("PlatformError")(Text(message), Text(output)));
+}
+
+void RaiseScriptError(const std::string& message, int line, int column,
+                      const std::string& output) {
+    Raise(Errors().attr("ScriptError")(Text(message), line, column, Text(output)));
 }

@@ -37,20 +37,41 @@ void Watch() {
     }
 }
 
-// A forked child (a worker process, say) has the pipe but not the thread:
-// it starts its own on its first call.
+// A pipe at the descriptors of s_Pipe (new ones when they are -1) whose
+// write end never blocks: Python's handler must never wait for a full pipe.
+bool OpenPipe() {
+    int fresh[2];
+    if (pipe2(fresh, O_CLOEXEC) != 0)
+        return false;
+    fcntl(fresh[1], F_SETFL, fcntl(fresh[1], F_GETFL) | O_NONBLOCK);
+    for (int end = 0; end < 2; ++end) {
+        if (s_Pipe[end] < 0) {
+            s_Pipe[end] = fresh[end];
+        } else {
+            dup3(fresh[end], s_Pipe[end], O_CLOEXEC);
+            close(fresh[end]);
+        }
+    }
+    return true;
+}
+
+// A forked child (a worker process, say) has the pipe but not the thread,
+// and the pipe is shared with the parent, whose watcher would read the
+// child's signals. The child gets a pipe of its own at the same descriptors
+// (the signal module may still write to them) and starts a watcher on its
+// first call.
 void ForgetWatcher() {
-    close(s_Pipe[0]);
-    close(s_Pipe[1]);
+    if (s_bWatching && !OpenPipe()) {
+        close(s_Pipe[0]);
+        s_Pipe[0] = -1;
+    }
     s_bWatching = false;
 }
 
 bool StartWatcher() {
     static const bool once = pthread_atfork(nullptr, nullptr, ForgetWatcher) == 0;
-    if (!once || pipe2(s_Pipe, O_CLOEXEC) != 0)
+    if (!once || (s_Pipe[0] < 0 && !OpenPipe()))
         return false;
-    // Python's handler must never block on a full pipe.
-    fcntl(s_Pipe[1], F_SETFL, fcntl(s_Pipe[1], F_GETFL) | O_NONBLOCK);
     std::thread(Watch).detach();
     return true;
 }
@@ -75,19 +96,18 @@ TInterruptScope::TInterruptScope(TRunControl& control) {
         s_bWatching = StartWatcher();
     if (!s_bWatching)
         return;
+    // The pipe stays the wakeup descriptor after the call, so that a call
+    // sets it once (the signal module checks the descriptor with two system
+    // calls each time) instead of twice. The watcher forwards every byte to
+    // the descriptor set before, so that a program's own (an event loop's)
+    // sees what it would have seen.
+    if (const int previous = SetWakeupFd(s_Pipe[1]); previous != s_Pipe[1])
+        s_iForward.store(previous);
     s_pCurrent.store(&control);
-    m_iPrevious = SetWakeupFd(s_Pipe[1]);
-    s_iForward.store(m_iPrevious);
     m_bActive = true;
 }
 
 TInterruptScope::~TInterruptScope() {
-    if (!m_bActive)
-        return;
-    try {
-        SetWakeupFd(m_iPrevious);
-    } catch (const py::error_already_set&) {
-        PyErr_Clear();
-    }
-    s_pCurrent.store(nullptr);
+    if (m_bActive)
+        s_pCurrent.store(nullptr);
 }

@@ -23,7 +23,6 @@ public:
 
 private:
     bool m_bActive = false;
-    int m_iPrevious = -1;
 };
 
 // Remembers the main thread; once, when the module is imported on it.

@@ -8,11 +8,14 @@
 #include <limits>
 #include <memory>
 
+#include "ArrayFunctions.h"
+#include "Arrays.h"
 #include "Calls.h"
 #include "Errors.h"
+#include "FunctionCall.h"
 #include "Interrupt.h"
 #include "PySession.h"
-#include "SampleViews.h"
+#include "SessionLock.h"
 #include "UserMessages.h"
 #include "platform/RunControl.h"
 #include "signal/Block.h"
@@ -54,14 +57,18 @@ PYBIND11_MODULE(_core, m) {
     m.doc() = "The Tondra core: sessions, library functions and wave files.";
     InstallUserMessages();
     InitInterrupts();
+    InitSessionLocks();
+    InitCalls(m);
     RegisterErrors(m);
+    m.def("_set_keep", &SetKeepObject);
 
     py::class_<TPySession>(m, "Session")
-        .def(py::init<>())
+        .def(py::init<bool>(), py::arg("strict"))
         .def("run", &TPySession::Run, py::arg("script"))
         .def("call", &TPySession::Call, py::arg("name"))
         .def("stop", &TPySession::Stop, py::call_guard<py::gil_scoped_release>())
         .def("reset", &TPySession::Reset)
+        .def("close", &TPySession::Close)
         .def("signal_names", &TPySession::SignalNames)
         .def("has_signal", &TPySession::HasSignal)
         .def("remove_signal", &TPySession::RemoveSignal)
@@ -74,8 +81,9 @@ PYBIND11_MODULE(_core, m) {
         .def("erase_variable", &TPySession::EraseVariable)
         .def("read_wave", &TPySession::ReadWave)
         .def("write_wave", &TPySession::WriteWave)
-        .def("catalogue", &TPySession::Catalogue);
+        .def_static("catalogue", &TPySession::Catalogue);
 
+    RegisterArrayFunctions(m);
     m.def("read_wave", &ReadWave, py::arg("path"), py::arg("channel"));
     m.def("write_wave", &WriteWave, py::arg("path"), py::arg("samples"), py::arg("rate"));
 }

@@ -1,11 +1,12 @@
 #include "PySession.h"
 
-#include <cstring>
-#include <limits>
+#include <cmath>
 #include <memory>
 
+#include "Arrays.h"
 #include "Calls.h"
 #include "Errors.h"
+#include "FunctionCall.h"
 #include "UserMessages.h"
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
@@ -16,18 +17,6 @@
 namespace py = pybind11;
 
 namespace {
-
-// The session's lock, taken with the GIL released (see the header).
-class TLock {
-public:
-    explicit TLock(std::mutex& mutex) : m_Lock(mutex, std::defer_lock) {
-        py::gil_scoped_release release;
-        m_Lock.lock();
-    }
-
-private:
-    std::unique_lock<std::mutex> m_Lock;
-};
 
 // Sweeps the views when a call that may have given blocks new arrays ends,
 // also when it ends by an exception.
@@ -55,54 +44,39 @@ std::string LastLine(std::string text) {
     return p == std::string::npos ? text : text.substr(p + 1);
 }
 
-// Text from the core (signal names, units cut at a byte count) as a str
-// even where it is not valid UTF-8.
-py::str Text(const std::string& text) {
-    return py::reinterpret_steal<py::str>(
-        PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+double Number(const py::handle& value, const std::string& attribute) {
+    if (!PyFloat_Check(value.ptr()) && !PyIndex_Check(value.ptr()) &&
+        !PyObject_HasAttrString(value.ptr(), "__float__"))
+        throw py::type_error(attribute + " takes a number, not " +
+                             std::string(Py_TYPE(value.ptr())->tp_name));
+    const double v = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
+    if (!std::isfinite(v))
+        throw py::value_error(attribute + " takes a finite number");
+    return v;
 }
 
-// The parameter at script position `index`, or null.
-const std::pair<const std::string, std::unique_ptr<TParameter>>* ParamAt(const TFuncBase& f,
-                                                                         int index) {
-    for (const auto& entry : f.Params())
-        if (entry.second->Index() == index)
-            return &entry;
-    return nullptr;
+std::string String(const py::handle& value, const std::string& attribute) {
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error(attribute + " takes a str, not " +
+                             std::string(Py_TYPE(value.ptr())->tp_name));
+    auto text = value.cast<std::string>();
+    CheckNoZeroByte(text, attribute.c_str());
+    return text;
 }
 
-// Stores one Python value in parameter `name` of `f`: a str as the script
-// gives it, numbers as they are.
-void Assign(TFuncBase& f, const std::string& name, TParameter& param, py::handle value) {
-    if (py::isinstance<py::str>(value)) {
-        f.SetParamAt(param.Index(), value.cast<std::string>());
-        return;
-    }
-    const std::string where = f.GetName() + "() parameter '" + name + "'";
-    switch (param.Type()) {
-    case ptInt: {
-        if (!PyIndex_Check(value.ptr()))
-            throw py::type_error(where + " takes an int");
-        const long long v = py::int_(py::reinterpret_borrow<py::object>(value)).cast<long long>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-            throw py::value_error(where + " takes a 32-bit integer");
-        param.SetInt(static_cast<int32_t>(v));
-        return;
-    }
-    case ptDbl:
-        if (!PyFloat_Check(value.ptr()) && !PyIndex_Check(value.ptr()) &&
-            !PyObject_HasAttrString(value.ptr(), "__float__"))
-            throw py::type_error(where + " takes a number or an expression");
-        param.SetDbl(py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>());
-        return;
-    default:
-        throw py::type_error(where + " takes a signal name");
-    }
+bool IsConstant(const std::string& name) {
+    return name == "e" || name == "Pi";
 }
 
 } // namespace
 
-TPySession::TPySession() {
+void CheckNoZeroByte(const std::string& text, const char* what) {
+    if (text.find('\0') != std::string::npos)
+        throw py::value_error(std::string(what) + " holds a zero byte");
+}
+
+TPySession::TPySession(bool strict) {
+    m_Session.StrictNames = strict;
     Reset();
 }
 
@@ -112,10 +86,16 @@ TPySession::~TPySession() {
 }
 
 void TPySession::Reset() {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     m_Session.Reset();
     // The list starts with e and Pi, as the main window's does.
     m_Variables.SetText(ResetVariables(m_Session));
+    m_Views.Sweep();
+}
+
+void TPySession::Close() {
+    const TSessionScope lock(m_Lock);
+    m_Session.DataManager.Clear();
     m_Views.Sweep();
 }
 
@@ -124,7 +104,8 @@ void TPySession::LoadTable() {
 }
 
 py::tuple TPySession::Run(const std::string& script) {
-    TLock lock(m_Lock);
+    CheckNoZeroByte(script, "A script");
+    const TSessionScope lock(m_Lock);
     BeginUserMessages();
     m_Session.Control.Clear();
     std::string output;
@@ -158,8 +139,8 @@ py::tuple TPySession::Run(const std::string& script) {
     return py::make_tuple(ok, Text(output), line, column, Text(message));
 }
 
-void TPySession::Call(const std::string& name, py::args args, py::kwargs kwargs) {
-    TLock lock(m_Lock);
+void TPySession::Call(const std::string& name, const py::args& args, const py::kwargs& kwargs) {
+    const TSessionScope lock(m_Lock);
     TFuncBase* f = m_Session.FuncManager.FindFunction(name);
     if (f == nullptr)
         RaiseFunctionError("Unknown signal function '" + name + "'.");
@@ -167,26 +148,9 @@ void TPySession::Call(const std::string& name, py::args args, py::kwargs kwargs)
     m_Session.Control.Clear();
     try {
         LoadTable();
-        for (std::size_t k = 0; k < args.size(); ++k) {
-            const auto* entry = ParamAt(*f, static_cast<int>(k));
-            if (entry == nullptr) // the core's own message for a surplus argument
-                f->SetParamAt(static_cast<int>(k), py::str(args[k]).cast<std::string>());
-            else if (!args[k].is_none())
-                Assign(*f, entry->first, *entry->second, args[k]);
-        }
-        for (const auto& [key, value] : kwargs) {
-            const std::string param = key.cast<std::string>();
-            TParameter* p = f->GetParam(param);
-            if (p == nullptr)
-                throw py::type_error(name + "() got an unexpected keyword argument '" + param +
-                                     "'");
-            if (static_cast<std::size_t>(p->Index()) < args.size())
-                throw py::type_error(name + "() got multiple values for argument '" + param + "'");
-            if (!value.is_none())
-                Assign(*f, param, *p, value);
-        }
+        BindArguments(*f, args, kwargs);
     } catch (const MessageError& e) {
-        RaiseFunctionError(e.what());
+        throw py::value_error(e.what());
     } catch (const PlatformError& e) {
         RaisePlatformError(e.what(), "");
     }
@@ -219,12 +183,12 @@ void TPySession::Call(const std::string& name, py::args args, py::kwargs kwargs)
 Block& TPySession::FindBlock(const std::string& name) {
     Block* block = m_Session.DataManager.FindBlock(name);
     if (block == nullptr)
-        throw py::key_error(name);
+        RaiseSignalNotFound(name);
     return *block;
 }
 
 std::vector<std::string> TPySession::SignalNames() {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     std::vector<std::string> names;
     for (const auto& entry : m_Session.DataManager.Signals())
         names.push_back(entry.first);
@@ -232,44 +196,35 @@ std::vector<std::string> TPySession::SignalNames() {
 }
 
 bool TPySession::HasSignal(const std::string& name) {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     return m_Session.DataManager.FindBlock(name) != nullptr;
 }
 
 void TPySession::RemoveSignal(const std::string& name) {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     FindBlock(name);
     m_Session.DataManager.RemoveSignal(name);
     m_Views.Sweep();
 }
 
-void TPySession::SetSignal(const std::string& name, py::array_t<double> samples) {
-    if (samples.ndim() != 1)
-        throw py::value_error("A signal takes a one-dimensional array");
-    if (samples.shape(0) > std::numeric_limits<int32_t>::max())
-        throw py::value_error("A signal holds at most 2147483647 samples");
-    const int n = static_cast<int>(samples.shape(0));
-    const py::buffer_info source = samples.request();
-    const auto* data = static_cast<const double*>(source.ptr);
-    TLock lock(m_Lock);
-    {
-        py::gil_scoped_release release;
-        auto signal = std::make_unique<TBlock>(n, 1.0, "sec");
-        if (n > 0)
-            std::memcpy(signal->GetBlock().Data(), data, sizeof(double) * static_cast<size_t>(n));
-        m_Session.DataManager.AddSignal(signal.release(), name);
-    }
+void TPySession::SetSignal(const std::string& name, const py::handle& samples, double interval) {
+    CheckNoZeroByte(name, "A signal name");
+    if (!std::isfinite(interval))
+        throw py::value_error("interval takes a finite number");
+    std::unique_ptr<TBlock> signal = BlockFromArray(samples, interval);
+    const TSessionScope lock(m_Lock);
+    m_Session.DataManager.AddSignal(signal.release(), name);
     m_Views.Sweep();
 }
 
-py::array TPySession::Samples(const std::string& name) {
-    TLock lock(m_Lock);
+py::object TPySession::Samples(const std::string& name) {
+    const TSessionScope lock(m_Lock);
     Block& block = FindBlock(name);
     return m_Views.View(block.Data(), block.GetSize());
 }
 
 py::object TPySession::Attribute(const std::string& name, const std::string& attribute) {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     const Block& block = FindBlock(name);
     if (attribute == "size")
         return py::int_(block.GetSize());
@@ -285,17 +240,17 @@ py::object TPySession::Attribute(const std::string& name, const std::string& att
 }
 
 void TPySession::SetAttribute(const std::string& name, const std::string& attribute,
-                              py::object value) {
-    TLock lock(m_Lock);
+                              const py::handle& value) {
+    const TSessionScope lock(m_Lock);
     Block& block = FindBlock(name);
     if (attribute == "start") {
-        block.Start() = value.cast<double>();
+        block.Start() = Number(value, attribute);
     } else if (attribute == "interval") {
-        block.Interval() = value.cast<double>();
+        block.Interval() = Number(value, attribute);
     } else if (attribute == "unit") {
-        block.SetUnit(value.cast<std::string>());
+        block.SetUnit(String(value, attribute));
     } else if (attribute == "domain") {
-        const std::string domain = value.cast<std::string>();
+        const std::string domain = String(value, attribute);
         if (domain == "time")
             block.Domain() = dmTime;
         else if (domain == "complex")
@@ -303,14 +258,15 @@ void TPySession::SetAttribute(const std::string& name, const std::string& attrib
         else if (domain == "power")
             block.Domain() = dmPower;
         else
-            throw py::value_error("A domain is 'time', 'complex' or 'power'");
+            throw py::value_error("A domain is 'time', 'complex' or 'power', not '" + domain +
+                                  "'");
     } else {
         throw py::attribute_error(attribute);
     }
 }
 
 std::vector<std::pair<std::string, double>> TPySession::Variables() {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     LoadTable();
     std::vector<std::pair<std::string, double>> variables;
     for (const auto& [name, variable] : m_Session.Variables)
@@ -319,7 +275,12 @@ std::vector<std::pair<std::string, double>> TPySession::Variables() {
 }
 
 void TPySession::SetVariable(const std::string& name, double value) {
-    TLock lock(m_Lock);
+    if (IsConstant(name))
+        throw py::value_error(name + " is a constant and cannot be assigned");
+    if (!std::isfinite(value))
+        throw py::value_error("A variable holds a finite number, not " +
+                              py::str(py::float_(value)).cast<std::string>());
+    const TSessionScope lock(m_Lock);
     try {
         if (name != Trim(name) || !IsVariableName(name))
             throw MessageError(Format("Invalid variable name '%s'", name.c_str()));
@@ -335,7 +296,9 @@ void TPySession::SetVariable(const std::string& name, double value) {
 }
 
 void TPySession::EraseVariable(const std::string& name) {
-    TLock lock(m_Lock);
+    if (IsConstant(name))
+        throw py::value_error(name + " is a constant and cannot be removed");
+    const TSessionScope lock(m_Lock);
     TEvaluator evaluator(m_Session);
     evaluator.LoadVariables(m_Variables.Text());
     if (m_Session.Variables.erase(name) == 0)
@@ -344,7 +307,7 @@ void TPySession::EraseVariable(const std::string& name) {
 }
 
 void TPySession::ReadWave(const std::string& name, const std::string& path, int channel) {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     const TSweep sweep(m_Views);
     RunWaveTransfer(m_Session.Control, channel, [&] {
         return LoadWaveFileAs(m_Session.DataManager, path, name, &m_Session.Control);
@@ -352,27 +315,26 @@ void TPySession::ReadWave(const std::string& name, const std::string& path, int 
 }
 
 void TPySession::WriteWave(const std::string& name, const std::string& path) {
-    TLock lock(m_Lock);
+    const TSessionScope lock(m_Lock);
     const Block& block = FindBlock(name);
     RunWaveTransfer(m_Session.Control, 0,
                     [&] { return SaveWaveFile(block, path, &m_Session.Control); });
 }
 
 py::list TPySession::Catalogue() {
-    TLock lock(m_Lock);
+    const TFuncManager& catalogue = CatalogueFunctions();
     py::list functions;
-    std::string names = m_Session.FuncManager.GetFunctionNames();
+    const std::string names = catalogue.GetFunctionNames();
     for (std::size_t start = 0, end; (end = names.find('\n', start)) != std::string::npos;
          start = end + 1) {
-        const TFuncBase* f = m_Session.FuncManager.FindFunction(names.substr(start, end - start));
+        const TFuncBase* f = catalogue.FindFunction(names.substr(start, end - start));
         py::list params;
-        for (int k = 0; const auto* entry = ParamAt(*f, k); ++k) {
-            const TParameter& p = *entry->second;
-            const char* kind = p.Type() == ptInt ? "int" : p.Type() == ptDbl ? "float" : "str";
-            py::object value = p.Type() == ptInt   ? py::object(py::int_(p.GetInt()))
-                               : p.Type() == ptDbl ? py::object(py::float_(p.GetDbl()))
-                                                   : py::object(Text(p.GetStr()));
-            params.append(py::make_tuple(entry->first, kind, value));
+        for (const auto& [param, p] : ParametersByPosition(*f)) {
+            const char* kind = p->Type() == ptInt ? "int" : p->Type() == ptDbl ? "float" : "str";
+            py::object value = p->Type() == ptInt   ? py::object(py::int_(p->GetInt()))
+                               : p->Type() == ptDbl ? py::object(py::float_(p->GetDbl()))
+                                                    : py::object(Text(p->GetStr()));
+            params.append(py::make_tuple(*param, kind, value));
         }
         functions.append(py::make_tuple(f->GetName(), f->GetDescription(), params));
     }

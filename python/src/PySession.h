@@ -3,58 +3,59 @@
 // master copy of the variables, as the main window's list is) and the numpy
 // views of its samples.
 //
-// Several Python threads may hold one session; its lock lets one call at a
-// time work with it. The lock is always taken with the GIL released, and
-// the core never needs the GIL while the lock is held, so the two cannot
-// wait for each other. Long work (runs, function calls, wave files) runs
-// with the GIL released on the calling thread; stop() works from any thread
-// without the lock.
+// Several Python threads may hold one session; its lock (SessionLock.h) lets
+// one call at a time work with it. Long work (runs, function calls, wave
+// files) runs with the GIL released on the calling thread; stop() works from
+// any thread without the lock.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "SampleViews.h"
+#include "SessionLock.h"
 #include "script/LineList.h"
 #include "script/Session.h"
 
 class TPySession {
 public:
-    TPySession();
+    // `strict`: an unknown name in an expression fails, naming it.
+    explicit TPySession(bool strict);
     // The signals go first, so that their views are made read-only.
     ~TPySession();
 
     // (ok, output, line, column, message) of RunScript; a platform error
     // raises PlatformError with the output, after the variables list was
-    // written back.
+    // written back. A zero byte in the script raises ValueError.
     pybind11::tuple Run(const std::string& script);
-    // Calls library function `name`: positional arguments go to the
-    // parameters by script position, keywords by name; a str is taken as
-    // the script would take it (an expression for a double), an int or float
-    // is stored as it is. Parameters not given keep their values.
-    void Call(const std::string& name, pybind11::args args, pybind11::kwargs kwargs);
+    // Calls library function `name` (FunctionCall.h).
+    void Call(const std::string& name, const pybind11::args& args,
+              const pybind11::kwargs& kwargs);
     // Any thread.
     void Stop() { m_Session.Control.RequestStop(); }
+    // Back to the start; the strict setting stays.
     void Reset();
+    // Drops the signals (their views become read-only).
+    void Close();
 
     std::vector<std::string> SignalNames();
     bool HasSignal(const std::string& name);
     void RemoveSignal(const std::string& name);
-    // A new signal of `samples` (interval 1, unit "sec", start 0, time
-    // domain), replacing one of that name.
-    void SetSignal(const std::string& name, pybind11::array_t<double> samples);
-    pybind11::array Samples(const std::string& name);
+    // A new time signal of `samples` (Arrays.h) with `interval` and unit
+    // "sec", replacing one of that name.
+    void SetSignal(const std::string& name, const pybind11::handle& samples, double interval);
+    pybind11::object Samples(const std::string& name);
     // "size", "start", "interval", "unit", "domain" of a signal; Set... the
     // last four.
     pybind11::object Attribute(const std::string& name, const std::string& attribute);
     void SetAttribute(const std::string& name, const std::string& attribute,
-                      pybind11::object value);
+                      const pybind11::handle& value);
 
     // The variables as the next statement reads them, in table order.
     std::vector<std::pair<std::string, double>> Variables();
-    // Sets (or, for `erase`, removes) one variable in the variables list.
+    // Sets (or, for `erase`, removes) one variable in the variables list;
+    // e and Pi, non-finite values and bad names are refused.
     void SetVariable(const std::string& name, double value);
     void EraseVariable(const std::string& name);
 
@@ -63,8 +64,9 @@ public:
     void WriteWave(const std::string& name, const std::string& path);
 
     // The library's functions: (name, description, [(parameter, kind, default)])
-    // in list order, parameters by script position.
-    pybind11::list Catalogue();
+    // in list order, parameters by script position, with the defaults of a
+    // fresh session.
+    static pybind11::list Catalogue();
 
 private:
     Block& FindBlock(const std::string& name);
@@ -72,8 +74,11 @@ private:
     // would before it runs.
     void LoadTable();
 
-    std::mutex m_Lock;
+    TSessionLock m_Lock;
     TSession m_Session;
     TLineList m_Variables;
     TSampleViews m_Views;
 };
+
+// Refuses (ValueError) a text with a zero byte; `what` names it.
+void CheckNoZeroByte(const std::string& text, const char* what);

@@ -6,22 +6,20 @@
 // (signal/Samples.h): a freed block array stays allocated until the last
 // numpy array on it is gone, so no view ever points at freed memory. After
 // every call that may have changed the session's blocks, Sweep() makes the
-// views of arrays their blocks gave up read-only: they keep the values from
-// before the change, and writes to them could no longer reach any signal.
+// views of arrays their blocks gave up read-only, together with every array
+// made from them (tondra/_views.py): they keep the values from before the
+// change, and writes to them could no longer reach any signal.
 //
 // Python threads with the GIL held.
 #include <pybind11/numpy.h>
 
-#include <memory>
 #include <vector>
-
-class Block;
 
 class TSampleViews {
 public:
     // A writable float64 view of n samples at p (n >= 0; p may be null for
     // n == 0).
-    pybind11::array View(double* p, int n);
+    pybind11::object View(double* p, int n);
     // Views whose samples were released become read-only; views that Python
     // has dropped are forgotten.
     void Sweep();
@@ -33,7 +31,3 @@ private:
     };
     std::vector<TView> m_Views;
 };
-
-// A float64 array that owns `block`'s samples (the block is kept alive by
-// the array).
-pybind11::array OwningArray(std::unique_ptr<Block> block);

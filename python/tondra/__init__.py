@@ -1,33 +1,61 @@
 """Tondra's signal-processing core from Python.
 
-A :class:`Session` holds its own signals, variables, function parameters and
-random state, as one run of the desktop program or of tondra-run does;
-sessions are independent and may run on different threads at once. Scripts
-run with :meth:`Session.run`; every library function is also a method of the
-session, taking its parameters by position or by keyword::
+Array functions take numpy arrays (any real dtype, any layout) and return new
+ones, as numpy and scipy do; each call works in a private session of its
+own thread::
 
-    import tondra
-    s = tondra.Session()
-    s.run("!create(x; 1024; 1/8000)\\n!Formula(x; sin(2*Pi*1000*x))")
-    s.SpDens("x", hamming=1, db=1)
-    spectrum = s.signals["x"].samples      # a numpy view of the samples
+    import numpy, tondra
+    x = numpy.sin(2 * numpy.pi * 1000 * numpy.arange(4096) / 8000)
+    f, p = tondra.spdens(x, rate=8000, hamming=True, db=True)
+    X = tondra.to_complex(tondra.fft(x))    # bins 0 .. N/2, scaled by 2/sqrt(N)
+
+A :class:`Session` holds its own signals, variables, function parameters and
+random state, as one run of tondra-run does; sessions are independent and
+may run on different threads at once. Scripts run with :meth:`Session.run`;
+every library function is also a method of the session::
+
+    with tondra.Session() as s:
+        s.run("!create(x; 1024; 1/8000)\\n!Formula(x; sin(2*Pi*1000*x))")
+        s.SpDens("x", hamming=1, db=1)
+        spectrum = s.signals["x"].samples      # a numpy view of the samples
 
 Long work runs with the GIL released; Ctrl+C (KeyboardInterrupt) stops it as
 the Stop button does, leaving the signals as they were.
 """
 import collections.abc
 import inspect
+import math
 import typing
 
 import numpy
 
-from ._core import FunctionError, PlatformError, TondraError, WaveError
-from . import _core
+from ._errors import (FunctionError, InputError, PlatformError, ScriptError,
+                      SignalNotFoundError, TondraError, WaveError)
+from . import _core, _docs
 
-__all__ = ["Session", "Signal", "Result", "read_wave", "write_wave", "TondraError",
-           "FunctionError", "PlatformError", "WaveError"]
+__version__ = "0.2.0"
+
+__all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
+           "power_spectrum", "convolve", "histogram", "formula", "read_wave", "write_wave",
+           "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
+           "ScriptError", "WaveError", "__version__"]
 
 _CHANNELS = {"left": 0, "right": 1}
+
+
+class _Keep:
+    """Passed for a parameter of a library function, keeps the value that the
+    function's last use left (the script's rule for parameters left out)."""
+
+    def __repr__(self):
+        return "tondra.KEEP"
+
+    def __reduce__(self):
+        return "KEEP"
+
+
+KEEP = _Keep()
+_core._set_keep(KEEP)
 
 
 class Result(typing.NamedTuple):
@@ -42,16 +70,28 @@ class Result(typing.NamedTuple):
     message: str
 
 
+def _signal_name(name):
+    if not isinstance(name, str):
+        raise TypeError(f"A signal name is a str, not {type(name).__name__}")
+    return name
+
+
+def _interval(rate):
+    if isinstance(rate, (str, bytes)) or not math.isfinite(float(rate)) or float(rate) <= 0:
+        raise ValueError(f"rate takes a positive number of samples per second, not {rate!r}")
+    return 1.0 / float(rate)
+
+
 class Signal:
     """One signal of a session, found by its name on every access.
 
     ``samples`` is a writable numpy view that shares memory with the signal:
     a write through it is seen by the next script or function, and what they
     compute in place is seen through it. When the signal gets a new array
-    (resized, replaced, removed, read from a file, ...) an older view is
-    made read-only and keeps the values it had; take ``samples`` again for
-    the new ones. Never write to a view while its session runs on another
-    thread.
+    (resized, replaced, removed, read from a file, its session closed, ...)
+    that view and every slice or view made from it become read-only and
+    keep the values they had; take ``samples`` again for the new ones. Never
+    write to a view while its session runs on another thread.
     """
 
     def __init__(self, session, name):
@@ -97,25 +137,41 @@ class Signal:
 
 class _Signals(collections.abc.MutableMapping):
     """The session's signals by name, in the registry's order. Assigning an
-    array (float64, or anything numpy converts to it) creates the signal or
-    replaces it: interval 1, unit "sec", start 0, time domain."""
+    array (any real dtype, or anything numpy converts) creates the signal or
+    replaces it with a copy: interval 1, unit "sec", start 0, time domain;
+    ``set`` gives the rate."""
 
     def __init__(self, session):
         self._session = session
 
     def __getitem__(self, name):
         if not isinstance(name, str) or not self._session._core.has_signal(name):
-            raise KeyError(name)
+            raise SignalNotFoundError(f"Signal not found: {name}", name)
         return Signal(self._session, name)
 
     def __setitem__(self, name, values):
         if isinstance(values, Signal):
             values = values.samples
-        array = numpy.ascontiguousarray(values, dtype=numpy.float64)
-        self._session._core.set_signal(name, array)
+        self._session._core.set_signal(_signal_name(name), values, 1.0)
+
+    def set(self, name: str, samples, rate: float | None = None, *, start: float = 0.0,
+            unit: str = "sec") -> Signal:
+        """Creates or replaces signal ``name`` with a copy of ``samples``,
+        sampled at ``rate`` per second (interval 1 / rate; without a rate the
+        interval is 1), starting at ``start``, in ``unit``."""
+        if isinstance(samples, Signal):
+            samples = samples.samples
+        interval = 1.0 if rate is None else _interval(rate)
+        self._session._core.set_signal(_signal_name(name), samples, interval)
+        signal = Signal(self._session, name)
+        if start != 0.0:
+            signal.start = start
+        if unit != "sec":
+            signal.unit = unit
+        return signal
 
     def __delitem__(self, name):
-        self._session._core.remove_signal(name)
+        self._session._core.remove_signal(_signal_name(name))
 
     def __iter__(self):
         return iter(self._session._core.signal_names())
@@ -133,7 +189,7 @@ class _Signals(collections.abc.MutableMapping):
 class _Variables(collections.abc.MutableMapping):
     """The session's variables list by name: the values the next statement
     reads (kept with 15 significant digits, as the program keeps them).
-    e and Pi are always there."""
+    e and Pi are always there and cannot be changed; values are finite."""
 
     def __init__(self, session):
         self._session = session
@@ -142,6 +198,10 @@ class _Variables(collections.abc.MutableMapping):
         return dict(self._session._core.variables())[name]
 
     def __setitem__(self, name, value):
+        if not isinstance(name, str):
+            raise TypeError(f"A variable name is a str, not {type(name).__name__}")
+        if isinstance(value, (str, bytes)) or not hasattr(value, "__float__"):
+            raise TypeError(f"A variable holds a number, not {type(value).__name__}")
         self._session._core.set_variable(name, float(value))
 
     def __delitem__(self, name):
@@ -157,35 +217,56 @@ class _Variables(collections.abc.MutableMapping):
         return repr(dict(self._session._core.variables()))
 
 
+class _Closed:
+    def __getattr__(self, name):
+        raise ValueError("The session is closed")
+
+
 class Session:
     """A core session: its own signal registry, variables list, function
     parameters and random state.
 
-    One thread at a time works with a session; calls from other threads wait
-    for it. Different sessions run on different threads at once.
+    ``strict`` (the default): an unknown name in an expression fails its
+    statement or call with "<name> is not defined"; ``strict=False`` keeps the
+    script language's rule, under which it reads 0 (and is added to the
+    variables). One thread at a time works with a session; calls from other
+    threads wait for it. Different sessions run on different threads at
+    once. As a context manager it closes itself at the end of the block.
     """
 
-    def __init__(self):
-        self._core = _core.Session()
+    def __init__(self, strict: bool = True):
+        self._core = _core.Session(bool(strict))
+        self._strict = bool(strict)
         self.signals = _Signals(self)
         self.variables = _Variables(self)
 
-    def run(self, script: str) -> Result:
+    @property
+    def strict(self) -> bool:
+        return self._strict
+
+    def run(self, script: str, check: bool = False) -> Result:
         """Runs a script as F5 does; statements print into ``output``. A
-        failing statement ends the run (``ok`` false, its place and message
-        given); a platform error (floating-point overflow, invalid
-        operation, "Out of memory") raises PlatformError, with the output
-        so far as its ``output``, after the variables were written back."""
-        return Result(*self._core.run(script))
+        failing statement ends the run: ``ok`` is false and its place and
+        message are given, or with ``check`` ScriptError is raised with
+        them. A platform error (floating-point overflow, invalid operation,
+        "Out of memory") raises PlatformError, with the output so far as its
+        ``output``, after the variables were written back. A script with a
+        zero byte is refused (ValueError)."""
+        result = Result(*self._core.run(script))
+        if check and not result.ok:
+            raise ScriptError(result.message, result.line, result.column, result.output)
+        return result
 
     def call(self, name: str, *args, **kwargs) -> None:
         """Calls library function ``name``: positional arguments by script
         position, keywords by parameter name. A str is read as the script
         reads it (an expression for a number parameter), numbers are stored
-        as they are, a Signal gives its name; None and parameters left out
-        keep the values of the function's last use. A failure raises
-        FunctionError with the function's message; the signals stay as they
-        were."""
+        as they are, a Signal gives its name. A parameter left out or None
+        takes its default (the signature shows it); KEEP keeps the value of
+        the function's last use. Wrong arguments raise TypeError, bad values
+        ValueError; a failure of the function raises FunctionError with its
+        message (SignalNotFoundError, also a KeyError, for a missing
+        signal), and the signals stay as they were."""
         args = [a.name if isinstance(a, Signal) else a for a in args]
         kwargs = {k: v.name if isinstance(v, Signal) else v for k, v in kwargs.items()}
         self._core.call(name, *args, **kwargs)
@@ -198,6 +279,30 @@ class Session:
         """Back to the start: no signals, variables e and Pi, every function
         with its default parameters, random state 1."""
         self._core.reset()
+
+    def close(self) -> None:
+        """Drops every signal (views of them become read-only) and ends the
+        session: later calls raise ValueError. Closing again does nothing."""
+        if not isinstance(self._core, _Closed):
+            self._core.close()
+            self._core = _Closed()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __repr__(self):
+        if isinstance(self._core, _Closed):
+            return "<tondra.Session closed>"
+        signals = ", ".join(
+            f"{name} ({self._core.attribute(name, 'size')} {self._core.attribute(name, 'domain')})"
+            for name in self._core.signal_names())
+        variables = ", ".join(f"{name}={value:g}" for name, value in self._core.variables()
+                              if name not in ("e", "Pi"))
+        return (f"<tondra.Session{'' if self._strict else ' strict=False'}: signals "
+                f"[{signals}], variables [{variables}]>")
 
     def read_wave(self, name: str, path: str, channel: str = "left") -> Signal:
         """Reads a wave file into signal ``name`` (replacing it), as
@@ -231,23 +336,130 @@ def write_wave(path, samples, rate: int) -> None:
     _core.write_wave(str(path), numpy.ascontiguousarray(samples, dtype=numpy.float64), int(rate))
 
 
+# The array functions.
+
+def fft(x) -> numpy.ndarray:
+    """The library's Fourier transform of the real samples ``x`` (N of them,
+    a power of two, at least 2), as a new float64 array in the split layout,
+    scaled by 2/sqrt(N): samples 0 .. N/2-1 hold the real parts of bins
+    0 .. N/2-1, sample N/2 the real Nyquist bin and samples N/2+1 .. N-1 the
+    imaginary parts of bins 1 .. N/2-1. ``to_complex`` gives numpy's N/2+1
+    complex bins; bin k is 2/sqrt(N) times ``numpy.fft.rfft(x)[k]``. Bin k is
+    at k / (N interval) Hz. A size that is not a power of two raises
+    InputError (a ValueError)."""
+    return _core.fft(x)
+
+
+def ifft(spectrum) -> numpy.ndarray:
+    """The inverse of ``fft``: a spectrum in the split layout (N real
+    samples, a power of two) or numpy's N/2+1 complex bins (as
+    ``to_complex`` gives them, at the library's scale) back to N real
+    samples."""
+    spectrum = numpy.asarray(spectrum)
+    if spectrum.dtype.kind == "c":
+        spectrum = _to_split(spectrum)
+    return _core.ifft(spectrum)
+
+
+def to_complex(spectrum) -> numpy.ndarray:
+    """The N/2+1 complex bins (numpy's rfft layout) of a spectrum in the
+    split layout of N samples, at the library's scale (2/sqrt(N) times
+    numpy's)."""
+    s = numpy.asarray(spectrum, dtype=numpy.float64)
+    if s.ndim != 1 or s.size < 2 or s.size & (s.size - 1):
+        raise ValueError(f"A split spectrum has a power of two samples, at least 2, not {s.size}")
+    h = s.size // 2
+    bins = numpy.empty(h + 1, dtype=numpy.complex128)
+    bins.real[:h] = s[:h]
+    bins.real[h] = s[h]
+    bins.imag[0] = bins.imag[h] = 0.0
+    bins.imag[1:h] = s[h + 1:]
+    return bins
+
+
+def _to_split(bins):
+    h = bins.size - 1
+    if bins.ndim != 1 or h < 1 or h & (h - 1):
+        raise ValueError(f"Complex bins are N/2+1 of N a power of two, not {bins.size}")
+    split = numpy.empty(2 * h)
+    split[:h] = bins.real[:h]
+    split[h] = bins.real[h]
+    split[h + 1:] = bins.imag[1:h]
+    return split
+
+
+def spdens(x, rate: float = 1.0, hamming: bool = False, db: bool = False):
+    """The library's power spectrum of the real samples ``x`` (N, a power of
+    two, at least 2) sampled at ``rate`` per second, as ``(freqs, power)``
+    of N/2 bins each, as scipy.signal.periodogram returns them: bin k at
+    k rate / N Hz holds 4 |X_k|^2 / N for numpy's X = rfft(x), except that
+    bin 0 holds the Nyquist bin's power too (the split layout keeps the
+    Nyquist bin where bin 0's imaginary part would be). ``hamming`` applies the spectral window first
+    (the frequency-domain form of a Hann window on x, except at bins 0, 1
+    and N/2-1, where the split layout's neighbours differ); ``db`` gives
+    10 log10 of each bin."""
+    power, spacing, _ = _core.spdens(x, rate=float(rate), hamming=int(bool(hamming)),
+                                     db=int(bool(db)))
+    h = power.size // 2
+    return numpy.arange(h) * spacing, power[:h]
+
+
+power_spectrum = spdens
+
+
+def convolve(x, kernel) -> numpy.ndarray:
+    """``x`` convolved with ``kernel``, centred, as a new array of x's size:
+    with h = K // 2 for K taps, sample i is the sum over j of
+    kernel[h - j] x[i + j], samples outside x counting as 0, each added in
+    ascending order of the kernel. For an odd K that is
+    numpy.convolve(x, kernel, "same"); an even kernel sits one sample later
+    than numpy's "same"."""
+    return _core.convolve(x, kernel)
+
+
+def histogram(x, bins: int = 10, range=None):
+    """Counts the samples of ``x`` into ``bins`` bins as the library does:
+    ``(counts, edges)`` with the lower edge of each bin, edge k = lo + k w for
+    w = (hi - lo) / (bins - 1) and (lo, hi) = ``range`` or x's extremes. Bin k
+    counts the samples from its edge up to the next one; the last bin, at hi,
+    counts hi and above, the first everything below lo. Unlike
+    numpy.histogram, whose ``bins`` bins of (hi - lo) / bins lie between lo
+    and hi (bins + 1 edges), the last bin here begins at hi."""
+    lo, hi = (0.0, 0.0) if range is None else (float(range[0]), float(range[1]))
+    if range is not None and lo == hi:
+        raise ValueError("A histogram's range needs two different bounds")
+    counts, width, start = _core.histogram(x, int(bins), min=lo, max=hi)
+    return counts, start + numpy.arange(counts.size) * width
+
+
+def formula(expression: str, n: int, rate: float = 1.0) -> numpy.ndarray:
+    """``n`` samples of an expression of the script language, evaluated for
+    each sample k with x = k / rate (the time), n = k and y = 0, exactly as
+    !Formula computes them: formula("0.5*sin(2*Pi*440*x)", 8000, 8000). An
+    unknown name raises InputError (a ValueError) naming it."""
+    return _core.formula(expression, int(n), float(rate))
+
+
+# The library functions as methods of Session.
+
 def _library_method(name, description, params):
     def method(self, *args, **kwargs):
         self.call(name, *args, **kwargs)
 
-    lines = [description or f"The library function {name}.", "",
-             "Parameters (None or left out: the value of the last use):"]
-    lines += [f"    {p}: {kind} (default {default!r})" for p, kind, default in params]
+    lines = [_docs.FUNCTIONS.get(name, description or f"The library function {name}."), "",
+             "Parameters (left out or None: the default shown; KEEP: the value of the last "
+             "use):"]
+    lines += [f"    {p}: {kind} = {default!r}" for p, kind, default in params]
     method.__name__ = method.__qualname__ = name
     method.__doc__ = "\n".join(lines)
     method.__signature__ = inspect.Signature(
         [inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY)] +
-        [inspect.Parameter(p, inspect.Parameter.POSITIONAL_OR_KEYWORD, default=None)
-         for p, _, _ in params])
+        [inspect.Parameter(p, inspect.Parameter.POSITIONAL_OR_KEYWORD, default=default)
+         for p, _, default in params])
     return method
 
 
 # One method per library function, as the function registry lists them.
-for _name, _description, _params in _core.Session().catalogue():
+for _name, _description, _params in _core.Session.catalogue():
     setattr(Session, _name, _library_method(_name, _description, _params))
 del _name, _description, _params

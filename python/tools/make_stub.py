@@ -1,6 +1,7 @@
 """Writes the type stubs of the tondra package: the hand-written part from
 __init__.pyi.in with one method per library function of the built module
-in place of its marker line, each with its description as docstring.
+in place of its marker line, each with its defaults and the first line of
+its docstring.
 
     make_stub.py TEMPLATE OUTPUT      (with the built package on PYTHONPATH)
 """
@@ -14,10 +15,12 @@ KINDS = {"str": "str | Signal", "int": "int | str", "float": "float | str"}
 
 def library_methods():
     lines = []
-    for name, description, params in tondra._core.Session().catalogue():
-        args = "".join(f", {p}: {KINDS[kind]} | None = None" for p, kind, _ in params)
+    for name, _, params in tondra._core.Session.catalogue():
+        args = "".join(f", {p}: {KINDS[kind]} | _Keep | None = {default!r}"
+                       for p, kind, default in params)
+        summary = getattr(tondra.Session, name).__doc__.split("\n")[0]
         lines.append(f"    def {name}(self{args}) -> None:\n")
-        lines.append(f'        """{description or "The library function " + name + "."}"""\n')
+        lines.append(f'        """{summary}"""\n')
     return "".join(lines)
 
 

@@ -63,7 +63,7 @@ def state(session):
 
 
 def test_every_function_has_a_case():
-    names = [name for name, _, _ in tondra._core.Session().catalogue()]
+    names = [name for name, _, _ in tondra._core.Session.catalogue()]
     assert sorted(names) == sorted(CALLS)
 
 
@@ -76,7 +76,7 @@ def test_keyword_call_matches_the_script(name):
     before = state(by_keyword)
     getattr(by_keyword, name)(**kwargs)
     assert state(by_keyword) != before
-    params = [p for p, _, _ in dict((n, ps) for n, _, ps in by_script._core.catalogue())[name]]
+    params = [p for p, _, _ in dict((n, ps) for n, _, ps in tondra._core.Session.catalogue())[name]]
     text = "; ".join(str(kwargs[p]) for p in params if p in kwargs)
     assert by_script.run(f"!{name}({text})").ok
     assert state(by_keyword) == state(by_script)
@@ -92,39 +92,92 @@ def test_failure_names_the_missing_signal_and_changes_nothing(session, name):
     assert state(session) == before
 
 
-def test_parameters_and_their_errors(session):
+def test_defaults_and_keep(session):
     prepare(session)
     session.Fill("a", 5)
-    session.Fill("b")  # the value of the last use stays
-    assert set(session.signals["b"].samples) == {5}
+    session.Fill("b")  # left out: the catalogue's default, as the signature shows
+    assert set(session.signals["b"].samples) == {0}
+    session.Fill("a", 7)
+    session.Fill("b", tondra.KEEP, last=None)  # KEEP: the value of the last use
+    assert set(session.signals["b"].samples) == {7}
+    session.Fill("a", 2, first=2, last=5)
+    session.Fill("b", 1, first=tondra.KEEP, last=tondra.KEEP)
+    assert list(session.signals["b"].samples) == [7, 7, 1, 1, 1, 1, 7, 7]
     session.variables["v"] = 3
     session.AddVal(session.signals["b"], "v*2")  # a Signal, an expression of variables
-    assert set(session.signals["b"].samples) == {11}
+    assert session.signals["b"].samples[0] == 13
     session.call("MultiplyVal", "b", numpy.float32(0.5))
-    assert set(session.signals["b"].samples) == {5.5}
-    with pytest.raises(tondra.FunctionError, match="^Unknown signal function 'fft'.$"):
-        session.call("fft", "a")
-    with pytest.raises(tondra.FunctionError,
-                       match="^Can't assign 5 to parameter 2, function Sqrt$"):
-        session.call("Sqrt", "a", 5)
-    with pytest.raises(tondra.FunctionError, match="^Not an expression$"):
-        session.AddVal("a", value=" ")
-    with pytest.raises(TypeError, match="unexpected keyword argument 'kernel'"):
-        session.Convolution(kernel="k", target="a")
-    with pytest.raises(TypeError, match="multiple values"):
-        session.Fill("a", target="b")
-    with pytest.raises(TypeError):
-        session.Fill(target=3)
-    with pytest.raises(TypeError):
-        session.Fill("a", value=[1])
-    with pytest.raises(ValueError):
-        session.Fill("a", first=2**40)
-    with pytest.raises(tondra.PlatformError, match="Floating point overflow"):
-        session.AddVal("a", "10^400")
+    assert session.signals["b"].samples[0] == 6.5
+    assert session.run("!Fill(b)").ok  # a script keeps what the last call left
+    assert list(session.signals["b"].samples) == [6.5, 6.5, 1, 1, 1, 1, 6.5, 6.5]
+
+
+# call, exception class, message
+BAD_CALLS = [
+    (lambda s: s.call("fft", "a"), tondra.FunctionError, "^Unknown signal function 'fft'.$"),
+    (lambda s: s.Sqrt("a", 5), TypeError, "^Can't assign 5 to parameter 2, function Sqrt$"),
+    (lambda s: s.Convolution(kernel="k", target="a"), TypeError,
+     "unexpected keyword argument 'kernel'"),
+    (lambda s: s.Fill("a", target="b"), TypeError, "multiple values for argument 'target'"),
+    (lambda s: s.Fill(target=3), TypeError, "takes a signal name"),
+    (lambda s: s.Fill("a", value=[1]), TypeError, "takes a number or an expression"),
+    (lambda s: s.Fill("a", first=2.5), TypeError, "takes an int"),
+    (lambda s: s.Fill("a", first=2**40), ValueError, "takes a 32-bit integer"),
+    (lambda s: s.Fill("a", float("nan")), ValueError, "takes a finite number"),
+    (lambda s: s.Fill("a", float("-inf")), ValueError, "takes a finite number"),
+    (lambda s: s.AddVal("a", value=" "), ValueError, "^Not an expression$"),
+    (lambda s: s.AddVal("a", "zz+1"), ValueError, "^zz is not defined$"),
+    (lambda s: s.AddVal("a\0b", 1), ValueError, "zero byte"),
+    (lambda s: s.Formula("a", "1\0+2"), ValueError, "zero byte"),
+    (lambda s: s.Abs("nosuch"), tondra.SignalNotFoundError, "^Signal not found: nosuch$"),
+    (lambda s: s.FFT("k"), tondra.InputError, "^Signal size is not 2\\^M 3$"),
+    (lambda s: s.AddVal("a", "10^400"), tondra.PlatformError, "Floating point overflow"),
+]
+
+
+@pytest.mark.parametrize("call,error,message", BAD_CALLS)
+def test_bad_calls_raise_pythons_classes_and_change_nothing(session, call, error, message):
+    prepare(session)
+    before = state(session)
+    with pytest.raises(error, match=message):
+        call(session)
+    assert state(session) == before
+
+
+def test_exception_classes():
+    assert issubclass(tondra.SignalNotFoundError, KeyError)
+    assert issubclass(tondra.SignalNotFoundError, tondra.FunctionError)
+    assert issubclass(tondra.InputError, ValueError)
+    assert issubclass(tondra.WaveError, OSError)
+    assert all(issubclass(e, tondra.TondraError) for e in (
+        tondra.FunctionError, tondra.PlatformError, tondra.ScriptError, tondra.WaveError))
+    session = tondra.Session()
+    with pytest.raises(KeyError) as missing:
+        session.Abs("y")
+    assert str(missing.value) == "Signal not found: y" and missing.value.name == "y"
+    with pytest.raises(tondra.SignalNotFoundError):
+        session.signals["y"]
+    with pytest.raises(tondra.SignalNotFoundError):
+        session.write_wave("y", "y.wav")
+
+
+def test_lenient_session_keeps_the_script_rule():
+    strict, lenient = tondra.Session(), tondra.Session(strict=False)
+    for session in (strict, lenient):
+        session.signals["g"] = numpy.zeros(2)
+    with pytest.raises(ValueError, match="^pi is not defined$"):
+        strict.Formula("g", "pi+1")
+    assert (strict.run("zz*2").ok, strict.run("zz*2").message) == (False, "zz is not defined")
+    assert "zz" not in strict.variables
+    lenient.Formula("g", "pi+1")
+    assert list(lenient.signals["g"].samples) == [1, 1]
+    assert lenient.run("zz*2").ok and lenient.variables["zz"] == 0
+    strict.reset()
+    assert not strict.run("zz").ok and strict.strict and not lenient.strict
 
 
 def test_methods_and_stubs_follow_the_catalogue():
-    catalogue = tondra._core.Session().catalogue()
+    catalogue = tondra._core.Session.catalogue()
     stub = pathlib.Path(tondra.__file__).with_name("__init__.pyi").read_text()
     session_class = next(node for node in ast.parse(stub).body
                          if isinstance(node, ast.ClassDef) and node.name == "Session")
@@ -132,7 +185,9 @@ def test_methods_and_stubs_follow_the_catalogue():
                if isinstance(node, ast.FunctionDef)}
     for name, description, params in catalogue:
         method = getattr(tondra.Session, name)
-        assert list(method.__signature__.parameters)[1:] == [p for p, _, _ in params]
+        signature = method.__signature__.parameters
+        assert [(p, signature[p].default) for p in list(signature)[1:]] == [
+            (p, default) for p, _, default in params]
         assert stubbed[name] == [p for p, _, _ in params]
-        if description:
-            assert method.__doc__.startswith(description)
+        assert method.__doc__.split("\n")[0] in stub
+        assert "Fourie " not in method.__doc__

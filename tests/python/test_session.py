@@ -53,13 +53,33 @@ def test_variables_list(session):
     assert list(session.variables) == ["Pi", "e", "x", "y"]
     del session.variables["x"]
     assert "x" not in session.variables
-    for bad in ["x1", "", " a", "[s:1]"]:
+    for bad, value in [("x1", 1), ("", 1), (" a", 1), ("[s:1]", 1), ("v", float("nan")),
+                       ("v", float("inf")), ("e", 3), ("Pi", 3)]:
         with pytest.raises(ValueError):
-            session.variables[bad] = 1
+            session.variables[bad] = value
+    for bad in ["e", "Pi"]:
+        with pytest.raises(ValueError, match="constant"):
+            del session.variables[bad]
+    with pytest.raises(TypeError):
+        session.variables["v"] = "1"
+    assert list(session.variables) == ["Pi", "e", "y"]
     with pytest.raises(KeyError):
         del session.variables["nosuch"]
     session.reset()
     assert list(session.variables) == ["Pi", "e"] and len(session.signals) == 0
+
+
+def test_checked_runs_and_refused_scripts(session):
+    with pytest.raises(tondra.ScriptError) as error:
+        session.run("a=1\nb=zz*2\nc=3", check=True)
+    e = error.value
+    assert (e.message, e.line, e.column) == ("zz is not defined", 2, 1)
+    assert e.output == "zz is not defined\r\n" and str(e) == "line 2, column 1: zz is not defined"
+    assert session.variables["a"] == 1 and "zz" not in session.variables
+    with pytest.raises(ValueError, match="zero byte"):
+        session.run("a=5\0b=2")
+    assert session.variables["a"] == 1
+    assert session.run("a=2", check=True).ok
 
 
 def test_sessions_are_independent():

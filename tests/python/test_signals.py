@@ -79,3 +79,54 @@ def test_assigning_arrays(session):
         session.signals["nosuch"]
     with pytest.raises(KeyError):
         del session.signals["nosuch"]
+
+
+def test_every_slice_of_an_old_view_becomes_read_only(session):
+    session.signals["x"] = numpy.arange(8.0)
+    view = session.signals["x"].samples
+    slices = [view[2:], view[::2], view[1:6][1:], view.reshape(2, 4).T, view.view()]
+    results = [view * 2, view.copy(), numpy.array(view)]  # new arrays of their own
+    view[0] = -1  # still the signal's: the write reaches it
+    assert session.signals["x"].samples[0] == -1
+    session.Formula("x", "2*n")  # in place: the views stay the signal's
+    assert all(s.flags.writeable for s in slices) and slices[0][0] == 4
+    session.signals["x"] = [1.0]  # replaced: every view of the old array is read-only
+    assert not view.flags.writeable
+    assert not any(s.flags.writeable for s in slices)
+    assert all(r.flags.writeable and type(r) is numpy.ndarray for r in results)
+    with pytest.raises(ValueError):
+        slices[1][0] = 5
+    assert list(slices[0]) == [4, 6, 8, 10, 12, 14]
+
+
+def test_set_with_rate_and_attribute_errors(session):
+    signal = session.signals.set("t", numpy.zeros(4, dtype=numpy.float32), rate=8000,
+                                 start=0.5, unit="s")
+    assert (signal.interval, signal.start, signal.unit) == (1 / 8000, 0.5, "s")
+    for attribute, value, error in [("interval", "abc", TypeError), ("start", None, TypeError),
+                                    ("interval", float("nan"), ValueError),
+                                    ("unit", 5, TypeError), ("unit", "a\0b", ValueError)]:
+        with pytest.raises(error, match=attribute):
+            setattr(signal, attribute, value)
+    with pytest.raises(TypeError, match="A signal name is a str"):
+        session.signals[5] = [1.0]
+    with pytest.raises(ValueError, match="rate"):
+        session.signals.set("t", [1.0], rate=0)
+    with pytest.raises(TypeError, match="real numbers"):
+        session.signals["c"] = numpy.ones(3, dtype=complex)
+    with pytest.raises(ValueError, match="zero byte"):
+        session.signals["a\0b"] = [1.0]
+
+
+def test_close_context_manager_and_repr():
+    with tondra.Session() as session:
+        session.signals["x"] = numpy.zeros(4)
+        session.variables["a"] = 2
+        assert repr(session) == "<tondra.Session: signals [x (4 time)], variables [a=2]>"
+        view = session.signals["x"].samples
+    assert not view.flags.writeable
+    assert repr(session) == "<tondra.Session closed>"
+    with pytest.raises(ValueError, match="closed"):
+        session.run("1")
+    session.close()  # again: nothing
+    assert repr(tondra.Session(strict=False)).startswith("<tondra.Session strict=False")

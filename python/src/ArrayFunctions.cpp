@@ -1,0 +1,178 @@
+#include "ArrayFunctions.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Arrays.h"
+#include "Calls.h"
+#include "Errors.h"
+#include "FunctionCall.h"
+#include "PySession.h"
+#include "UserMessages.h"
+#include "eval/Evaluator.h"
+#include "platform/Errors.h"
+#include "script/Session.h"
+#include "signal/Block.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The calling thread's session, strict, with e and Pi in its table.
+TSession& PrivateSession() {
+    thread_local std::unique_ptr<TSession> session;
+    if (!session) {
+        session = std::make_unique<TSession>();
+        session->StrictNames = true;
+        ResetVariables(*session);
+    }
+    return *session;
+}
+
+struct TInput {
+    const char* name;
+    py::handle values;
+    double interval;
+};
+
+// One library function on signals made of `inputs`: `names` sets its
+// signal parameters, `kwargs` the others as a call from Python does (the
+// catalogue's defaults for the rest). Returns the samples, interval and
+// start of signal `output` afterwards.
+class TPrivateCall {
+public:
+    TPrivateCall() : m_Session(PrivateSession()) {}
+    ~TPrivateCall() { m_Session.DataManager.Clear(); }
+    TPrivateCall(const TPrivateCall&) = delete;
+    TPrivateCall& operator=(const TPrivateCall&) = delete;
+
+    void Add(const TInput& input) {
+        m_Session.DataManager.AddSignal(BlockFromArray(input.values, input.interval).release(),
+                                        input.name);
+    }
+    void Add(const char* name, std::unique_ptr<TBlock> block) {
+        m_Session.DataManager.AddSignal(block.release(), name);
+    }
+
+    void Run(const char* function, std::initializer_list<std::pair<const char*, const char*>> names,
+             const py::kwargs& kwargs = {}) {
+        TFuncBase& f = *m_Session.FuncManager.FindFunction(function);
+        try {
+            BindArguments(f, py::args(), kwargs);
+        } catch (const MessageError& e) {
+            throw py::value_error(e.what());
+        }
+        for (const auto& [param, name] : names)
+            f.GetParam(param)->SetStr(name);
+        BeginUserMessages();
+        m_Session.Control.Clear();
+        bool ok = false;
+        bool stopped = false;
+        std::string platformError;
+        RunWithoutGil(m_Session.Control, [&] {
+            try {
+                ok = f.Execute();
+            } catch (const RunStopped&) {
+                stopped = true;
+            } catch (const PlatformError& e) {
+                platformError = e.what();
+            } catch (const std::bad_alloc&) {
+                platformError = "Out of memory";
+            }
+        });
+        if (!platformError.empty())
+            RaisePlatformError(platformError, "");
+        if (stopped)
+            RaiseFunctionError("Stopped");
+        if (!ok)
+            RaiseFunctionError(f.GetMessage());
+    }
+
+    // The samples of `name` as a new array, with its interval and start.
+    py::tuple Take(const char* name) {
+        auto block = std::make_unique<Block>();
+        block->Swap(*m_Session.DataManager.FindBlock(name));
+        const double interval = block->Interval();
+        const double start = block->Start();
+        return py::make_tuple(OwningArray(std::move(block)), interval, start);
+    }
+
+    py::object TakeSamples(const char* name) { return Take(name)[0]; }
+
+private:
+    TSession& m_Session;
+};
+
+double Interval(double rate) {
+    if (!std::isfinite(rate) || rate <= 0)
+        throw py::value_error("rate takes a positive finite number of samples per second");
+    return 1.0 / rate;
+}
+
+py::object Fft(const py::handle& x) {
+    TPrivateCall call;
+    call.Add({"x", x, 1.0});
+    call.Run("FFT", {{"target", "x"}});
+    return call.TakeSamples("x");
+}
+
+py::object InverseFft(const py::handle& spectrum) {
+    TPrivateCall call;
+    call.Add({"x", spectrum, 1.0});
+    call.Run("TFF", {{"target", "x"}});
+    return call.TakeSamples("x");
+}
+
+// (power, bin spacing in Hz) of SpDens.
+py::tuple SpectralDensity(const py::handle& x, double rate, const py::kwargs& flags) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    call.Run("SpDens", {{"target", "x"}}, flags);
+    return call.Take("x");
+}
+
+py::object Convolve(const py::handle& x, const py::handle& kernel) {
+    TPrivateCall call;
+    call.Add({"x", x, 1.0});
+    call.Add({"k", kernel, 1.0});
+    call.Run("Convolution", {{"source", "k"}, {"target", "x"}});
+    return call.TakeSamples("x");
+}
+
+// (counts, interval, start) of Histogram into `bins` bins.
+py::tuple Histogram(const py::handle& x, int bins, const py::kwargs& bounds) {
+    if (bins < 1)
+        throw py::value_error("bins takes a whole number of at least 1");
+    TPrivateCall call;
+    call.Add({"x", x, 1.0});
+    call.Add("h", std::make_unique<TBlock>(bins, 1.0, "sec"));
+    call.Run("Histogram", {{"target", "h"}, {"source", "x"}}, bounds);
+    return call.Take("h");
+}
+
+py::object Formula(const std::string& expression, long long n, double rate) {
+    CheckNoZeroByte(expression, "The expression");
+    if (n < 0 || n > std::numeric_limits<int32_t>::max())
+        throw py::value_error("n takes a number of samples from 0 to 2147483647");
+    TPrivateCall call;
+    call.Add("x", std::make_unique<TBlock>(static_cast<int>(n), Interval(rate), "sec"));
+    py::kwargs text;
+    text["expression"] = expression;
+    call.Run("Formula", {{"target", "x"}}, text);
+    return call.TakeSamples("x");
+}
+
+} // namespace
+
+void RegisterArrayFunctions(py::module_& module) {
+    module.def("fft", &Fft, py::arg("x"));
+    module.def("ifft", &InverseFft, py::arg("spectrum"));
+    module.def("spdens", &SpectralDensity, py::arg("x"), py::arg("rate"));
+    module.def("convolve", &Convolve, py::arg("x"), py::arg("kernel"));
+    module.def("histogram", &Histogram, py::arg("x"), py::arg("bins"));
+    module.def("formula", &Formula, py::arg("expression"), py::arg("n"), py::arg("rate"));
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The arguments of a library function's call from Python, as numpy and
+// scipy users expect them: positional arguments go to the parameters by
+// script position, keywords by name; a parameter left out (or None) takes
+// the catalogue's default, and only the value KEEP keeps what the last use
+// of the function left. A str is read as the script reads it (an expression
+// for a number), numbers are stored as they are, a signal parameter takes a
+// str.
+//
+// Python threads with the GIL held, on the thread that works with the
+// function's session.
+#include <pybind11/pybind11.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class TFuncBase;
+class TFuncManager;
+class TParameter;
+
+// The object that keeps a parameter's value; once, at import.
+void SetKeepObject(pybind11::handle keep);
+
+// Assigns every parameter of `f`. Too many arguments, an unknown keyword, a
+// parameter given twice or a value of the wrong kind raise TypeError; a
+// number that is not finite or does not fit, or a text with a zero byte,
+// ValueError. An expression's own failure propagates (MessageError,
+// PlatformError) with the parameters before it assigned.
+void BindArguments(TFuncBase& f, const pybind11::args& args, const pybind11::kwargs& kwargs);
+
+// The functions of a fresh session, never run: the catalogue with its
+// defaults.
+const TFuncManager& CatalogueFunctions();
+
+// The parameters of `f` (name, parameter) by script position.
+std::vector<std::pair<const std::string*, TParameter*>> ParametersByPosition(const TFuncBase& f);

@@ -1,0 +1,133 @@
+"""The array functions against numpy and scipy computed the same way, with
+the documented differences; inputs of any real dtype and layout, never
+changed; one private session per thread."""
+import threading
+
+import numpy
+import pytest
+import scipy.signal
+
+import tondra
+
+RNG = numpy.random.default_rng(23)
+X = RNG.uniform(-1, 1, 256)
+
+
+def scaled_rfft(x):
+    return numpy.fft.rfft(x) * 2 / numpy.sqrt(x.size)
+
+
+def close(a, b):
+    return numpy.allclose(a, b, rtol=0, atol=1e-12 * max(1.0, numpy.abs(b).max()))
+
+
+def test_fft_split_layout_and_complex_bins():
+    split = tondra.fft(X)
+    bins = tondra.to_complex(split)
+    assert split.dtype == numpy.float64 and split.size == X.size
+    assert close(bins, scaled_rfft(X))
+    h = X.size // 2
+    assert close(split[:h], scaled_rfft(X)[:h].real) and close(split[h], scaled_rfft(X)[h].real)
+    assert close(split[h + 1:], scaled_rfft(X)[1:h].imag)
+    assert close(tondra.ifft(split), X) and close(tondra.ifft(bins), X)
+
+
+def test_power_spectrum_like_a_periodogram():
+    rate = 8000
+    f, p = tondra.spdens(X, rate=rate)
+    expected = 4 * numpy.abs(numpy.fft.rfft(X)) ** 2 / X.size
+    expected[0] += expected[-1]  # the Nyquist bin shares bin 0's place
+    assert close(f, numpy.fft.rfftfreq(X.size, 1 / rate)[:-1])
+    assert close(p, expected[:-1])
+    f_db, p_db = tondra.power_spectrum(X, rate=rate, db=True)
+    assert close(p_db, 10 * numpy.log10(expected[:-1]))
+    # The spectral window: a Hann window on the signal, apart from bins 0, 1 and N/2-1.
+    _, windowed = tondra.spdens(X, rate=rate, hamming=True)
+    hann = X * scipy.signal.get_window("hann", X.size)
+    reference = 4 * numpy.abs(numpy.fft.rfft(hann)) ** 2 / X.size
+    assert close(windowed[2:-1], reference[2:-2])
+
+
+@pytest.mark.parametrize("taps", [1, 3, 65, 300])
+def test_convolve_against_numpy_same(taps):
+    kernel = RNG.uniform(-1, 1, taps)
+    got = tondra.convolve(X, kernel)
+    if taps % 2:
+        assert close(got, numpy.convolve(X, kernel, "same"))
+    else:  # an even kernel sits one sample later than numpy's "same"
+        full = numpy.convolve(X, kernel)
+        assert close(got, full[taps // 2:taps // 2 + X.size])
+
+
+def test_histogram_edges_and_counts():
+    counts, edges = tondra.histogram([0, 1, 2, 3, 4], bins=5)
+    assert list(counts) == [1] * 5 and list(edges) == [0, 1, 2, 3, 4]
+    counts, edges = tondra.histogram(X, bins=11, range=(-1, 1))
+    width = 2 / 10
+    assert close(edges, -1 + width * numpy.arange(11))
+    expected = numpy.clip(numpy.floor((X + 1) / width), 0, 10)
+    assert list(counts) == list(numpy.bincount(expected.astype(int), minlength=11))
+    assert counts.sum() == X.size
+
+
+def test_formula_is_the_script_formula():
+    got = tondra.formula("0.5*sin(2*Pi*440*x) + n", 1000, rate=8000)
+    session = tondra.Session()
+    session.run("!create(s; 1000; 1/8000)\n!Formula(s; 0.5*sin(2*Pi*440*x) + n)", check=True)
+    assert got.tobytes() == session.signals["s"].samples.tobytes()
+    with pytest.raises(ValueError, match="^pi is not defined$"):
+        tondra.formula("pi", 3)
+
+
+INPUTS = [
+    numpy.arange(8, dtype=numpy.int16),
+    numpy.arange(16.0)[::2],
+    numpy.arange(8, dtype=numpy.float32),
+    numpy.broadcast_to(1.5, (8,)),
+    [0, 1, 2, 3, 4, 5, 6, 7],
+    numpy.arange(8) > 3,
+]
+
+
+@pytest.mark.parametrize("x", INPUTS, ids=lambda x: type(x).__name__ + str(getattr(x, "dtype", "")))
+def test_any_real_input_is_taken_and_left_alone(x):
+    before = numpy.array(x, dtype=numpy.float64)
+    assert tondra.fft(x).tobytes() == tondra.fft(before).tobytes()
+    assert tondra.convolve(x, [0.5, 0.5, 0.5]).tobytes() == tondra.convolve(
+        before, [0.5, 0.5, 0.5]).tobytes()
+    assert numpy.array_equal(numpy.asarray(x, dtype=numpy.float64), before)
+
+
+# call, exception class, message
+BAD = [
+    (lambda: tondra.fft(numpy.zeros(1000)), tondra.InputError, "^Signal size is not 2\\^M 1000$"),
+    (lambda: tondra.fft(numpy.zeros((4, 4))), ValueError, "one-dimensional"),
+    (lambda: tondra.fft(numpy.zeros(8, dtype=complex)), TypeError, "real numbers"),
+    (lambda: tondra.fft(["a", "b"]), TypeError, "real numbers"),
+    (lambda: tondra.spdens(numpy.zeros(8), rate=0), ValueError, "rate"),
+    (lambda: tondra.histogram(X, bins=0), ValueError, "bins"),
+    (lambda: tondra.formula("1", -1), ValueError, "n takes"),
+    (lambda: tondra.formula("1\0", 3), ValueError, "zero byte"),
+]
+
+
+@pytest.mark.parametrize("call,error,message", BAD)
+def test_bad_input(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_threads_have_private_sessions():
+    expected = tondra.convolve(X, numpy.ones(31))
+    results = []
+
+    def work():
+        results.append(all(tondra.convolve(X, numpy.ones(31)).tobytes() == expected.tobytes()
+                           for _ in range(50)))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert results == [True] * 4
