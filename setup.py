@@ -1,6 +1,7 @@
 """Builds the extension tondra._core with the project's CMake build (the
 core without the desktop program, tests or benchmarks) for the Python that
 runs pip, and puts the package with its type stubs into the wheel."""
+import importlib.util
 import os
 import pathlib
 import shutil
@@ -29,6 +30,14 @@ class CMakeBuild(build_ext):
             if built.suffix != ".py":
                 shutil.copy2(built, target.parent / built.name)
 
+
+# Without these pip fails later with a message that names neither (for
+# wheel: "invalid command 'bdist_wheel'").
+MISSING = [name for name in ("numpy", "wheel") if importlib.util.find_spec(name) is None]
+if MISSING:
+    sys.exit(f"{sys.executable} has no {' and no '.join(MISSING)}: install tondra with a python3 "
+             "that has both (on Debian 12 /usr/bin/python3 with python3-numpy and python3-wheel), "
+             "into a virtual environment made with --system-site-packages")
 
 (ROOT / "build-pip").mkdir(exist_ok=True)
 setup(ext_modules=[Extension("tondra._core", sources=[])], cmdclass={"build_ext": CMakeBuild},

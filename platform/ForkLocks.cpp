@@ -55,7 +55,8 @@ void Release() {
 
 // Never destroyed: a fork may come while the process exits.
 TForkLocks& Instance() {
-    static TForkLocks* locks = [] {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static TForkLocks* const locks = [] {
         const int registered = pthread_atfork(Prepare, Release, Release);
         TONDRA_ASSERT(registered == 0);
         return new TForkLocks;

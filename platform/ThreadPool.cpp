@@ -230,7 +230,8 @@ private:
 // loop on it (a daemon thread of an interpreter, say), and its workers end
 // with the process.
 Pool& ThePool() {
-    static Pool* pool = new Pool;
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+    static Pool* const pool = new Pool;
     return *pool;
 }
 

@@ -14,6 +14,10 @@
 // the same results. SetThreadCount may be called from any thread while no
 // loop runs (at start-up, between runs, in tests).
 //
+// A child forked while a loop ran (on any thread) finds the pool idle and
+// not started: its first loop starts workers of its own. The pool is never
+// destroyed, so the process's exit joins no worker.
+//
 // Stop requests: when `control` is not null, no piece starts once a stop
 // was requested, and the loop then throws RunStopped on the calling thread
 // after every piece under way has ended; the caller puts back whatever the

@@ -38,8 +38,8 @@ void RaiseTondraError(const std::string& message) {
 
 void RaiseFunctionError(const std::string& message) {
     if (message.starts_with(kNotFound))
-        Raise(Errors().attr("SignalNotFoundError")(
-            Text(message), Text(message.substr(std::strlen(kNotFound)))));
+        Raise(Errors().attr("SignalNotFoundError")(Text(message),
+                                                   Text(message.substr(std::strlen(kNotFound)))));
     Raise(Errors().attr(message == "Stopped" ? "FunctionError" : "InputError")(Text(message)));
 }
 
@@ -58,7 +58,6 @@ void RaisePlatformError(const std::string& message, const std::string& output) {
     Raise(Errors().attr("PlatformError")(Text(message), Text(output)));
 }
 
-void RaiseScriptError(const std::string& message, int line, int column,
-                      const std::string& output) {
+void RaiseScriptError(const std::string& message, int line, int column, const std::string& output) {
     Raise(Errors().attr("ScriptError")(Text(message), line, column, Text(output)));
 }

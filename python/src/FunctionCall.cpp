@@ -61,7 +61,8 @@ void Assign(TFuncBase& f, const std::string& name, TParameter& param, py::handle
                                  std::string(Py_TYPE(value.ptr())->tp_name));
         const double v = py::float_(py::reinterpret_borrow<py::object>(value)).cast<double>();
         if (!std::isfinite(v))
-            throw py::value_error(where + " takes a finite number, not " + py::str(value).cast<std::string>());
+            throw py::value_error(where + " takes a finite number, not " +
+                                  py::str(value).cast<std::string>());
         param.SetDbl(v);
         return;
     }
@@ -95,9 +96,8 @@ void BindArguments(TFuncBase& f, const py::args& args, const py::kwargs& kwargs)
     const auto params = ParametersByPosition(f);
     if (args.size() > params.size()) {
         const std::string surplus = py::str(args[params.size()]).cast<std::string>();
-        throw py::type_error(Format("Can't assign %s to parameter %i, function %s",
-                                    surplus.c_str(), static_cast<int>(params.size()) + 1,
-                                    name.c_str()));
+        throw py::type_error(Format("Can't assign %s to parameter %i, function %s", surplus.c_str(),
+                                    static_cast<int>(params.size()) + 1, name.c_str()));
     }
     for (const auto& [key, value] : kwargs) {
         const auto keyword = key.cast<std::string>();

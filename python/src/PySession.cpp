@@ -258,8 +258,7 @@ void TPySession::SetAttribute(const std::string& name, const std::string& attrib
         else if (domain == "power")
             block.Domain() = dmPower;
         else
-            throw py::value_error("A domain is 'time', 'complex' or 'power', not '" + domain +
-                                  "'");
+            throw py::value_error("A domain is 'time', 'complex' or 'power', not '" + domain + "'");
     } else {
         throw py::attribute_error(attribute);
     }

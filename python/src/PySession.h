@@ -30,8 +30,7 @@ public:
     // written back. A zero byte in the script raises ValueError.
     pybind11::tuple Run(const std::string& script);
     // Calls library function `name` (FunctionCall.h).
-    void Call(const std::string& name, const pybind11::args& args,
-              const pybind11::kwargs& kwargs);
+    void Call(const std::string& name, const pybind11::args& args, const pybind11::kwargs& kwargs);
     // Any thread.
     void Stop() { m_Session.Control.RequestStop(); }
     // Back to the start; the strict setting stays.

@@ -9,10 +9,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,6 +125,52 @@ TEST_P(ThreadPoolTest, NestedAndConcurrentLoopsComplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadPoolTest, ::testing::Values(1, 2, 9));
+
+// ThreadSanitizer does not follow a fork of a process with threads.
+#if !defined(__SANITIZE_THREAD__)
+// The exit status of child `pid`, or -1 when it has not ended within 20 s.
+int WaitFor(pid_t pid) {
+    for (int k = 0; k < 2000; ++k) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A child forked while another thread runs a loop on the pool has the pool
+// to itself: its loops use fresh workers, it may resize the pool, and it
+// ends through exit() without joining the parent's workers.
+TEST(ThreadPoolFork, TheChildHasAFreshPool) {
+    SetThreadCount(4);
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::jthread busy([&] {
+        ParallelFor(1 << 20, 1, nullptr, [&](std::int64_t, std::int64_t) {
+            started = true;
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        });
+    });
+    while (!started)
+        std::this_thread::yield();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::atomic<std::int64_t> total{0};
+        ParallelFor(1000, 7, nullptr, [&](std::int64_t b, std::int64_t e) { total += e - b; });
+        SetThreadCount(3);
+        ParallelFor(1000, 7, nullptr, [&](std::int64_t b, std::int64_t e) { total += e - b; });
+        std::exit(total == 2000 && ThreadCount() == 3 ? 0 : 1);
+    }
+    done = true;
+    busy.join();
+    EXPECT_EQ(WaitFor(pid), 0);
+    SetThreadCount(0);
+}
+#endif
 
 TEST(ThreadCount, FromTheEnvironmentOrTheAffinity) {
     cpu_set_t set;
