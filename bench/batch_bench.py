@@ -29,15 +29,9 @@ def command_rate(command, paths):
 
 
 def dask_rate(paths, out, workers):
-    import dask.bag
-    from distributed import Client, LocalCluster
-
-    with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster):
-        bag = dask.bag.from_sequence(paths, npartitions=4 * workers)
-        start = time.monotonic()
-        bag.map(dask_batch.process, str(out)).compute()
-        return len(paths) / (time.monotonic() - start)
+    results, seconds = dask_batch.run_bag(paths, out, workers)
+    assert all(error is None for _, error in results)
+    return len(paths) / seconds
 
 
 def main(count="400", seconds="2"):

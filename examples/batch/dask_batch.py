@@ -6,14 +6,22 @@ IN, the spectrum y of each written as OUT/NAME.txt exactly as tondra-run's
     dask_batch.py IN OUT [--workers N] [--scheduler ADDRESS] [--sequential]
 
 Without --scheduler a distributed.LocalCluster of N worker processes (one
-thread each, default 4) runs on this machine; with it the same code runs on
-a cluster whose scheduler listens at ADDRESS (tcp://host:8786), whose
-workers can import tondra and read IN and OUT. --sequential runs the files
-one after the other in this process, without Dask.
+thread each, default 4) runs on this machine, each running the module in
+process (no process per file) on one core; its dashboard is served when
+bokeh is installed. With --scheduler the same code runs on a cluster whose
+scheduler listens at ADDRESS (tcp://host:8786), whose workers can import
+tondra and read IN and OUT (start them with TONDRA_THREADS=1 for one core
+each). --sequential runs the files one after the other in this process,
+without Dask.
+
+A file that cannot be read or run is reported and the others go on; the
+exit status is then 1, and standard error names every failed file.
 """
 import argparse
 import contextlib
+import os
 import pathlib
+import sys
 import time
 
 import tondra
@@ -22,31 +30,53 @@ SCRIPT = (pathlib.Path(__file__).resolve().parent / "spectrum.tnd").read_text()
 
 
 def process(path, out):
-    """Runs the script over one file in a session of its own."""
-    session = tondra.Session()
-    session.read_wave("x", path)
-    result = session.run(SCRIPT)
-    if not result.ok:
-        raise RuntimeError(f"{path}: line {result.line}, column {result.column}: "
-                           f"{result.message}")
-    target = pathlib.Path(out) / (pathlib.Path(path).stem + ".txt")
-    target.write_text("".join("%.17g\n" % v for v in session.signals["y"].samples))
-    return target.name
+    """Runs the script over one file in a session of its own: (file name,
+    None) when it went right, else (file name, what went wrong)."""
+    try:
+        with tondra.Session() as session:
+            session.read_wave("x", path)
+            session.run(SCRIPT, check=True)
+            target = pathlib.Path(out) / (pathlib.Path(path).stem + ".txt")
+            target.write_text("".join("%.17g\n" % v for v in session.signals["y"].samples))
+        return pathlib.Path(path).name, None
+    except (tondra.TondraError, OSError) as error:
+        return pathlib.Path(path).name, str(error)
+
+
+def local_cluster(workers):
+    from distributed import LocalCluster
+
+    # One core per worker process: the workers run side by side, so the
+    # module's own threads would only compete for the same cores.
+    os.environ.setdefault("TONDRA_THREADS", "1")
+    try:
+        import bokeh  # noqa: F401  (the dashboard needs it)
+        dashboard = ":0"
+    except ImportError:
+        dashboard = None
+    return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                        dashboard_address=dashboard)
 
 
 def run_bag(paths, out, workers=4, scheduler=None):
+    """The results of process() for every path, and the seconds the files
+    took (the cluster's start not counted)."""
     import dask.bag
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
     with contextlib.ExitStack() as stack:
         if scheduler:
             client = stack.enter_context(Client(scheduler))
         else:
-            cluster = stack.enter_context(LocalCluster(
-                n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None))
-            client = stack.enter_context(Client(cluster))
-        bag = dask.bag.from_sequence(paths, npartitions=max(1, min(len(paths), 4 * workers)))
-        return client.compute(bag.map(process, str(out))).result()
+            client = stack.enter_context(Client(stack.enter_context(local_cluster(workers))))
+            client.wait_for_workers(workers)
+        if client.dashboard_link and not scheduler and "bokeh" in sys.modules:
+            print(f"dashboard: {client.dashboard_link}", file=sys.stderr)
+        partitions = max(1, min(len(paths), 4 * len(client.scheduler_info()["workers"])))
+        start = time.monotonic()
+        bag = dask.bag.from_sequence(paths, npartitions=partitions)
+        results = client.compute(bag.map(process, str(out))).result()
+        return results, time.monotonic() - start
 
 
 def main():
@@ -59,13 +89,20 @@ def main():
     args = parser.parse_args()
     args.out.mkdir(parents=True, exist_ok=True)
     paths = sorted(str(p) for p in args.inputs.glob("*.wav"))
-    start = time.monotonic()
     if args.sequential:
-        done = [process(p, args.out) for p in paths]
+        start = time.monotonic()
+        results = [process(p, args.out) for p in paths]
+        seconds = time.monotonic() - start
     else:
-        done = run_bag(paths, args.out, args.workers, args.scheduler)
-    seconds = time.monotonic() - start
-    print(f"{len(done)} files in {seconds:.2f} s: {len(done) / seconds:.1f} files/s")
+        results, seconds = run_bag(paths, args.out, args.workers, args.scheduler)
+    failed = [(name, error) for name, error in results if error is not None]
+    done = len(results) - len(failed)
+    print(f"{done} files in {seconds:.2f} s: {done / max(seconds, 1e-9):.1f} files/s")
+    for name, error in failed:
+        print(f"{name}: {error}", file=sys.stderr)
+    if failed:
+        sys.exit(f"{len(failed)} of {len(results)} files failed: "
+                 + ", ".join(name for name, _ in failed))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "Calls.h"
 #include "signal/Block.h"
 
 namespace py = pybind11;
@@ -45,8 +46,7 @@ std::unique_ptr<TBlock> BlockFromArray(py::handle values, double interval) {
                        (array.flags() & py::array::c_style) != 0;
     if (plain) {
         const void* in = array.data();
-        const py::gil_scoped_release release;
-        std::memcpy(out, in, sizeof(double) * static_cast<std::size_t>(n));
+        WithoutGil([&] { std::memcpy(out, in, sizeof(double) * static_cast<std::size_t>(n)); });
         return signal;
     }
     const py::array target = ViewOf(out, n);

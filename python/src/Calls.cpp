@@ -76,13 +76,21 @@ PyThreadState* Enter(TRunControl& control) {
 
 void Leave(PyThreadState* state, TRunControl& control) {
     TCalls& calls = Calls();
-    bool exiting = false;
     {
         const std::lock_guard lock(calls.mutex);
         calls.running.erase(&control);
-        exiting = calls.exiting;
     }
     calls.left.notify_all();
+    Restore(state);
+}
+
+void Restore(PyThreadState* state) {
+    TCalls& calls = Calls();
+    bool exiting = false;
+    {
+        const std::lock_guard lock(calls.mutex);
+        exiting = calls.exiting;
+    }
     if (exiting)
         WaitForTheEnd();
     try {

@@ -24,10 +24,21 @@ class TRunControl;
 namespace calls_detail {
 // Counts the call in (refused with TondraError at exit) and releases the GIL.
 PyThreadState* Enter(TRunControl& control);
-// Counts the call out and takes the GIL back, or waits for the end of the
-// process when Python is finalizing.
+// Counts the call out and takes the GIL back (Restore).
 void Leave(PyThreadState* state, TRunControl& control);
+// Takes the GIL back, or waits for the end of the process once the exit
+// hook ran or Python ends the thread.
+void Restore(PyThreadState* state);
 } // namespace calls_detail
+
+// Runs `work`, which must not throw, with the GIL released: short waits
+// (a session's lock) and copies. Never pybind11's gil_scoped_release, whose
+// destructor takes the GIL back and would end the process at exit.
+template <class Work> void WithoutGil(Work&& work) {
+    PyThreadState* state = PyEval_SaveThread();
+    work();
+    calls_detail::Restore(state);
+}
 
 template <class Work> void RunWithoutGil(TRunControl& control, Work&& work) {
     {

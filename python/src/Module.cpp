@@ -66,7 +66,7 @@ PYBIND11_MODULE(_core, m) {
         .def(py::init<bool>(), py::arg("strict"))
         .def("run", &TPySession::Run, py::arg("script"))
         .def("call", &TPySession::Call, py::arg("name"))
-        .def("stop", &TPySession::Stop, py::call_guard<py::gil_scoped_release>())
+        .def("stop", &TPySession::Stop)
         .def("reset", &TPySession::Reset)
         .def("close", &TPySession::Close)
         .def("signal_names", &TPySession::SignalNames)

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <pybind11/pybind11.h>
 
+#include "Calls.h"
 #include "Errors.h"
 
 namespace py = pybind11;
@@ -37,10 +38,7 @@ void TSessionLock::Lock() {
         new (&m_Mutex) std::mutex;
         m_iForks = forks;
     }
-    {
-        py::gil_scoped_release release;
-        m_Mutex.lock();
-    }
+    WithoutGil([this] { m_Mutex.lock(); });
     m_bBusy.store(true);
 }
 

@@ -75,6 +75,49 @@ def test_job_array_tasks(files):
     check(root / "array", expected)
 
 
+@pytest.fixture(scope="module")
+def broken(tmp_path_factory):
+    """Four good files and one that is no wave file (tone002.wav)."""
+    waves = tmp_path_factory.mktemp("broken")
+    subprocess.run([sys.executable, BATCH / "make_waves.py", waves, "5", "0.1"], check=True)
+    (waves / "tone002.wav").write_bytes(b"RIFF" + b"\0" * 40)
+    return waves
+
+
+def check_carried_on(done, out):
+    assert done.returncode != 0
+    assert "tone002" in done.stderr
+    assert sorted(p.name for p in out.iterdir()) == [
+        f"tone00{k}.txt" for k in (0, 1, 3, 4)]
+
+
+@pytest.mark.parametrize("how", ["parallel", "make", "dask", "dask-sequential", "jobarray"])
+def test_a_broken_file_is_named_and_the_others_go_on(broken, tmp_path, how):
+    out = tmp_path / "out"
+    env = {**os.environ, "TONDRA_RUN": str(TONDRA_RUN)}
+    if how == "jobarray":
+        codes, errors = [], ""
+        for k in range(5):
+            done = subprocess.run(["bash", BATCH / "jobarray.sh", broken, out], cwd=BATCH.parents[1],
+                                  env={**env, "SLURM_ARRAY_TASK_ID": str(k)},
+                                  capture_output=True, text=True)
+            codes.append(done.returncode)
+            errors += done.stderr
+        assert [c != 0 for c in codes] == [False, False, True, False, False]
+        done = subprocess.CompletedProcess([], 1, "", errors)
+    else:
+        command = {
+            "parallel": ["bash", BATCH / "parallel.sh", broken, out, WORKERS],
+            "make": ["make", "-s", "-f", BATCH / "Makefile", "-j", WORKERS, f"IN={broken}",
+                     f"OUT={out}", f"TONDRA_RUN={TONDRA_RUN}"],
+            "dask": [sys.executable, BATCH / "dask_batch.py", broken, out, "--workers", "2"],
+            "dask-sequential": [sys.executable, BATCH / "dask_batch.py", broken, out,
+                                "--sequential"],
+        }[how]
+        done = subprocess.run(command, env=env, capture_output=True, text=True)
+    check_carried_on(done, out)
+
+
 def test_dask_bag_on_a_scheduler(files):
     """The cluster way: the example connects to a scheduler it is given."""
     from distributed import LocalCluster
