@@ -31,51 +31,81 @@ TNodeReader::TNodeReader(TRunState& state, std::string text, INameBinder* binder
     : m_State(state), m_pBinder(binder), m_sText(std::move(text)),
       m_iLength(static_cast<int>(m_sText.size())) {}
 
-std::string TNodeReader::ReadToken(int& following) {
+namespace {
+
+// The token at 1-based position `pos` of `text` (blanks before it skipped),
+// moving `pos` past it; `following` is the character after it, -1 at the
+// end. The one cut of expressions into tokens: the parser's and the
+// editor's colours.
+void ReadSampleToken(const std::string& text, int& pos, std::string& token, int& following) {
+    const int length = static_cast<int>(text.size());
+    int depth = 1;
+    while (depth != 0) {
+        char c = text[pos - 1];
+        token += c;
+        if (c == ']')
+            --depth;
+        else if (c == '[')
+            ++depth;
+        ++pos;
+        if (pos > length)
+            return;
+    }
+    following = static_cast<unsigned char>(text[pos - 1]);
+}
+
+std::string ReadExpressionToken(const std::string& text, int& pos, int& following) {
+    const int length = static_cast<int>(text.size());
     following = -1;
-    while (m_iPos <= m_iLength && IsCSpace(m_sText[m_iPos - 1]))
-        ++m_iPos;
-    if (m_iPos > m_iLength)
+    while (pos <= length && IsCSpace(text[pos - 1]))
+        ++pos;
+    if (pos > length)
         return {};
-    char c = m_sText[m_iPos - 1];
-    ++m_iPos;
+    char c = text[pos - 1];
+    ++pos;
     std::string token(1, c);
-    if (IsOperatorChar(c) || m_iPos > m_iLength)
+    if (IsOperatorChar(c) || pos > length)
         return token;
     if (c == '[') {
-        ReadSampleToken(token, following);
+        ReadSampleToken(text, pos, token, following);
         return token;
     }
     bool number = IsNumberChar(c);
     for (;;) {
-        char d = m_sText[m_iPos - 1];
+        char d = text[pos - 1];
         bool stop = IsOperatorChar(d) || (number ? !IsNumberChar(d) : (IsDigit(d) || IsCSpace(d)));
         if (stop) {
             following = static_cast<unsigned char>(d);
             break;
         }
         token += d;
-        ++m_iPos;
-        if (m_iPos > m_iLength)
+        ++pos;
+        if (pos > length)
             break;
     }
     return token;
 }
 
-void TNodeReader::ReadSampleToken(std::string& token, int& following) {
-    int depth = 1;
-    while (depth != 0) {
-        char c = m_sText[m_iPos - 1];
-        token += c;
-        if (c == ']')
-            --depth;
-        else if (c == '[')
-            ++depth;
-        ++m_iPos;
-        if (m_iPos > m_iLength)
-            return;
+} // namespace
+
+std::string TNodeReader::ReadToken(int& following) {
+    return ReadExpressionToken(m_sText, m_iPos, following);
+}
+
+std::vector<TExpressionToken> ExpressionTokens(const std::string& text) {
+    std::vector<TExpressionToken> tokens;
+    int pos = 1;
+    const int length = static_cast<int>(text.size());
+    for (;;) {
+        while (pos <= length && IsCSpace(text[pos - 1]))
+            ++pos;
+        const int offset = pos - 1;
+        int following = -1;
+        std::string token = ReadExpressionToken(text, pos, following);
+        if (token.empty())
+            return tokens;
+        tokens.push_back({offset, std::move(token), following});
     }
-    following = static_cast<unsigned char>(m_sText[m_iPos - 1]);
 }
 
 std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) const {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Lets the owner of an expression give some of its names nodes of its own.
 class INameBinder {
@@ -31,7 +32,6 @@ public:
 private:
     // The next token and the character that follows it (-1 for none).
     std::string ReadToken(int& following);
-    void ReadSampleToken(std::string& token, int& following);
     std::unique_ptr<TNode> MakeFunction(const std::string& name) const;
 
     TRunState& m_State;
@@ -42,3 +42,14 @@ private:
     int m_iLevel = 0;
     bool m_bAfterValue = false;
 };
+
+// One token of an expression as the reader cuts it: its byte offset in the
+// text, its text and the character after it (-1 at the end).
+struct TExpressionToken {
+    int offset;
+    std::string text;
+    int following;
+};
+// Every token of `text`, in order: what the parser reads, for the editor's
+// colours.
+std::vector<TExpressionToken> ExpressionTokens(const std::string& text);

@@ -1,9 +1,14 @@
 #include "ui/ScriptHighlighter.h"
 
+#include "script/ScriptColours.h"
+
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextDocument>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -14,48 +19,34 @@ constexpr int kEagerLines = 64;
 // colours the next line too whenever a line's state changes.
 class TColoured : public QTextBlockUserData {};
 
-bool IsNameStart(QChar c) {
-    return c.isLetter() || c == QLatin1Char('_');
-}
-
-bool IsNameChar(QChar c) {
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-bool IsDigit(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// The end of the number that starts at i: digits, a fraction, an exponent.
-qsizetype NumberEnd(const QString& text, qsizetype i) {
-    const qsizetype n = text.size();
-    while (i < n && IsDigit(text[i]))
-        ++i;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && IsDigit(text[i]))
-            ++i;
+// For each byte of the line's UTF-8 text, the index of its character.
+std::vector<int> CharOfByte(const QString& text, std::string& bytes) {
+    std::vector<int> map;
+    bytes.clear();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype units = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray utf8 = text.mid(i, units).toUtf8();
+        bytes.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+        map.insert(map.end(), static_cast<size_t>(utf8.size()), static_cast<int>(i));
+        i += units - 1;
     }
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        if (j < n && IsDigit(text[j])) {
-            i = j;
-            while (i < n && IsDigit(text[i]))
-                ++i;
-        }
-    }
-    return i;
+    map.push_back(static_cast<int>(text.size()));
+    return map;
 }
 
 } // namespace
 
-TScriptHighlighter::TScriptHighlighter(QPlainTextEdit* editor)
+TScriptHighlighter::TScriptHighlighter(QPlainTextEdit* editor, const std::string& functionNames)
     : QSyntaxHighlighter(editor->document()), m_pEditor(editor) {
+    size_t start = 0;
+    for (size_t end = functionNames.find('\n'); end != std::string::npos;
+         start = end + 1, end = functionNames.find('\n', start))
+        m_FunctionNames.insert(functionNames.substr(start, end - start));
     for (int kind = 0; kind < skKinds; ++kind)
         m_Formats[kind].setForeground(KindColor(TKind(kind)));
     m_Formats[skComment].setFontItalic(true);
+    m_Formats[skError].setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    m_Formats[skError].setUnderlineColor(KindColor(skError));
     m_Formats[skCommand].setFontWeight(QFont::Bold);
     // Edits are followed here instead of by QSyntaxHighlighter's own pass
     // over every changed line.
@@ -128,88 +119,25 @@ QColor TScriptHighlighter::KindColor(TKind kind) {
         return QColor(160, 0, 160);
     case skSample:
         return QColor(160, 96, 0);
+    case skError:
+        return QColor(208, 0, 0);
     case skKinds:
         break;
     }
     return QColor(Qt::black);
 }
 
-// Long: one pass over the line, one branch per kind of token.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 void TScriptHighlighter::highlightBlock(const QString& text) {
     if (!IsColoured(currentBlock()))
         setCurrentBlockUserData(new TColoured);
-    const qsizetype n = text.size();
-    // Open sample references on this line, by bracket depth.
-    int depth = 0;
-    int sampleDepths[8];
-    int samples = 0;
-    // A statement starts at the line's start and after ";".
-    bool statementStart = true;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('#')) {
-            setFormat(int(i), int(n - i), m_Formats[skComment]);
-            return;
-        }
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            // The runner takes "!" as a command only as the statement's
-            // very first character.
-            statementStart = false;
-            ++i;
-            continue;
-        }
-        if (statementStart && c == QLatin1Char('!')) {
-            qsizetype end = i + 1;
-            while (end < n && IsNameChar(text[end]))
-                ++end;
-            setFormat(int(i), int(end - i), m_Formats[skCommand]);
-            i = end;
-            statementStart = false;
-            continue;
-        }
-        statementStart = c == QLatin1Char(';');
-        if (IsNameStart(c)) {
-            qsizetype end = i + 1;
-            while (end < n && IsNameChar(text[end]))
-                ++end;
-            qsizetype next = end;
-            while (next < n && text[next] == QLatin1Char(' '))
-                ++next;
-            if (next < n && text[next] == QLatin1Char('('))
-                setFormat(int(i), int(end - i), m_Formats[skFunction]);
-            i = end;
-        } else if (IsDigit(c) || (c == QLatin1Char('.') && i + 1 < n && IsDigit(text[i + 1]))) {
-            const qsizetype end = NumberEnd(text, i);
-            setFormat(int(i), int(end - i), m_Formats[skNumber]);
-            i = end;
-        } else if (c == QLatin1Char('[')) {
-            // "[" name ":" opens a sample reference.
-            qsizetype end = i + 1;
-            while (end < n && text[end] == QLatin1Char(' '))
-                ++end;
-            const qsizetype name = end;
-            while (end < n && IsNameChar(text[end]))
-                ++end;
-            ++depth;
-            if (end > name && end < n && text[end] == QLatin1Char(':')) {
-                setFormat(int(i), int(end + 1 - i), m_Formats[skSample]);
-                if (samples < 8)
-                    sampleDepths[samples++] = depth;
-                i = end + 1;
-            } else {
-                ++i;
-            }
-        } else if (c == QLatin1Char(']')) {
-            if (samples > 0 && sampleDepths[samples - 1] == depth) {
-                setFormat(int(i), 1, m_Formats[skSample]);
-                --samples;
-            }
-            --depth;
-            ++i;
-        } else {
-            ++i;
-        }
+    std::string bytes;
+    const std::vector<int> charOf = CharOfByte(text, bytes);
+    const IsFunctionName isFunction = [this](const std::string& name) {
+        return m_FunctionNames.count(name) != 0;
+    };
+    for (const TColourSpan& span : ScriptLineColours(bytes, isFunction, m_Scratch)) {
+        const int begin = charOf[static_cast<size_t>(span.begin)];
+        const int end = charOf[static_cast<size_t>(span.begin + span.length)];
+        setFormat(begin, end - begin, m_Formats[static_cast<int>(span.kind)]);
     }
 }

@@ -1,27 +1,33 @@
 #pragma once
-// Syntax colours of the script editor: comments ("#" to the end of the
-// line), commands ("!" and its name as a statement's first characters, as
-// the runner reads them), the names of called functions,
-// numbers, and sample references ("[" name ":" and the closing "]"). Each
-// line is coloured on its own.
+// Syntax colours of the script editor, found by the runner's own readers
+// (script/ScriptColours.h): comments, commands, the expression functions,
+// numbers, sample references, and in red with a wavy underline what the
+// runner would refuse. Each line is coloured on its own.
 //
 // Colouring is lazy, so that loading a script of megabytes costs no more
 // than showing its first page: a line is coloured when it is first painted
 // or when it is edited, never before. (A QSyntaxHighlighter left to itself
 // would lay out every line of the document at each load.) Window thread
 // only.
+#include "eval/RunState.h"
+
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+
+#include <set>
+#include <string>
 
 class QPlainTextEdit;
 
 class TScriptHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:
-    enum TKind { skComment, skCommand, skFunction, skNumber, skSample, skKinds };
+    // In the order of TColourKind.
+    enum TKind { skComment, skCommand, skFunction, skNumber, skSample, skError, skKinds };
 
-    // Colours `editor`'s document, for as long as both live.
-    explicit TScriptHighlighter(QPlainTextEdit* editor);
+    // Colours `editor`'s document, for as long as both live; `functionNames`
+    // are the library functions' names, one per line.
+    TScriptHighlighter(QPlainTextEdit* editor, const std::string& functionNames);
 
     // The colour of each kind, for the tests and the legend.
     static QColor KindColor(TKind kind);
@@ -42,6 +48,9 @@ private:
     void Colour(const QTextBlock& block);
 
     QPlainTextEdit* m_pEditor;
+    std::set<std::string> m_FunctionNames;
+    // The parses of the colouring use a run state of their own.
+    TRunState m_Scratch;
     QTextCharFormat m_Formats[skKinds];
     bool m_bColouring = false;
 };

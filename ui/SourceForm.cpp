@@ -137,7 +137,7 @@ void TSourceForm::CreateComponents() {
     Save1 = OutputPopupMenu->addAction(QStringLiteral("Save"), this, &TSourceForm::Save1Click);
 
     // Owned by the editor's document.
-    new TScriptHighlighter(SourceMemo);
+    new TScriptHighlighter(SourceMemo, AppSession().FuncManager.GetFunctionNames());
     RunPanel = new TRunPanel(AppRunner(), this);
     statusBar()->addPermanentWidget(RunPanel);
     CaretLabel = new QLabel(this);

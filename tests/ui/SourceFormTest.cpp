@@ -828,23 +828,30 @@ void SourceFormTest::scriptColours_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("marks"); // one letter a character, see below
     // c comment, k command, f function, n number, s sample reference,
-    // . no colour.
-    QTest::newRow("expression") << "x = sin(2.5e-3) + y"
-                                << "....fff.nnnnnn.....";
+    // e what the runner refuses, . no colour. The colours are the runner's
+    // readings: the same lines fail or run as marked.
+    QTest::newRow("expression") << "x = sin(2.5) + y"
+                                << "....fff.nnn.....";
+    QTest::newRow("no exponent in a number") << "x = sin(2.5e-3) + y"
+                                             << "....fff.nnneeeeeeee";
     QTest::newRow("command") << "!Fill(s; 3)"
                              << "kkkkk....n.";
+    QTest::newRow("unknown command") << "!fill(s; 3)"
+                                     << "eeeee....n.";
     QTest::newRow("command after ;") << "a=1;!show(s)"
                                      << "..n.kkkkk...";
     // The runner takes "!" as a command only as a statement's first
     // character.
     QTest::newRow("indented: no command") << " !Fill(s)"
-                                          << "..ffff...";
-    QTest::newRow("comment") << "2 # !Fill 3"
-                             << "n.ccccccccc";
+                                          << ".eeeeeeee";
+    QTest::newRow("comment") << "# !Fill 3"
+                             << "ccccccccc";
+    QTest::newRow("no comment after a statement") << "2 # !Fill 3"
+                                                  << "n.eeeeeeeee";
     QTest::newRow("sample reference") << "[s:1] = [t: i]+1"
-                                      << "sssns...sss..s.n";
+                                      << "sssss...ssssss.n";
     QTest::newRow("no number in a name") << "x1 = .5"
-                                         << ".....nn";
+                                         << "eee..nn";
 }
 
 void SourceFormTest::scriptColours() {
@@ -868,7 +875,8 @@ void SourceFormTest::scriptColours() {
         {QLatin1Char('k'), TScriptHighlighter::skCommand},
         {QLatin1Char('f'), TScriptHighlighter::skFunction},
         {QLatin1Char('n'), TScriptHighlighter::skNumber},
-        {QLatin1Char('s'), TScriptHighlighter::skSample}};
+        {QLatin1Char('s'), TScriptHighlighter::skSample},
+        {QLatin1Char('e'), TScriptHighlighter::skError}};
     QCOMPARE(marks.size(), line.size());
     for (int i = 0; i < marks.size(); ++i) {
         const QColor expected = marks[i] == QLatin1Char('.')

@@ -1,0 +1,168 @@
+#include "script/ScriptColours.h"
+
+#include "eval/Evaluator.h"
+#include "eval/NodeReader.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+#include "script/StatementSplitter.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsFunctionCall(const TExpressionToken& token) {
+    return token.following == '(' && !IsDigit(token.text[0]) && token.text[0] != '[' &&
+           token.text[0] != '.' && token.text[0] != ',';
+}
+
+bool IsExpressionFunction(const std::string& name) {
+    static const char* const kNames[] = {"sin", "cos", "sqrt", "exp", "sign", "rnd", "abs"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [&](const char* known) { return name == known; });
+}
+
+// The token a parse error names: "Cannot parse X", "Unknown function X",
+// "Invalid variable name 'X'", "Error around 'A' and 'X'".
+std::string NamedToken(const std::string& message) {
+    for (const char* prefix : {"Cannot parse ", "Unknown function "})
+        if (message.rfind(prefix, 0) == 0)
+            return message.substr(std::char_traits<char>::length(prefix));
+    const size_t close = message.rfind('\'');
+    const size_t open = close == std::string::npos || close == 0 ? std::string::npos
+                                                                 : message.rfind('\'', close - 1);
+    if (open == std::string::npos)
+        return {};
+    return message.substr(open + 1, close - open - 1);
+}
+
+class TLineColours {
+public:
+    TLineColours(const IsFunctionName& isFunction, TRunState& scratch)
+        : m_IsFunction(isFunction), m_Scratch(scratch) {}
+
+    void Statement(const std::string& text, int offset);
+    // Colours the expression `text` at `offset`; with `parse`, a text the
+    // parser refuses gets the token its message names (or all of it) as an
+    // error.
+    void Expression(const std::string& text, int offset, bool parse);
+    void Add(int begin, int length, TColourKind kind) {
+        if (length > 0)
+            spans.push_back({begin, length, kind});
+    }
+
+    std::vector<TColourSpan> spans;
+
+private:
+    void Command(const std::string& text, int offset);
+
+    const IsFunctionName& m_IsFunction;
+    TRunState& m_Scratch;
+};
+
+void TLineColours::Expression(const std::string& text, int offset, bool parse) {
+    const std::vector<TExpressionToken> tokens = ExpressionTokens(text);
+    std::string refused;
+    if (parse) {
+        try {
+            ParseExpression(m_Scratch, text);
+        } catch (const MessageError& error) {
+            refused = NamedToken(error.what());
+            if (refused.empty() || std::none_of(tokens.begin(), tokens.end(),
+                                                [&](const auto& t) { return t.text == refused; })) {
+                Add(offset, static_cast<int>(text.size()), TColourKind::ckError);
+                return;
+            }
+        }
+    }
+    bool marked = false;
+    for (const TExpressionToken& token : tokens) {
+        const int begin = offset + token.offset;
+        const int length = static_cast<int>(token.text.size());
+        const char c = token.text[0];
+        if (!marked && !refused.empty() && token.text == refused) {
+            // The first token the message names, and what follows it.
+            Add(begin, offset + static_cast<int>(text.size()) - begin, TColourKind::ckError);
+            marked = true;
+        } else if (marked) {
+            continue;
+        } else if (IsFunctionCall(token)) {
+            Add(begin, length,
+                IsExpressionFunction(token.text) ? TColourKind::ckFunction : TColourKind::ckError);
+        } else if (IsDigit(c) || c == '.' || c == ',') {
+            Add(begin, length, TColourKind::ckNumber);
+        } else if (c == '[' && IsSampleReference(token.text)) {
+            Add(begin, length, TColourKind::ckSample);
+        }
+    }
+}
+
+void TLineColours::Command(const std::string& text, int offset) {
+    const size_t open = text.find('(');
+    const std::string name = Trim(
+        std::string_view(text).substr(1, open == std::string::npos ? std::string::npos : open - 1));
+    const bool known = SameText(name, "create") || SameText(name, "remove") ||
+                       SameText(name, "show") || m_IsFunction(name);
+    const size_t nameEnd = open == std::string::npos ? text.size() : open;
+    Add(offset, static_cast<int>(nameEnd), known ? TColourKind::ckCommand : TColourKind::ckError);
+    if (open != std::string::npos)
+        Expression(text.substr(open), offset + static_cast<int>(open), false);
+}
+
+void TLineColours::Statement(const std::string& text, int offset) {
+    if (text[0] == '!') {
+        Command(text, offset);
+        return;
+    }
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) {
+        Expression(text, offset, true);
+        return;
+    }
+    const std::string name = Trim(std::string_view(text).substr(0, equals));
+    bool valid = true;
+    bool sample = false;
+    try {
+        sample = !IsVariableName(name);
+    } catch (const MessageError&) {
+        valid = false;
+    }
+    if (!valid)
+        Add(offset, static_cast<int>(equals), TColourKind::ckError);
+    else if (sample)
+        Expression(text.substr(0, equals), offset, false);
+    Expression(text.substr(equals + 1), offset + static_cast<int>(equals) + 1, true);
+}
+
+} // namespace
+
+std::vector<TColourSpan> ScriptLineColours(const std::string& line,
+                                           const IsFunctionName& isFunction, TRunState& scratch) {
+    TLineColours colours(isFunction, scratch);
+    // A line break or a zero byte would end the splitter's text early.
+    const std::string text = line.substr(0, line.find('\0'));
+    TStatementSplitter splitter(text.c_str());
+    int failOffset = 0;
+    int covered = 0;
+    TStatement statement;
+    auto comments = [&](int upTo) {
+        // What the splitter skipped: separators, and comments from a "#" that
+        // begins a statement to the end of the line.
+        const size_t hash = text.find('#', static_cast<size_t>(covered));
+        if (hash != std::string::npos && static_cast<int>(hash) < upTo)
+            colours.Add(static_cast<int>(hash), upTo - static_cast<int>(hash),
+                        TColourKind::ckComment);
+    };
+    try {
+        while (splitter.NextStatement(failOffset, statement)) {
+            comments(statement.offset);
+            colours.Statement(statement.text, statement.offset);
+            covered = statement.offset + static_cast<int>(statement.text.size());
+        }
+        comments(static_cast<int>(text.size()));
+    } catch (const MessageError&) {
+        // A bracket error: the runner would run nothing; from the bracket on
+        // the line is an error.
+        colours.Add(failOffset, static_cast<int>(text.size()) - failOffset, TColourKind::ckError);
+    }
+    return colours.spans;
+}
