@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The Python module's costs against C++ in the same process:
+"""The Python module's costs against C++ and numpy in the same process: the
+per-call cost of tondra.fft on 2 samples against numpy.fft.rfft;
 session.FFT("s") on 2^20 samples against Block::FFT (each copying the same
 input into the signal first), and handing a 10^7-sample array in
 (signals[...] = array) and out (.samples, a view; numpy.array(.samples), a
@@ -49,6 +50,16 @@ def fft():
     report("session.FFT 2^20 (copy in + transform)", python, "Block::FFT", cpp)
 
 
+def call_overhead():
+    x = numpy.array([1.0, 2.0])
+    calls = 20000
+    ours, theirs = [], []
+    for _ in range(ROUNDS):
+        ours += [t / calls for t in timed(lambda: [tondra.fft(x) for _ in range(calls)], 1)]
+        theirs += [t / calls for t in timed(lambda: [numpy.fft.rfft(x) for _ in range(calls)], 1)]
+    report("tondra.fft of 2 samples, per call", ours, "numpy.fft.rfft", theirs, 1e6, "us")
+
+
 def report(ours_name, ours, theirs_name, theirs, unit=1e3, suffix="ms"):
     for how, pick in (("median", statistics.median), ("min", min)):
         a, b = pick(ours), pick(theirs)
@@ -77,5 +88,6 @@ def arrays():
 
 
 if __name__ == "__main__":
+    call_overhead()
     fft()
     arrays()

@@ -19,6 +19,7 @@ exit status is then 1, and standard error names every failed file.
 """
 import argparse
 import contextlib
+import importlib.util
 import os
 import pathlib
 import sys
@@ -43,24 +44,29 @@ def process(path, out):
         return pathlib.Path(path).name, str(error)
 
 
+def warm_up():
+    """Imports the module in a worker and starts its thread pool, before the
+    files are timed."""
+    with tondra.Session() as session:
+        session.run("!create(s; 64)\n!SpDens(s)", check=True)
+
+
 def local_cluster(workers):
     from distributed import LocalCluster
 
     # One core per worker process: the workers run side by side, so the
     # module's own threads would only compete for the same cores.
     os.environ.setdefault("TONDRA_THREADS", "1")
-    try:
-        import bokeh  # noqa: F401  (the dashboard needs it)
-        dashboard = ":0"
-    except ImportError:
-        dashboard = None
+    # Any free port: the dashboard (with bokeh) and the scheduler's other
+    # pages never collide with another cluster's.
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                        dashboard_address=dashboard)
+                        dashboard_address=":0")
 
 
 def run_bag(paths, out, workers=4, scheduler=None):
     """The results of process() for every path, and the seconds the files
-    took (the cluster's start not counted)."""
+    took (the cluster's start and the workers' import of the module not
+    counted)."""
     import dask.bag
     from distributed import Client
 
@@ -70,9 +76,10 @@ def run_bag(paths, out, workers=4, scheduler=None):
         else:
             client = stack.enter_context(Client(stack.enter_context(local_cluster(workers))))
             client.wait_for_workers(workers)
-        if client.dashboard_link and not scheduler and "bokeh" in sys.modules:
+        if not scheduler and importlib.util.find_spec("bokeh") is not None:
             print(f"dashboard: {client.dashboard_link}", file=sys.stderr)
-        partitions = max(1, min(len(paths), 4 * len(client.scheduler_info()["workers"])))
+        client.run(warm_up)
+        partitions = max(1, min(len(paths), 8 * len(client.scheduler_info()["workers"])))
         start = time.monotonic()
         bag = dask.bag.from_sequence(paths, npartitions=partitions)
         results = client.compute(bag.map(process, str(out))).result()

@@ -50,21 +50,21 @@ public:
     TPrivateCall(const TPrivateCall&) = delete;
     TPrivateCall& operator=(const TPrivateCall&) = delete;
 
-    void Add(const TInput& input) {
-        m_Session.DataManager.AddSignal(BlockFromArray(input.values, input.interval).release(),
-                                        input.name);
-    }
+    void Add(const TInput& input) { Add(input.name, BlockFromArray(input.values, input.interval)); }
     void Add(const char* name, std::unique_ptr<TBlock> block) {
+        m_lSamples += block->GetBlock().GetSize();
         m_Session.DataManager.AddSignal(block.release(), name);
     }
 
     void Run(const char* function, std::initializer_list<std::pair<const char*, const char*>> names,
              const py::kwargs& kwargs = {}) {
         TFuncBase& f = *m_Session.FuncManager.FindFunction(function);
-        try {
-            BindArguments(f, py::args(), kwargs);
-        } catch (const MessageError& e) {
-            throw py::value_error(e.what());
+        if (!kwargs.empty() || f.Params().size() > names.size()) {
+            try {
+                BindArguments(f, py::args(), kwargs);
+            } catch (const MessageError& e) {
+                throw py::value_error(e.what());
+            }
         }
         for (const auto& [param, name] : names)
             f.GetParam(param)->SetStr(name);
@@ -73,7 +73,7 @@ public:
         bool ok = false;
         bool stopped = false;
         std::string platformError;
-        RunWithoutGil(m_Session.Control, [&] {
+        auto execute = [&] {
             try {
                 ok = f.Execute();
             } catch (const RunStopped&) {
@@ -83,7 +83,13 @@ public:
             } catch (const std::bad_alloc&) {
                 platformError = "Out of memory";
             }
-        });
+        };
+        // Work on a few thousand samples ends within microseconds: releasing
+        // the GIL and watching for Ctrl+C would cost more than the work.
+        if (m_lSamples < kShortWork)
+            execute();
+        else
+            RunWithoutGil(m_Session.Control, execute);
         if (!platformError.empty())
             RaisePlatformError(platformError, "");
         if (stopped)
@@ -104,7 +110,10 @@ public:
     py::object TakeSamples(const char* name) { return Take(name)[0]; }
 
 private:
+    static constexpr long kShortWork = 4096;
+
     TSession& m_Session;
+    long m_lSamples = 0;
 };
 
 double Interval(double rate) {

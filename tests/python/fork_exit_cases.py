@@ -14,7 +14,7 @@ broadcast     a broadcast array far larger than memory is refused before any
 
 run(CASE) runs one in a process of its own and says what went wrong, or
 None; tests/python/test_fork_exit.py runs each a few times,
-bench/fork_exit_trials.py 200 times."""
+bench/fork_exit_bench.py 200 times."""
 import os
 import pathlib
 import resource

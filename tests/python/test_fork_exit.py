@@ -1,6 +1,6 @@
 """Forks, Ctrl+C and exit with threads in calls, and arrays larger than the
 memory limit, each a few times in processes of their own (fork_exit_cases.py;
-bench/fork_exit_trials.py runs them 200 times)."""
+bench/fork_exit_bench.py runs them 200 times)."""
 import pytest
 
 import fork_exit_cases

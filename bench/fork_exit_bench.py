@@ -4,7 +4,7 @@ four processes at a time, and reports the failures of each: forks with and
 without a busy thread, Ctrl+C during join, exit with threads in calls, and
 broadcast arrays under RLIMIT_AS and under a memory cgroup.
 
-    fork_exit_trials.py [TRIALS]
+    fork_exit_bench.py [TRIALS]
 
 Run with the built package on PYTHONPATH (./dev bench does)."""
 import collections
