@@ -48,9 +48,10 @@ void ForgetCallsInChild() {
     calls.running.clear();
 }
 
+// On the main thread, which Python never ends.
 void AtExit() {
     TCalls& calls = Calls();
-    py::gil_scoped_release release;
+    const py::gil_scoped_release release;
     std::unique_lock lock(calls.mutex);
     calls.exiting = true;
     for (TRunControl* control : calls.running)
@@ -91,7 +92,8 @@ void Restore(PyThreadState* state) {
         const std::lock_guard lock(calls.mutex);
         exiting = calls.exiting;
     }
-    if (exiting)
+    // The main thread runs the exit (and atexit handlers after this one).
+    if (exiting && !OnMainThread())
         WaitForTheEnd();
     try {
         PyEval_RestoreThread(state);

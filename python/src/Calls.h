@@ -5,12 +5,13 @@
 // (or what a handler of the program's raises) comes out of the call.
 //
 // At interpreter exit (an atexit hook) every call under way is asked to
-// stop and waited for, a little while, and no new one starts. A thread that
-// comes back from the core after that never takes the GIL again: it waits,
-// holding nothing of the core's, until the process ends. Python would end it
-// inside the GIL's acquisition, by an unwinding that no C++ frame between
-// there and the interpreter can pass safely: the frames hold Python objects,
-// and a destructor that takes the GIL would end the process.
+// stop and waited for, a little while, and no new one starts. A thread (but
+// the main one) that comes back from the core after that never takes the
+// GIL again: it waits, holding nothing of the core's, until the process
+// ends. Python would end it inside the GIL's acquisition, by an unwinding
+// that no C++ frame between there and the interpreter can pass safely: the
+// frames hold Python objects, and a destructor that takes the GIL would end
+// the process.
 //
 // Python threads, with the GIL held on entry and on return.
 #include <pybind11/pybind11.h>
@@ -26,8 +27,8 @@ namespace calls_detail {
 PyThreadState* Enter(TRunControl& control);
 // Counts the call out and takes the GIL back (Restore).
 void Leave(PyThreadState* state, TRunControl& control);
-// Takes the GIL back, or waits for the end of the process once the exit
-// hook ran or Python ends the thread.
+// Takes the GIL back, or, on any thread but the main one, waits for the end
+// of the process once the exit hook ran or Python ends the thread.
 void Restore(PyThreadState* state);
 } // namespace calls_detail
 

@@ -89,8 +89,12 @@ void InitInterrupts() {
         py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 }
 
+bool OnMainThread() {
+    return PyThread_get_thread_ident() == s_MainThread;
+}
+
 TInterruptScope::TInterruptScope(TRunControl& control) {
-    if (PyThread_get_thread_ident() != s_MainThread)
+    if (!OnMainThread())
         return;
     if (!s_bWatching)
         s_bWatching = StartWatcher();

@@ -27,3 +27,5 @@ private:
 
 // Remembers the main thread; once, when the module is imported on it.
 void InitInterrupts();
+// True on Python's main thread.
+bool OnMainThread();

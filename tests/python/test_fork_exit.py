@@ -17,3 +17,27 @@ def test_fork_and_exit(case):
 @pytest.mark.parametrize("limit", ["rlimit", "cgroup"])
 def test_broadcast_array_under_a_memory_limit(limit):
     assert fork_exit_cases.run("broadcast", limit) is None
+
+
+LATE_EXIT = r"""
+import atexit
+def late():
+    session.close()
+    try:
+        other.run("1")
+    except Exception as e:
+        print(type(e).__name__, e)
+atexit.register(late)  # before the module's own hook: runs after it
+import tondra
+session, other = tondra.Session(), tondra.Session()
+session.signals["x"] = [1.0]
+"""
+
+
+def test_the_main_thread_may_still_call_at_exit():
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", LATE_EXIT], capture_output=True, text=True,
+                          timeout=30)
+    assert (done.returncode, done.stdout) == (0, "TondraError The interpreter is exiting\n")
