@@ -1,7 +1,8 @@
 // Formula on 10^6 and 10^7 samples against the same vector expression in
 // numpy, measured in the same run: the tone sin(2*Pi*440*x)*0.5 (numpy's
 // side includes making x = start + k * interval), and y*2+1, whose time per
-// sample is the block evaluator's cost for two cheap nodes.
+// sample is the block evaluator's cost for two cheap nodes; each on one core
+// and on 8 threads of the pool.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -30,7 +31,10 @@ struct FormulaRun {
     TFuncBase* formula = nullptr;
 };
 
+// Arguments: samples, threads of the pool (1: the calling thread alone,
+// pinned to one CPU).
 void Run(benchmark::State& state, const std::string& expression) {
+    const benchreport::Threads threads(static_cast<int>(state.range(1)));
     FormulaRun run(static_cast<int>(state.range(0)), expression);
     for (auto _ : state) {
         if (!run.formula->Execute()) {
@@ -49,28 +53,42 @@ void BM_FormulaAffine(benchmark::State& state) {
     Run(state, "y*2+1");
 }
 
-BENCHMARK(BM_FormulaTone)->Arg(1000000)->Arg(10000000)->Apply(benchreport::Medians);
-BENCHMARK(BM_FormulaAffine)->Arg(1000000)->Arg(10000000)->Apply(benchreport::Medians);
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {1000000, 10000000})
+        for (int threads : {1, 8})
+            b->Args({n, threads});
+    benchreport::Medians(b);
+    b->UseRealTime();
+}
+
+BENCHMARK(BM_FormulaTone)->Apply(Sizes);
+BENCHMARK(BM_FormulaAffine)->Apply(Sizes);
 
 } // namespace
 
 int main(int argc, char** argv) {
     const auto ours = benchreport::RunAll(argc, argv);
     const auto numpy = benchreport::NumpyTimes("formula");
-    std::printf("\nRatio of medians (lower is faster for ours; goal for the tone: 1.5 or less):\n");
-    for (const char* n : {"1000000", "10000000"}) {
-        benchreport::PrintRatio((std::string("Formula tone / numpy, ") + n).c_str(), ours,
-                                std::string("BM_FormulaTone/") + n, numpy,
-                                std::string("tone/") + n);
-        benchreport::PrintRatio((std::string("Formula y*2+1 / numpy, ") + n).c_str(), ours,
-                                std::string("BM_FormulaAffine/") + n, numpy,
-                                std::string("affine/") + n);
-    }
+    benchreport::PrintMachine();
+    std::printf("\nRatio of medians, Formula / numpy (one core; lower is faster for ours). Goals "
+                "at 10^7: the tone 2.0 on one core and 0.5 on 8 threads, y*2+1 1.5 on one "
+                "core:\n");
+    for (const char* n : {"1000000", "10000000"})
+        for (const char* threads : {"1", "8"}) {
+            const std::string args = std::string("/") + n + "/" + threads;
+            benchreport::PrintRatio(
+                (std::string("tone, ") + n + ", " + threads + " thread(s)").c_str(), ours,
+                "BM_FormulaTone" + args, numpy, std::string("tone/") + n);
+            benchreport::PrintRatio(
+                (std::string("y*2+1, ") + n + ", " + threads + " thread(s)").c_str(), ours,
+                "BM_FormulaAffine" + args, numpy, std::string("affine/") + n);
+        }
     std::printf("\nTime per sample:\n");
     for (const auto& [name, seconds] : ours) {
-        const std::size_t slash = name.rfind('/');
+        const std::size_t first = name.find('/') + 1;
+        const std::size_t second = name.find('/', first);
         std::printf("%-32s %8.2f ns\n", name.c_str(),
-                    seconds / std::stod(name.substr(slash + 1)) * 1e9);
+                    seconds / std::stod(name.substr(first, second - first)) * 1e9);
     }
     return 0;
 }

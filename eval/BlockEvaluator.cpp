@@ -27,6 +27,7 @@
 #include "eval/BlockEvaluator.h"
 
 #include "eval/BlockProgram.h"
+#include "eval/Evaluator.h"
 #include "eval/NodeRules.h"
 #include "eval/Random.h"
 #include "eval/RunState.h"
@@ -35,9 +36,11 @@
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
 #include "platform/RunControl.h"
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
@@ -101,6 +104,8 @@ constexpr int kMaxLanes = 512;
 // Memory for the values and draws of one block, whatever the expression.
 constexpr std::size_t kBlockBudget = std::size_t{8} << 20;
 constexpr int kPollSamples = 4096;
+// Blocks per thread below which the pool is not used.
+constexpr int64_t kPoolBlocks = 8;
 
 } // namespace
 
@@ -112,7 +117,22 @@ public:
     void Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                   TRunControl* control);
 
+    // The blocks on the pool, one runner per slot (`runners[0]` is this
+    // one): an expression without rnd gives each sample the bits of one
+    // thread, whatever thread runs its block.
+    static void EvaluateOnPool(std::vector<std::unique_ptr<TRunner>>& runners,
+                               const TBoundSamples& samples, int first, int count, double* out,
+                               TRunControl* control);
+    int LanesPerBlock() const { return m_iLanes; }
+    int Draws() const { return m_Program.Draws(); }
+
 private:
+    // Runs the blocks [begin, end) of the run from `first` on this runner;
+    // stops at the first that fails (a statement or platform error, or
+    // under strict names an unknown name) and lowers `failed` to it. The
+    // names a block read but the table lacks are kept with their block.
+    void RunBlocksOnce(int first, int count, double* out, int64_t begin, int64_t end,
+                       std::atomic<int64_t>& failed);
     void Allocate();
     void RunSingly(int64_t base, int count, double* out);
     // False when the draws taken ahead do not fit (a division skipped an
@@ -122,7 +142,7 @@ private:
 
     // Kernels on the value stack; `cx` gives the lanes.
     void Push(const Context& cx, const Instruction& in, int64_t base, bool drawEach);
-    void Leaf(const Context& cx, const Instruction& in, int64_t base);
+    void Leaf(const Context& cx, const Instruction& in, int64_t base, bool single);
     void Function(const Context& cx, const Instruction& in, bool drawEach);
     void Binary(const Context& cx, const Instruction& in);
     void Guard(Context& cx, int level);
@@ -151,6 +171,7 @@ private:
     std::vector<uint32_t> m_Draws;
     std::vector<std::vector<int64_t>> m_Indexes; // per sample reference, per lane
     std::vector<TNode*> m_Missing;
+    std::vector<std::pair<int64_t, TNode*>> m_MissingOfBlock; // on the pool
 };
 
 TBlockEvaluator::TRunner::TRunner(TRunState& state, const std::string& text)
@@ -201,6 +222,9 @@ void TBlockEvaluator::TRunner::Evaluate(const TBoundSamples& samples, int first,
             } catch (const PlatformError&) {
                 again = true;
             }
+            // Under strict names an unknown name fails the first sample
+            // that reads it, before its later draws.
+            again = again || (m_State.StrictNames && !m_Missing.empty());
             if (!again) {
                 InsertMissingVariables();
             } else {
@@ -217,6 +241,65 @@ void TBlockEvaluator::TRunner::Evaluate(const TBoundSamples& samples, int first,
             sincePoll = 0;
             PollRun(control, done, count);
         }
+    }
+}
+
+void TBlockEvaluator::TRunner::RunBlocksOnce(int first, int count, double* out, int64_t begin,
+                                             int64_t end, std::atomic<int64_t>& failed) {
+    for (int64_t b = begin; b < end && b < failed.load(std::memory_order_relaxed); ++b) {
+        const int64_t done = b * m_iLanes;
+        const int n = static_cast<int>(std::min<int64_t>(m_iLanes, count - done));
+        bool ok = false;
+        try {
+            ok = RunBlock(first + done, n, out + done, false);
+        } catch (const MessageError&) {
+        } catch (const PlatformError&) {
+        }
+        ok = ok && !(m_State.StrictNames && !m_Missing.empty());
+        if (!ok) {
+            m_Missing.clear();
+            int64_t seen = failed.load(std::memory_order_relaxed);
+            while (b < seen && !failed.compare_exchange_weak(seen, b)) {
+            }
+            return;
+        }
+        for (TNode* variable : m_Missing)
+            m_MissingOfBlock.emplace_back(b, variable);
+        m_Missing.clear();
+    }
+}
+
+void TBlockEvaluator::TRunner::EvaluateOnPool(std::vector<std::unique_ptr<TRunner>>& runners,
+                                              const TBoundSamples& samples, int first, int count,
+                                              double* out, TRunControl* control) {
+    TRunner& main = *runners[0];
+    const int64_t lanes = main.m_iLanes;
+    const int64_t blocks = (count + lanes - 1) / lanes;
+    for (const std::unique_ptr<TRunner>& runner : runners) {
+        runner->m_Samples = samples;
+        runner->m_MissingOfBlock.clear();
+    }
+    // Pieces of some 64k samples: a few milliseconds for most expressions.
+    const int64_t grain = std::max<int64_t>(1, (int64_t{1} << 16) / lanes);
+    std::atomic<int64_t> failed{blocks};
+    ParallelForSlots(blocks, grain, static_cast<int>(runners.size()), control,
+                     [&](int64_t begin, int64_t end, int slot) {
+                         runners[static_cast<std::size_t>(slot)]->RunBlocksOnce(first, count, out,
+                                                                                begin, end, failed);
+                     });
+    // The names that the statements before the first failing one read.
+    const int64_t failedBlock = failed.load();
+    for (const std::unique_ptr<TRunner>& runner : runners)
+        for (const auto& [block, variable] : runner->m_MissingOfBlock)
+            if (block < failedBlock)
+                main.m_Missing.push_back(variable);
+    main.InsertMissingVariables();
+    if (failedBlock < blocks) {
+        // Again from that block on this thread, where the first failing
+        // sample throws.
+        const int64_t done = failedBlock * lanes;
+        main.Evaluate(samples, first + static_cast<int>(done), count - static_cast<int>(done),
+                      out + done, control);
     }
 }
 
@@ -322,7 +405,7 @@ void TBlockEvaluator::TRunner::Push(const Context& cx, const Instruction& in, in
     case Op::Y:
     case Op::Ref:
     case Op::Fail:
-        Leaf(cx, in, base);
+        Leaf(cx, in, base, drawEach);
         break;
     case Op::Add:
     case Op::Sub:
@@ -370,7 +453,8 @@ struct Samples {
 
 } // namespace
 
-void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, int64_t base) {
+void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, int64_t base,
+                                    bool single) {
     const Samples k{base, cx.map};
     if (in.op == Op::Y && cx.map == nullptr) {
         // The samples themselves, not copied.
@@ -386,6 +470,13 @@ void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, in
         uniform = true;
         break;
     case Op::Var: {
+        uniform = true;
+        if (single) {
+            // One statement's read: an unknown name is inserted, or under
+            // strict names fails, before anything after it runs.
+            out[0] = static_cast<double>(in.node->Value(m_State.Stacks));
+            break;
+        }
         // Read without inserting: the block may still be thrown away.
         const auto* variable = static_cast<const TNodeVar*>(in.node);
         const auto found = variable->Table()->find(variable->Name());
@@ -395,7 +486,6 @@ void TBlockEvaluator::TRunner::Leaf(const Context& cx, const Instruction& in, in
         } else {
             out[0] = found->second.value;
         }
-        uniform = true;
         break;
     }
     case Op::X:
@@ -619,12 +709,70 @@ void TBlockEvaluator::TRunner::Divide(const Context& outer, const Instruction& i
     Give(divisor);
 }
 
+namespace {
+
+// The names of one statement: x, n and y are the sample's values, and a
+// sample reference's index is evaluated as it is read.
+class TStatementBinder : public INameBinder {
+public:
+    TStatementBinder(TRunState& state, const TBoundSamples& samples, int k)
+        : m_State(state), m_dX(samples.start + static_cast<double>(k) * samples.interval),
+          m_dN(static_cast<double>(k)), m_dY(samples.values[k]) {}
+
+    std::unique_ptr<TNode> BindVariable(const std::string& name) override {
+        if (name == "x")
+            return std::make_unique<TNodeConst>(name, m_dX);
+        if (name == "n")
+            return std::make_unique<TNodeConst>(name, m_dN);
+        if (name == "y")
+            return std::make_unique<TNodeConst>(name, m_dY);
+        return nullptr;
+    }
+    std::unique_ptr<TNode> BindSampleReference(const std::string& token) override {
+        const std::unique_ptr<TNode> index =
+            ParseExpression(m_State, SplitSampleReference(token).index, this);
+        TStrictRounding strict;
+        static_cast<void>(SampleIndex(strict.Round(index->Value(m_State.Stacks))));
+        // Only the parse's failure matters: the text does not parse.
+        return std::make_unique<TNodeConst>(token, 0.0);
+    }
+
+private:
+    TRunState& m_State;
+    double m_dX;
+    double m_dN;
+    double m_dY;
+};
+
+} // namespace
+
+void TBlockEvaluator::ThrowAsStatement(TRunState& state, const std::string& text,
+                                       const TBoundSamples& samples, int first) {
+    TStatementBinder binder(state, samples, first);
+    ParseExpression(state, text, &binder);
+    // Parsed after all: cannot be, the grammar is the same.
+    throw MessageError("Not an expression");
+}
+
 TBlockEvaluator::TBlockEvaluator(TRunState& state, const std::string& text)
-    : m_pRunner(std::make_unique<TRunner>(state, text)) {}
+    : m_State(state), m_sText(text) {
+    m_Runners.push_back(std::make_unique<TRunner>(state, text));
+}
 
 TBlockEvaluator::~TBlockEvaluator() = default;
 
 void TBlockEvaluator::Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                                TRunControl* control) {
-    m_pRunner->Evaluate(samples, first, count, out, control);
+    TRunner& main = *m_Runners[0];
+    // rnd draws in the order of the samples: one thread. So do runs of a
+    // few blocks, which the pool would not shorten.
+    const int64_t blocks = (int64_t{count} + main.LanesPerBlock() - 1) / main.LanesPerBlock();
+    const int threads = static_cast<int>(std::min<int64_t>(ThreadCount(), blocks / kPoolBlocks));
+    if (main.Draws() > 0 || threads < 2) {
+        main.Evaluate(samples, first, count, out, control);
+        return;
+    }
+    while (m_Runners.size() < static_cast<std::size_t>(threads))
+        m_Runners.push_back(std::make_unique<TRunner>(m_State, m_sText));
+    TRunner::EvaluateOnPool(m_Runners, samples, first, count, out, control);
 }

@@ -17,9 +17,18 @@
 //    evaluated; the random state and the variable table are then as those
 //    statements would leave them.
 //
+// An expression without rnd runs its blocks on the thread pool
+// (platform/ThreadPool.h) when the run has enough of them, with the same
+// bits as on one thread: a block's samples do not depend on which thread
+// evaluates it. The pool's threads only read the state (the variable table,
+// the registry and its samples); names missing from the table are inserted
+// and a failure is found again on the calling thread, from the first
+// failing block on. With rnd the blocks run in order on the calling thread.
+//
 // Used by the thread that runs its state's work.
 #include <memory>
 #include <string>
+#include <vector>
 
 class TRunControl;
 struct TRunState;
@@ -46,7 +55,19 @@ public:
     void Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                   TRunControl* control);
 
+    // For a text that does not parse (the constructor threw MessageError):
+    // throws what the statement of sample `first` throws. It evaluates each
+    // sample reference's index while it is parsed, so the failure of an
+    // index (and its draws and inserted names) comes before a parse error
+    // later in the text; otherwise it is the parse error itself.
+    [[noreturn]] static void ThrowAsStatement(TRunState& state, const std::string& text,
+                                              const TBoundSamples& samples, int first);
+
 private:
     class TRunner;
-    std::unique_ptr<TRunner> m_pRunner;
+    TRunState& m_State;
+    std::string m_sText;
+    // The first runs on the calling thread; the others, made when the pool
+    // first runs, each on one slot of the pool.
+    std::vector<std::unique_ptr<TRunner>> m_Runners;
 };

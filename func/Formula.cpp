@@ -2,19 +2,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "eval/BlockEvaluator.h"
 #include "platform/Errors.h"
+#include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/Samples.h"
 
-namespace {
-
-struct FreeSamplesDeleter {
-    void operator()(double* p) const { FreeSamples(p); }
-};
-
-} // namespace
+void TFuncFormula::TFreeSamples::operator()(double* p) const {
+    FreeSamples(p);
+}
 
 TFuncFormula::TFuncFormula()
     : TFuncBase("Formula", "Sets target samples first..last to the value of an expression") {
@@ -31,19 +29,41 @@ bool TFuncFormula::Execute() {
     int first = 0;
     int last = 0;
     GetRange(first, last, target->GetSize());
+    const std::string& text = GetParam("expression")->GetStr();
+    const bool empty = target->GetSize() == 0 || first > ResolvedLast(*target, last);
+    const TBoundSamples bound{target->Start(), target->Interval(), target->Data()};
     try {
-        TBlockEvaluator evaluator(State(), GetParam("expression")->GetStr());
-        if (target->GetSize() == 0 || first > ResolvedLast(*target, last))
+        std::optional<TBlockEvaluator> evaluator;
+        try {
+            evaluator.emplace(State(), text);
+        } catch (const MessageError&) {
+            if (!empty)
+                TBlockEvaluator::ThrowAsStatement(State(), text, bound, first);
+            throw;
+        }
+        if (empty)
             return true;
         const int count = ResolvedLast(*target, last) - first + 1;
-        const std::unique_ptr<double[], FreeSamplesDeleter> samples(
-            AllocateUninitialized(static_cast<std::size_t>(count)));
-        const TBoundSamples bound{target->Start(), target->Interval(), target->Data()};
-        evaluator.Evaluate(bound, first, count, samples.get(), &Control());
-        std::copy(samples.get(), samples.get() + count, target->Data() + first);
+        const auto size = static_cast<std::size_t>(count);
+        if (m_iResultCapacity < size) {
+            ReleaseResults();
+            m_pResults.reset(AllocateUninitialized(size));
+            m_iResultCapacity = size;
+        }
+        double* results = m_pResults.get();
+        evaluator->Evaluate(bound, first, count, results, &Control());
+        double* to = target->Data() + first;
+        ParallelFor(count, int64_t{1} << 18, nullptr, [results, to](int64_t begin, int64_t end) {
+            std::copy(results + begin, results + end, to + begin);
+        });
     } catch (const MessageError& e) {
         m_sMessage = e.what();
         return false;
     }
     return true;
+}
+
+void TFuncFormula::ReleaseResults() {
+    m_pResults.reset();
+    m_iResultCapacity = 0;
 }

@@ -10,10 +10,27 @@
 // reads the values from before the call. The range follows GetRange; an
 // empty range does nothing and succeeds, but a malformed expression still
 // fails.
+//
+// The copy is kept for the next call, so that repeated calls on long signals
+// write memory they already have instead of fresh pages; it counts against
+// the sample budget like any array until ReleaseResults or the next call
+// that needs more.
 #include "func/FuncBase.h"
+
+#include <cstddef>
+#include <memory>
 
 class TFuncFormula : public TFuncBase {
 public:
     TFuncFormula();
     bool Execute() override;
+    // Gives the kept copy back.
+    void ReleaseResults();
+
+private:
+    struct TFreeSamples {
+        void operator()(double* p) const;
+    };
+    std::unique_ptr<double[], TFreeSamples> m_pResults;
+    std::size_t m_iResultCapacity = 0;
 };

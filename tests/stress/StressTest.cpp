@@ -3,6 +3,7 @@
 // the signal model comes back to where it started.
 #include "StressFixture.h"
 
+#include "func/Formula.h"
 #include "tests/support/FunctionNames.h"
 
 #include <iterator>
@@ -76,7 +77,9 @@ TEST_F(StressTest, TenThousandSignalsComeAndGoWithoutAByteLeft) {
         ASSERT_TRUE(DataManager.Signals().empty()) << call;
     }
     EXPECT_EQ(m_Output, "");
+    // What the caches keep: the transform tables, Formula's copy.
     ReleaseTables();
+    dynamic_cast<TFuncFormula&>(*m_Session.FuncManager.FindFunction("Formula")).ReleaseResults();
     EXPECT_EQ(SampleBytesInUse(), before);
 }
 
