@@ -93,13 +93,16 @@ bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* cont
     return Reported([&] { ReadWaveBlock(fileName, block, control); });
 }
 
+void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
+                     TRunControl* control) {
+    auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
+    ReadWaveBlock(fileName, signal->GetBlock(), control);
+    registry.AddSignal(signal.release(), name);
+}
+
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control) {
-    auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    if (!ImportWaveFile(fileName, signal->GetBlock(), control))
-        return false;
-    registry.AddSignal(signal.release(), name);
-    return true;
+    return Reported([&] { LoadWaveBlockAs(registry, fileName, name, control); });
 }
 
 bool LoadWaveFile(TDataManager& registry, const std::string& fileName, std::string* newName,

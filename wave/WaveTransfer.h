@@ -56,9 +56,12 @@ WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nu
 // ReadWaveBlock, reporting its failure.
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
-// Reads `fileName` as ImportWaveFile does into a new signal registered in
+// Reads `fileName` as ReadWaveBlock does into a new signal registered in
 // `registry` under `name` with AddSignal: it replaces a signal of that name
-// and becomes current.
+// and becomes current. Throws TWaveError.
+void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
+                     TRunControl* control = nullptr);
+// LoadWaveBlockAs, reporting its failure.
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control = nullptr);
 

@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "Errors.h"
 #include "UserMessages.h"
 #include "platform/RunControl.h"
+#include "wave/WaveError.h"
 
 namespace py = pybind11;
 
@@ -113,20 +115,22 @@ void InitCalls(py::module_& module) {
     py::module_::import("atexit").attr("register")(module.attr("_at_exit"));
 }
 
-void RunWaveTransfer(TRunControl& control, int channel, const std::function<bool()>& transfer) {
+void RunWaveTransfer(TRunControl& control, int channel, const std::function<void()>& transfer) {
     BeginUserMessages(channel);
     control.Clear();
-    bool ok = false;
     bool stopped = false;
+    std::optional<TWaveError> failure;
     RunWithoutGil(control, [&] {
         try {
-            ok = transfer();
+            transfer();
         } catch (const RunStopped&) {
             stopped = true;
+        } catch (const TWaveError& e) {
+            failure = e;
         }
     });
     if (stopped)
         RaiseWaveError("Stopped");
-    if (!ok)
-        RaiseWaveError(TakeUserMessages());
+    if (failure)
+        RaiseWaveError(failure->what(), failure->SystemError(), failure->FileName());
 }

@@ -61,6 +61,6 @@ template <class Work> void RunWithoutGil(TRunControl& control, Work&& work) {
 void InitCalls(pybind11::module_& module);
 
 // A wave file read or written by `transfer` under RunWithoutGil: a stop
-// raises WaveError "Stopped", a failure (false) WaveError with the messages
-// the core showed. `channel` answers the question of a stereo file.
-void RunWaveTransfer(TRunControl& control, int channel, const std::function<bool()>& transfer);
+// raises WaveError "Stopped", a failure (TWaveError) WaveError with its
+// message. `channel` answers the channel question of a file of several.
+void RunWaveTransfer(TRunControl& control, int channel, const std::function<void()>& transfer);

@@ -25,17 +25,42 @@ namespace py = pybind11;
 
 namespace {
 
-// (samples, rate) of a wave file, as the signal window's Import reads it.
+// (samples, rate) of an audio file: channel `channel` (from 0) as the signal
+// window's Import reads it, or with a negative channel every channel as an
+// (n, channels) array.
 py::tuple ReadWave(const std::string& path, int channel) {
-    auto block = std::make_unique<Block>();
     TRunControl control;
-    RunWaveTransfer(control, channel, [&] { return ImportWaveFile(path, *block, &control); });
-    const int rate = BlockSampleRate(*block);
-    return py::make_tuple(OwningArray(std::move(block)), rate);
+    if (channel >= 0) {
+        auto block = std::make_unique<Block>();
+        RunWaveTransfer(control, channel, [&] { ReadWaveBlock(path, *block, &control); });
+        const int rate = BlockSampleRate(*block);
+        return py::make_tuple(OwningArray(std::move(block)), rate);
+    }
+    auto frames = std::make_unique<WaveFrames>();
+    RunWaveTransfer(control, 0, [&] { *frames = ReadWaveFrames(path, &control); });
+    const py::ssize_t n = frames->Count();
+    const py::ssize_t width = frames->channels;
+    const uint32_t rate = frames->rate;
+    double* data = frames->samples.data();
+    py::capsule owner(frames.release(),
+                      [](void* p) { delete static_cast<WaveFrames*>(p); }); // NOLINT
+    return py::make_tuple(py::array_t<double>({n, width}, data, owner), rate);
 }
 
-// Writes samples at `rate` as the signal window's Save does.
-void WriteWave(const std::string& path, py::array_t<double> samples, int rate) {
+// Python's warning for the note of a rounded rate, when there is one.
+void Warn(const std::string& note) {
+    if (!note.empty() && PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 1) != 0)
+        throw py::error_already_set();
+}
+
+WaveSaveOptions SaveOptions(int container, int format, bool normalize) {
+    return {static_cast<WaveContainer>(container), static_cast<WaveSampleFormat>(format),
+            normalize};
+}
+
+// Writes samples at `rate` as the signal window's Save does with `options`.
+void WriteWave(const std::string& path, py::array_t<double> samples, int rate, int container,
+               int format, bool normalize) {
     if (samples.ndim() != 1)
         throw py::value_error("A signal takes a one-dimensional array");
     if (samples.shape(0) > std::numeric_limits<int32_t>::max())
@@ -48,7 +73,11 @@ void WriteWave(const std::string& path, py::array_t<double> samples, int rate) {
         std::memcpy(block.Data(), samples.data(), sizeof(double) * static_cast<size_t>(n));
     block.Interval() = 1.0 / rate;
     TRunControl control;
-    RunWaveTransfer(control, 0, [&] { return SaveWaveFile(block, path, &control); });
+    std::string note;
+    RunWaveTransfer(control, 0, [&] {
+        note = WriteWaveBlock(block, path, SaveOptions(container, format, normalize), &control);
+    });
+    Warn(note);
 }
 
 } // namespace
@@ -80,10 +109,15 @@ PYBIND11_MODULE(_core, m) {
         .def("set_variable", &TPySession::SetVariable)
         .def("erase_variable", &TPySession::EraseVariable)
         .def("read_wave", &TPySession::ReadWave)
-        .def("write_wave", &TPySession::WriteWave)
+        .def("write_wave",
+             [](TPySession& session, const std::string& name, const std::string& path,
+                int container, int format, bool normalize) {
+                 Warn(session.WriteWave(name, path, SaveOptions(container, format, normalize)));
+             })
         .def_static("catalogue", &TPySession::Catalogue);
 
     RegisterArrayFunctions(m);
     m.def("read_wave", &ReadWave, py::arg("path"), py::arg("channel"));
-    m.def("write_wave", &WriteWave, py::arg("path"), py::arg("samples"), py::arg("rate"));
+    m.def("write_wave", &WriteWave, py::arg("path"), py::arg("samples"), py::arg("rate"),
+          py::arg("container"), py::arg("format"), py::arg("normalize"));
 }

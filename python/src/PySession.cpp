@@ -309,15 +309,18 @@ void TPySession::ReadWave(const std::string& name, const std::string& path, int 
     const TSessionScope lock(m_Lock);
     const TSweep sweep(m_Views);
     RunWaveTransfer(m_Session.Control, channel, [&] {
-        return LoadWaveFileAs(m_Session.DataManager, path, name, &m_Session.Control);
+        LoadWaveBlockAs(m_Session.DataManager, path, name, &m_Session.Control);
     });
 }
 
-void TPySession::WriteWave(const std::string& name, const std::string& path) {
+std::string TPySession::WriteWave(const std::string& name, const std::string& path,
+                                  const WaveSaveOptions& options) {
     const TSessionScope lock(m_Lock);
     const Block& block = FindBlock(name);
+    std::string note;
     RunWaveTransfer(m_Session.Control, 0,
-                    [&] { return SaveWaveFile(block, path, &m_Session.Control); });
+                    [&] { note = WriteWaveBlock(block, path, options, &m_Session.Control); });
+    return note;
 }
 
 py::list TPySession::Catalogue() {

@@ -17,6 +17,7 @@
 #include "SessionLock.h"
 #include "script/LineList.h"
 #include "script/Session.h"
+#include "wave/WaveTransfer.h"
 
 class TPySession {
 public:
@@ -60,7 +61,9 @@ public:
 
     // The wave paths of tondra-run's --import and --export.
     void ReadWave(const std::string& name, const std::string& path, int channel);
-    void WriteWave(const std::string& name, const std::string& path);
+    // Returns the note of a rounded rate, or an empty text.
+    std::string WriteWave(const std::string& name, const std::string& path,
+                          const WaveSaveOptions& options);
 
     // The library's functions: (name, description, [(parameter, kind, default)])
     // in list order, parameters by script position, with the defaults of a

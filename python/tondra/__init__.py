@@ -304,36 +304,70 @@ class Session:
         return (f"<tondra.Session{'' if self._strict else ' strict=False'}: signals "
                 f"[{signals}], variables [{variables}]>")
 
-    def read_wave(self, name: str, path: str, channel: str = "left") -> Signal:
-        """Reads a wave file into signal ``name`` (replacing it), as
-        tondra-run's --import does."""
+    def read_wave(self, name: str, path: str, channel="left") -> Signal:
+        """Reads one channel of an audio file into signal ``name``
+        (replacing it), as tondra-run's --import does: ``channel`` is
+        "left", "right" or an index from 0."""
         self._core.read_wave(name, str(path), _channel(channel))
         return Signal(self, name)
 
-    def write_wave(self, name: str, path: str) -> None:
-        """Writes signal ``name`` as a 16-bit mono wave file, as tondra-run's
-        --export does."""
-        self._core.write_wave(name, str(path))
+    def write_wave(self, name: str, path: str, format=None, subtype="PCM_16",
+                   normalize: bool = True) -> None:
+        """Writes signal ``name`` as tondra-run's --export does; ``format``,
+        ``subtype`` and ``normalize`` as for ``tondra.write_wave``. A rate
+        rounded from the interval gives a UserWarning."""
+        self._core.write_wave(name, str(path), *_save_options(path, format, subtype), bool(normalize))
 
 
 def _channel(channel):
-    if channel not in _CHANNELS:
-        raise ValueError("channel is 'left' or 'right'")
-    return _CHANNELS[channel]
+    if isinstance(channel, str):
+        if channel not in _CHANNELS:
+            raise ValueError("channel is 'left', 'right' or an index from 0")
+        return _CHANNELS[channel]
+    if isinstance(channel, bool) or not isinstance(channel, (int, numpy.integer)) or channel < 0:
+        raise ValueError("channel is 'left', 'right' or an index from 0")
+    return int(channel)
 
 
-def read_wave(path, channel: str = "left"):
-    """Reads a wave file: (samples, rate), the samples as -32768 .. 32767
-    (8- and 16-bit PCM mono or stereo, 24- and 32-bit integer and 32-bit
-    float mono). Failures raise WaveError with the program's message."""
-    return _core.read_wave(str(path), _channel(channel))
+# The containers and sample formats of the core, by soundfile's names.
+_FORMATS = {"WAV": 0, "FLAC": 1}
+_SUBTYPES = {"PCM_16": 0, "PCM_24": 1, "FLOAT": 2}
 
 
-def write_wave(path, samples, rate: int) -> None:
-    """Writes samples as 16-bit mono PCM at ``rate``, scaled so that the
-    largest magnitude becomes 32767; the old file stays until the new one
-    is complete. Failures raise WaveError with the program's message."""
-    _core.write_wave(str(path), numpy.ascontiguousarray(samples, dtype=numpy.float64), int(rate))
+def _save_options(path, format, subtype):
+    if format is None:
+        format = "FLAC" if str(path).lower().endswith(".flac") else "WAV"
+    if str(format).upper() not in _FORMATS:
+        raise ValueError(f"format is one of {', '.join(_FORMATS)}, not {format!r}")
+    if str(subtype).upper() not in _SUBTYPES:
+        raise ValueError(f"subtype is one of {', '.join(_SUBTYPES)}, not {subtype!r}")
+    return _FORMATS[str(format).upper()], _SUBTYPES[str(subtype).upper()]
+
+
+def read_wave(path, channel=None):
+    """Reads an audio file (every format libsndfile reads; 8- and 16-bit PCM
+    wave by the program's own reader): (samples, rate). Without a channel
+    the samples are float64 of shape (frames, channels), as soundfile's
+    always_2d; with ``channel`` ("left", "right" or an index from 0) that
+    channel as a one-dimensional array, as the signal window's Import reads
+    it. Values are on the 16-bit scale (a 16-bit sample as it is, a 24-bit
+    one v / 256, a float f x 32768). Failures raise WaveError with the
+    program's message."""
+    return _core.read_wave(str(path), -1 if channel is None else _channel(channel))
+
+
+def write_wave(path, samples, rate: int, format=None, subtype="PCM_16",
+               normalize: bool = True) -> None:
+    """Writes one channel of samples at ``rate``. ``format`` is "WAV" or
+    "FLAC" (None: by the file name's extension, ".flac" or else WAV),
+    ``subtype`` "PCM_16", "PCM_24" or "FLOAT" (WAV only). With ``normalize``
+    the largest magnitude becomes full scale (32767 for 16 bits, as the Save
+    button does); without it the samples are written as they are, on the
+    16-bit scale, and values the subtype cannot hold raise WaveError. The
+    old file stays until the new one is complete. Failures raise WaveError
+    with the program's message."""
+    _core.write_wave(str(path), numpy.ascontiguousarray(samples, dtype=numpy.float64), int(rate),
+                     *_save_options(path, format, subtype), bool(normalize))
 
 
 # The array functions.

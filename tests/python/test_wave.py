@@ -36,7 +36,7 @@ def test_write_wave_writes_what_tondra_run_exports(tmp_path):
     tondra_run("--export", f"s={theirs}", check=True,
                script="!create(s; 4; 1/8000)\n[s:1]=0.5\n[s:2]=-1\n[s:3]=0.25")
     assert ours.read_bytes() == theirs.read_bytes()
-    samples, rate = tondra.read_wave(ours)
+    samples, rate = tondra.read_wave(ours, "left")
     assert list(samples) == [0, 16383, -32767, 8191] and rate == 8000
     session = tondra.Session()
     session.signals["s"] = samples
@@ -59,3 +59,50 @@ def test_wave_errors(tmp_path):
     with pytest.raises(tondra.WaveError):
         session.write_wave("z", tmp_path / "z.wav")
     assert not (tmp_path / "z.wav").exists()
+
+
+def test_read_wave_gives_every_channel_as_soundfile_does(tmp_path):
+    soundfile = pytest.importorskip("soundfile")
+    path = tmp_path / "four.flac"
+    data = numpy.sin(numpy.arange(4000).reshape(1000, 4) / 7.0) * 0.9
+    soundfile.write(path, data, 44100, subtype="PCM_24")
+    samples, rate = tondra.read_wave(path)
+    expected, expected_rate = soundfile.read(path, always_2d=True)
+    assert samples.shape == (1000, 4) and samples.dtype == numpy.float64
+    assert numpy.array_equal(samples, expected * 32768) and rate == expected_rate
+    column, _ = tondra.read_wave(path, channel=2)
+    assert numpy.array_equal(column, expected[:, 2] * 32768)
+    with pytest.raises(tondra.WaveError, match="there is no channel 5 among its 4"):
+        tondra.read_wave(path, channel=4)
+
+
+@pytest.mark.parametrize("format, subtype, values", [
+    ("WAV", "PCM_16", [0, 1, -32768, 32767]),
+    ("WAV", "PCM_24", [0, 1.5, -32768, 32767.99609375]),
+    ("WAV", "FLOAT", [0, 1.5, -32768, 65536.25]),
+    ("FLAC", "PCM_16", [0, 1, -32768, 32767]),
+    ("FLAC", "PCM_24", [0, 0.25, -32768, 100.5]),
+])
+def test_write_wave_keeps_the_samples_as_they_are(tmp_path, format, subtype, values):
+    soundfile = pytest.importorskip("soundfile")
+    path = tmp_path / f"x.{format.lower()}"
+    tondra.write_wave(path, values, 8000, format=format, subtype=subtype, normalize=False)
+    assert soundfile.info(path).subtype == subtype
+    back, rate = tondra.read_wave(path, "left")
+    assert list(back) == values and rate == 8000
+    assert list(soundfile.read(path)[0] * 32768) == values
+
+
+def test_write_wave_refuses_what_the_format_cannot_hold(tmp_path):
+    path = tmp_path / "x.wav"
+    with pytest.raises(tondra.WaveError, match="beyond the 16-bit range"):
+        tondra.write_wave(path, [40000.0], 8000, normalize=False)
+    with pytest.raises(tondra.WaveError, match="FLAC holds 16- or 24-bit samples"):
+        tondra.write_wave(tmp_path / "x.flac", [1.0], 8000, subtype="FLOAT")
+    with pytest.raises(ValueError):
+        tondra.write_wave(path, [1.0], 8000, subtype="PCM_8")
+    assert not path.exists()
+    session = tondra.Session()
+    session.run("!create(s; 4; 0.001234)")
+    with pytest.warns(UserWarning, match="at 810 Hz: the interval 0.001234 gives 810.373 Hz"):
+        session.write_wave("s", tmp_path / "s.wav")
