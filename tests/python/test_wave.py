@@ -1,4 +1,6 @@
 """Wave files through the module, against tondra-run on the same files."""
+import errno
+
 import numpy
 import pytest
 
@@ -46,8 +48,9 @@ def test_write_wave_writes_what_tondra_run_exports(tmp_path):
 
 
 def test_wave_errors(tmp_path):
-    with pytest.raises(tondra.WaveError, match=f"^Can not load {tmp_path}/none.wav: No such file or directory$"):
+    with pytest.raises(tondra.WaveError, match=f"^Can not load {tmp_path}/none.wav: No such file or directory$") as missing:
         tondra.read_wave(tmp_path / "none.wav")
+    assert missing.value.errno == errno.ENOENT and missing.value.filename == str(tmp_path / "none.wav")
     with pytest.raises(tondra.WaveError, match="^Can not create"):
         tondra.write_wave(tmp_path / "no" / "dir.wav", [1.0], 8000)
     with pytest.raises(ValueError):
