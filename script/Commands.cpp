@@ -12,24 +12,36 @@
 #include "platform/UserInterface.h"
 #include "script/Session.h"
 
-std::vector<std::string> SplitParameters(const std::string& text) {
-    std::vector<std::string> params;
+std::vector<TParameterText> ParameterTexts(const std::string& text, bool& closed) {
+    std::vector<TParameterText> params;
     std::size_t start = 0;
     int depth = 0;
-    for (std::size_t p = 0; p < text.size(); ++p) {
+    closed = false;
+    for (std::size_t p = 0; p < text.size() && !closed; ++p) {
         const char c = text[p];
         if (c == '(') {
             ++depth;
         } else if (c == ')' && depth > 0) {
             --depth;
         } else if ((c == ';' || c == ')') && depth == 0) {
-            params.push_back(Trim(std::string_view(text).substr(start, p - start)));
-            if (c == ')')
-                return params;
+            params.push_back({static_cast<int>(start), text.substr(start, p - start)});
+            closed = c == ')';
             start = p + 1;
         }
     }
-    throw MessageError(Format("Wrong function parameters '%s'", text.c_str()));
+    return params;
+}
+
+std::vector<std::string> SplitParameters(const std::string& text) {
+    bool closed = false;
+    const std::vector<TParameterText> params = ParameterTexts(text, closed);
+    if (!closed)
+        throw MessageError(Format("Wrong function parameters '%s'", text.c_str()));
+    std::vector<std::string> trimmed;
+    trimmed.reserve(params.size());
+    for (const TParameterText& param : params)
+        trimmed.push_back(Trim(param.text));
+    return trimmed;
 }
 
 namespace {

@@ -20,3 +20,12 @@ bool RunCommandStatement(TSession& session, const std::string& statement, std::s
 // MessageError "Wrong function parameters '<text>'" when no such ")" exists.
 // The list always holds at least one (possibly empty) entry.
 std::vector<std::string> SplitParameters(const std::string& text);
+
+// The same cut with each parameter's place: its offset in `text` and its
+// untrimmed text. `closed` tells whether a ")" closes the list; without one
+// the parameters found up to the end are returned.
+struct TParameterText {
+    int offset;
+    std::string text;
+};
+std::vector<TParameterText> ParameterTexts(const std::string& text, bool& closed);

@@ -1,7 +1,9 @@
 #include "ui/ScriptEditor.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextBlock>
+#include <QToolTip>
 
 // The gutter paints through its editor, which knows the lines' places.
 class TLineNumberArea : public QWidget {
@@ -73,20 +75,65 @@ void TScriptEditor::resizeEvent(QResizeEvent* event) {
 void TScriptEditor::MarkFailure(int begin, int end) {
     m_iFailBegin = begin;
     m_iFailEnd = std::max(begin, end);
-    QTextEdit::ExtraSelection mark;
-    mark.format.setBackground(FailureColor());
-    mark.cursor = QTextCursor(document());
-    mark.cursor.setPosition(m_iFailBegin);
-    mark.cursor.setPosition(m_iFailEnd, QTextCursor::KeepAnchor);
-    setExtraSelections({mark});
+    ShowMarks();
     m_pGutter->update();
+}
+
+void TScriptEditor::MarkUndefinedNames(std::vector<TNameMark> marks) {
+    m_Names = std::move(marks);
+    ShowMarks();
+}
+
+void TScriptEditor::ShowMarks() {
+    QList<QTextEdit::ExtraSelection> selections;
+    const int size = document()->characterCount();
+    if (HasFailureMark()) {
+        QTextEdit::ExtraSelection mark;
+        mark.format.setBackground(FailureColor());
+        mark.cursor = QTextCursor(document());
+        mark.cursor.setPosition(std::min(m_iFailBegin, size - 1));
+        mark.cursor.setPosition(std::min(m_iFailEnd, size - 1), QTextCursor::KeepAnchor);
+        selections.append(mark);
+    }
+    for (const TNameMark& name : m_Names) {
+        if (name.position + name.length >= size)
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.format.setUnderlineColor(QColor(224, 128, 0));
+        mark.cursor = QTextCursor(document());
+        mark.cursor.setPosition(name.position);
+        mark.cursor.setPosition(name.position + name.length, QTextCursor::KeepAnchor);
+        selections.append(mark);
+    }
+    setExtraSelections(selections);
+}
+
+QString TScriptEditor::ToolTipAt(int position) const {
+    for (const TNameMark& name : m_Names)
+        if (position >= name.position && position < name.position + name.length)
+            return QStringLiteral("%1 is not defined: it reads 0").arg(name.name);
+    return CallTip ? CallTip(position) : QString();
+}
+
+bool TScriptEditor::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint at = viewport()->mapFromGlobal(help->globalPos());
+    const QString tip = ToolTipAt(cursorForPosition(at).position());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
 }
 
 void TScriptEditor::ClearFailure() {
     if (!HasFailureMark())
         return;
     m_iFailBegin = m_iFailEnd = -1;
-    setExtraSelections({});
+    ShowMarks();
     m_pGutter->update();
 }
 

@@ -2,10 +2,15 @@
 // The script editor: a plain text editor with a gutter of line numbers at
 // its left and the mark of a failed statement. The mark gives the
 // statement's text a background colour and its line numbers the same
-// colour in the gutter; the next edit of the text takes it away. Syntax
-// colouring is TScriptHighlighter's (ScriptHighlighter.h). Window thread
-// only.
+// colour in the gutter; the next edit of the text takes it away. Names read
+// before anything gave them a value get a wavy underline and the tooltip
+// "zz is not defined: it reads 0"; elsewhere the tooltip is CallTip's (the
+// parameters of a "!" call). Syntax colouring is TScriptHighlighter's
+// (ScriptHighlighter.h). Window thread only.
 #include <QPlainTextEdit>
+
+#include <functional>
+#include <vector>
 
 class TScriptEditor : public QPlainTextEdit {
     Q_OBJECT
@@ -20,6 +25,19 @@ public:
     int FailureBegin() const { return m_iFailBegin; }
     int FailureEnd() const { return m_iFailEnd; }
 
+    // The names to underline: editor position, length and name of each.
+    struct TNameMark {
+        int position;
+        int length;
+        QString name;
+    };
+    void MarkUndefinedNames(std::vector<TNameMark> marks);
+    const std::vector<TNameMark>& UndefinedNames() const { return m_Names; }
+    // The tooltip at an editor position: the underlined name's, else
+    // CallTip's (empty for none).
+    QString ToolTipAt(int position) const;
+    std::function<QString(int position)> CallTip;
+
     // The gutter, and its width for the current number of lines.
     QWidget* LineNumbers() const { return m_pGutter; }
     int LineNumbersWidth() const;
@@ -33,14 +51,18 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     friend class TLineNumberArea;
     void PaintLineNumbers(QPaintEvent* event);
     void UpdateGutterWidth();
     void UpdateGutter(const QRect& rect, int dy);
+    // The failure mark and the underlines as the editor's extra selections.
+    void ShowMarks();
 
     QWidget* m_pGutter;
     int m_iFailBegin = -1;
     int m_iFailEnd = -1;
+    std::vector<TNameMark> m_Names;
 };

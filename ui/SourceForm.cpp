@@ -3,6 +3,7 @@
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "script/LineList.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
@@ -10,6 +11,7 @@
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/LiveOutput.h"
+#include "ui/NameHints.h"
 #include "ui/OptionsForm.h"
 #include "ui/RunPanel.h"
 #include "ui/ScreenFit.h"
@@ -41,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -138,6 +141,20 @@ void TSourceForm::CreateComponents() {
 
     // Owned by the editor's document.
     new TScriptHighlighter(SourceMemo, AppSession().FuncManager.GetFunctionNames());
+    // Owned by the editor.
+    m_pNameHints = new TNameHints(SourceMemo, AppSession(), [this] {
+        std::set<std::string> names;
+        for (const std::string& line : m_VarsLines.Lines())
+            if (const size_t equals = line.find('='); equals != std::string::npos)
+                names.insert(Trim(std::string_view(line).substr(0, equals)));
+        return names;
+    });
+    connect(VarsListBox->model(), &QAbstractItemModel::modelReset, m_pNameHints,
+            &TNameHints::Schedule);
+    connect(VarsListBox->model(), &QAbstractItemModel::rowsInserted, m_pNameHints,
+            &TNameHints::Schedule);
+    connect(VarsListBox->model(), &QAbstractItemModel::dataChanged, m_pNameHints,
+            &TNameHints::Schedule);
     RunPanel = new TRunPanel(AppRunner(), this);
     statusBar()->addPermanentWidget(RunPanel);
     CaretLabel = new QLabel(this);

@@ -46,6 +46,7 @@ class TScriptEditor;
 class QShortcut;
 class QSplitter;
 class TRunPanel;
+class TNameHints;
 
 class TSourceForm : public QMainWindow {
     Q_OBJECT
@@ -168,4 +169,5 @@ private:
     QShortcut* m_pBreakKey;
 
     TListBoxLines m_VarsLines;
+    TNameHints* m_pNameHints;
 };

@@ -103,6 +103,8 @@ private slots:
     void scriptColours_data();
     void scriptColours();
     void colouringWaitsForTheLinesShown();
+    void namesReadBeforeAValueAreUnderlined();
+    void callTipsShowTheRememberedParameters();
 
 private:
     void Show();
@@ -912,6 +914,43 @@ void SourceFormTest::colouringWaitsForTheLinesShown() {
     editor->viewport()->repaint();
     QVERIFY(TScriptHighlighter::IsColoured(doc->findBlockByNumber(10000)));
     QVERIFY(!doc->findBlockByNumber(10000).layout()->formats().isEmpty());
+}
+
+// A moment after an edit, a name read before any statement or the list gave
+// it a value is underlined, and its tooltip says what it reads.
+void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
+    Show();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("y = zz + b\nzz = 2\nzz + y"));
+    QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 2);
+    QCOMPARE(editor->UndefinedNames()[0].position, 4);
+    QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("zz"));
+    QCOMPARE(editor->UndefinedNames()[1].name, QStringLiteral("b"));
+    QCOMPARE(editor->ToolTipAt(5), QStringLiteral("zz is not defined: it reads 0"));
+    QCOMPARE(editor->ToolTipAt(0), QString());
+    // A value in the variables list defines it.
+    Run(QStringLiteral("b = 1"));
+    editor->setPlainText(QStringLiteral("y = zz + b\nzz = 2\nzz + y"));
+    QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 1);
+    QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("zz"));
+}
+
+// The tooltip of a library function's call lists the values it will use;
+// those the call leaves out are the last call's, and say so.
+void SourceFormTest::callTipsShowTheRememberedParameters() {
+    Show();
+    Run(QStringLiteral("!create(a; 20000)\n!Formula(a; sin(n/10); 0; 11024)"));
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("x = 1;!Formula(a; cos(n))"));
+    const QString tip = editor->ToolTipAt(12);
+    QVERIFY2(tip.startsWith(QStringLiteral("Formula will use:")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("target = a\n")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("expression = cos(n)\n")), qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("first = 0  (remembered from the last call)")),
+             qPrintable(tip));
+    QVERIFY2(tip.contains(QStringLiteral("last = 11024  (remembered from the last call)")),
+             qPrintable(tip));
+    QCOMPARE(editor->ToolTipAt(2), QString());
 }
 
 QTEST_MAIN(SourceFormTest)
