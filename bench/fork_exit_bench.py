@@ -37,7 +37,7 @@ def main(trials="200"):
         print(f"{name:22} {len(found)} failures in {trials}" +
               "".join(f"\n    {f}" for f in sorted(set(found))[:5]))
     print(f"load {os.getloadavg()[0]:.1f}")
-    return 1 if failures else 0
+    return 1 if any(failures.values()) else 0
 
 
 if __name__ == "__main__":
