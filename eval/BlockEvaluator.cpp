@@ -335,7 +335,7 @@ bool TBlockEvaluator::TRunner::RunBlock(int64_t base, int count, double* out, bo
     std::vector<Context>& nested = m_Nested;
     nested.clear();
     Context cx{count, nullptr};
-    const std::vector<Instruction>& program = m_Program.Instructions();
+    const auto& program = m_Program.Instructions();
     for (std::size_t pc = 0; pc < program.size(); ++pc) {
         const Instruction& in = program[pc];
         switch (in.op) {

@@ -9,6 +9,7 @@
 //
 // Built and used by the thread that runs its state's work.
 #include "eval/NodeReader.h"
+#include "platform/MemoryBudget.h"
 
 #include <memory>
 #include <string>
@@ -70,7 +71,7 @@ public:
     std::unique_ptr<TNode> BindVariable(const std::string& name) override;
     std::unique_ptr<TNode> BindSampleReference(const std::string& token) override;
 
-    const std::vector<TBlockInstruction>& Instructions() const { return m_Program; }
+    const BudgetVector<TBlockInstruction>& Instructions() const { return m_Program; }
     // The signal of the reference numbered `reference` (Ref, StoreIndex).
     const std::string& Signal(int reference) const {
         return m_References[static_cast<std::size_t>(reference)].signal;
@@ -96,8 +97,8 @@ private:
     TRunState& m_State;
     std::vector<Reference> m_References;
     std::unique_ptr<TNode> m_pRoot;
-    std::vector<TBlockInstruction> m_Program;
-    std::vector<int> m_Producers; // while compiling: the instruction of each value
+    BudgetVector<TBlockInstruction> m_Program;
+    BudgetVector<int> m_Producers; // while compiling: the instruction of each value
     int m_iDepth = 0;
     int m_iMaxDepth = 0;
     int m_iMaxGuards = 0;

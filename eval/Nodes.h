@@ -9,6 +9,7 @@
 // argument, and the final value. Evaluation and destruction walk the tree
 // with explicit stacks, so no depth of nesting can exhaust the call stack.
 #include "eval/NodeRules.h"
+#include "platform/MemoryBudget.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,10 @@ public:
     virtual ~TNode();
     TNode(const TNode&) = delete;
     TNode& operator=(const TNode&) = delete;
+    // Nodes count against the memory budget (platform/MemoryBudget.h): a
+    // tree too large for it throws std::bad_alloc while it is parsed.
+    static void* operator new(std::size_t bytes) { return NewCounted(bytes); }
+    static void operator delete(void* p, std::size_t bytes) noexcept { DeleteCounted(p, bytes); }
 
     // The value of this subtree, walked with the given stacks.
     long double Value(TWalkStacks& stacks);

@@ -507,7 +507,7 @@ void FileWriter::Discard() {
             unlink(temp.name.c_str());
         temp.name.clear();
         ReleaseSlot(temp.slot);
-        std::string().swap(staged->bytes);
+        BudgetString().swap(staged->bytes);
     }
     if (m_iTarget >= 0 && m_bOwnsTarget)
         close(m_iTarget);

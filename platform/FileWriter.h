@@ -38,6 +38,7 @@
 //
 // A writer is used by one thread at a time; different writers may live on
 // different threads.
+#include "platform/MemoryBudget.h"
 #include "platform/RunControl.h"
 
 #include <cstddef>
@@ -94,11 +95,12 @@ private:
         std::string name; // while it is ours to remove
         int slot = -1;    // its entry among the pending temporaries
     };
-    // Bytes kept in a temporary file, or in memory where none can be made.
+    // Bytes kept in a temporary file, or in memory (counted against the
+    // memory budget) where none can be made.
     struct Staged {
         Temporary file;
         bool inMemory = false;
-        std::string bytes;
+        BudgetString bytes;
         std::size_t size = 0;
     };
 

@@ -1,7 +1,6 @@
 #include "signal/Samples.h"
 
 #include "platform/ForkLocks.h"
-#include "platform/MemoryLimits.h"
 
 #include <atomic>
 #include <cstdint>
@@ -14,46 +13,9 @@
 
 namespace {
 
-// Shared by every session and thread: memory is the process's.
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
-std::atomic<std::size_t> s_iBytesInUse{0};
-std::atomic<std::size_t> s_iBudget{0}; // 0 until set or first needed
-std::atomic<void (*)()> s_pReleaser{nullptr};
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-
-// Half of what the process may use leaves the other half to everything
-// else it holds; taking the whole of a cgroup's limit would let the system
-// end the process when the samples are written.
-std::size_t HalfTheUsableMemory() {
-    const std::uint64_t half = UsableMemory() / 2;
-    return half > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(half);
-}
-
-// Takes n doubles from the budget; false when they do not fit. The check
-// and the count are one step, so two threads cannot both take the last
-// free bytes.
-bool TryReserve(std::size_t n) {
-    const std::size_t budget = SampleBudget();
-    std::size_t used = s_iBytesInUse.load(std::memory_order_relaxed);
-    do {
-        const std::size_t free = budget > used ? budget - used : 0;
-        if (n > free / sizeof(double))
-            return false;
-    } while (!s_iBytesInUse.compare_exchange_weak(used, used + n * sizeof(double),
-                                                  std::memory_order_relaxed));
-    return true;
-}
-
-// Takes n doubles from the budget, after giving cached arrays back if they
-// do not fit; throws when they still do not.
-void Reserve(std::size_t n) {
-    if (TryReserve(n))
-        return;
-    if (void (*release)() = s_pReleaser.load(std::memory_order_relaxed))
-        release();
-    if (!TryReserve(n))
-        throw std::bad_alloc();
-}
+// The part of the budget that the arrays hold.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<std::size_t> s_iSampleBytes{0};
 
 // Where an array starts inside its allocation. Every array is 64-byte
 // aligned, so a vector load never splits a cache line; an array of at least
@@ -66,6 +28,13 @@ constexpr std::uintptr_t kPage = 4096;
 constexpr std::size_t kStaggerBytes = std::size_t{64} << 10;
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
 std::atomic<unsigned> s_iNextOffset{0};
+
+// The bytes of n doubles; no count that large fits into memory.
+std::size_t BytesOf(std::size_t n) {
+    if (n > SIZE_MAX / sizeof(double) / 2)
+        throw std::bad_alloc();
+    return n * sizeof(double);
+}
 
 std::size_t Padding(std::size_t bytes) {
     return (bytes >= kStaggerBytes ? kPage : kAlign) + sizeof(void*);
@@ -101,11 +70,11 @@ void PreferHugePages(double* p, std::size_t bytes) {
 // which FreeSamples can ask again without being told n.
 double* Counted(void* base, std::size_t n) {
     if (!base) {
-        s_iBytesInUse.fetch_sub(n * sizeof(double), std::memory_order_relaxed);
+        GiveBudget(n * sizeof(double));
         throw std::bad_alloc();
     }
-    s_iBytesInUse.fetch_add(malloc_usable_size(base) - n * sizeof(double),
-                            std::memory_order_relaxed);
+    CountBudget(malloc_usable_size(base) - n * sizeof(double));
+    s_iSampleBytes.fetch_add(malloc_usable_size(base), std::memory_order_relaxed);
     double* p = Place(base, n * sizeof(double));
     PreferHugePages(p, n * sizeof(double));
     return p;
@@ -114,7 +83,8 @@ double* Counted(void* base, std::size_t n) {
 // Gives an array back to the system and the budget.
 void FreeCounted(double* p) {
     void* base = reinterpret_cast<void**>(p)[-1];
-    s_iBytesInUse.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
+    s_iSampleBytes.fetch_sub(malloc_usable_size(base), std::memory_order_relaxed);
+    GiveBudget(malloc_usable_size(base));
     std::free(base);
 }
 
@@ -138,16 +108,16 @@ const bool s_bPinsHeldAcrossFork = (HoldAcrossFork(s_PinLock, 20), true);
 double* AllocateZeroed(std::size_t n) {
     if (n == 0)
         return nullptr;
-    Reserve(n);
-    const std::size_t bytes = n * sizeof(double);
+    const std::size_t bytes = BytesOf(n);
+    TakeBudget(bytes);
     return Counted(std::calloc(bytes + Padding(bytes), 1), n);
 }
 
 double* AllocateUninitialized(std::size_t n) {
     if (n == 0)
         return nullptr;
-    Reserve(n);
-    const std::size_t bytes = n * sizeof(double);
+    const std::size_t bytes = BytesOf(n);
+    TakeBudget(bytes);
     return Counted(std::malloc(bytes + Padding(bytes)), n);
 }
 
@@ -192,23 +162,6 @@ bool SamplesReleased(const double* p) {
     return it != s_Pins.end() && it->second.released;
 }
 
-void SetBudgetReleaser(void (*release)()) {
-    s_pReleaser.store(release, std::memory_order_relaxed);
-}
-
 std::size_t SampleBytesInUse() {
-    return s_iBytesInUse.load(std::memory_order_relaxed);
-}
-
-std::size_t SampleBudget() {
-    std::size_t budget = s_iBudget.load(std::memory_order_relaxed);
-    if (budget == 0) {
-        budget = HalfTheUsableMemory();
-        s_iBudget.store(budget, std::memory_order_relaxed);
-    }
-    return budget;
-}
-
-void SetSampleBudget(std::size_t bytes) {
-    s_iBudget.store(bytes, std::memory_order_relaxed);
+    return s_iSampleBytes.load(std::memory_order_relaxed);
 }

@@ -8,13 +8,11 @@
 // are 64-byte aligned, and large ones start at changing offsets within their
 // page; only FreeSamples may release them.
 //
-// Every array counts against one memory budget: a request that would take
-// the bytes held by all arrays beyond it throws std::bad_alloc before
-// anything is allocated. Without the budget a script could ask for more
-// memory than the machine has, be given it untouched, and be killed by the
-// system when the samples are written. The budget is half of the memory
-// the process may use (UsableMemory: the physical memory, or the cgroup
-// limit or RLIMIT_AS when lower) unless set.
+// Every array counts against the process's memory budget
+// (platform/MemoryBudget.h): a request that does not fit throws
+// std::bad_alloc before anything is allocated. Without the budget a script
+// could ask for more memory than the machine has, be given it untouched,
+// and be killed by the system when the samples are written.
 //
 // An array may be pinned by an owner outside the signal model (the Python
 // module's arrays that share a block's samples): FreeSamples on a pinned
@@ -24,6 +22,8 @@
 //
 // Any thread may call these: the budget is the process's, shared by every
 // session, and its counter is atomic; the pins are kept under a mutex.
+#include "platform/MemoryBudget.h"
+
 #include <cstddef>
 
 double* AllocateZeroed(std::size_t n);
@@ -38,14 +38,5 @@ void UnpinSamples(double* p);
 // longer holds it.
 bool SamplesReleased(const double* p);
 
-// A function that gives cached arrays back (the transform's table cache):
-// when a request does not fit into the budget it is called once and the
-// request tried again before it is refused. Set at start-up; it may be
-// called on any thread and must not allocate sample arrays.
-void SetBudgetReleaser(void (*release)());
-
-// Bytes held by the arrays now, and the budget in bytes; a budget of 0
-// restores the default.
+// Bytes held by the sample arrays now (a part of BudgetBytesInUse).
 std::size_t SampleBytesInUse();
-std::size_t SampleBudget();
-void SetSampleBudget(std::size_t bytes);

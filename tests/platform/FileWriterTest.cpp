@@ -3,6 +3,7 @@
 // a failure gives. Devices are the test's own (made with mknod when root);
 // no system device is ever written.
 #include "platform/FileWriter.h"
+#include "platform/MemoryBudget.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
 #include "tests/support/TestFolder.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -523,6 +525,35 @@ TEST_F(FileWriterTest, SignalsDuringAnInPlaceCopyEndTheProcessAfterIt) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
     ExpectContent(At("real"));
     EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+}
+
+// Content staged in memory (no temporary file can be made beside the
+// target) counts against the memory budget: a save larger than the budget
+// runs out of memory before it takes the memory, and the target stays.
+TEST_F(FileWriterTest, ContentStagedInMemoryCountsAgainstTheBudget) {
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root, to write as a user who may not create files here";
+    WriteFile(At("t"), "old");
+    chmod(At("t").c_str(), 0666);
+    chmod(m_Dir.c_str(), 0555);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(kOther) != 0 || setuid(kOther) != 0)
+            _exit(255);
+        SetSampleBudget(BudgetBytesInUse() + (1u << 20));
+        FileWriter out(At("t").string());
+        try {
+            out.Write(kContent.data(), kContent.size());
+        } catch (const std::bad_alloc&) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFile(At("t")), "old");
+    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
 }
 
 TEST_F(FileWriterTest, AStopRequestLeavesTheOldFile) {

@@ -80,4 +80,26 @@ TEST_F(StressTest, ScratchArraysOfTheFunctionsCountAgainstTheBudget) {
     EXPECT_TRUE(DataManager.FindBlock("h")->DoCheckRange());
 }
 
+TEST_F(StressTest, LargeExpressionTreesAndProgramsCountAgainstTheBudget) {
+    // 20000 terms make a tree of about 7.7 MB, and !Formula's compiled
+    // program 3 MB more: 1 MiB holds neither, 8 MiB the tree alone.
+    std::string terms = "x*2";
+    for (int i = 1; i < 20000; ++i)
+        terms += "+x*2";
+    ASSERT_TRUE(Run("x = 1\n!create(s; 1000)"));
+    const std::size_t before = BudgetBytesInUse();
+    for (const std::size_t budget : {kMiB, 8 * kMiB}) {
+        SetSampleBudget(budget);
+        EXPECT_THROW(Run("!Formula(s; " + terms + ")"), std::bad_alloc) << budget;
+        EXPECT_EQ(BudgetBytesInUse(), before) << "what the failed parse took is back";
+    }
+    SetSampleBudget(2 * kMiB);
+    EXPECT_THROW(Run("y = " + terms), std::bad_alloc);
+    EXPECT_EQ(m_Vars.Text().find("y="), std::string::npos);
+    SetSampleBudget(0);
+    ASSERT_TRUE(Run("!Formula(s; " + terms + ")\ny = " + terms));
+    EXPECT_EQ(DataManager.FindBlock("s")->Data()[1], 40000.0);
+    EXPECT_NE(m_Vars.Text().find("y=40000\r\n"), std::string::npos);
+}
+
 } // namespace
