@@ -25,11 +25,11 @@ TRulerWidget::TRulerWidget(Qt::Orientation orientation, QWidget* parent)
 
 void TRulerWidget::SetScale(double atStart, double atEnd, int startPixel, int endPixel,
                             const QString& unit) {
-    m_bScale = true;
-    m_dAtStart = atStart;
-    m_dAtEnd = atEnd;
-    m_iStartPixel = startPixel;
-    m_iEndPixel = endPixel;
+    SetSegments({{atStart, atEnd, startPixel, endPixel, QString()}}, unit);
+}
+
+void TRulerWidget::SetSegments(const QList<Segment>& segments, const QString& unit) {
+    m_Segments = segments;
     m_sUnit = unit;
     if (m_eOrientation == Qt::Vertical)
         updateGeometry();
@@ -37,7 +37,7 @@ void TRulerWidget::SetScale(double atStart, double atEnd, int startPixel, int en
 }
 
 void TRulerWidget::ClearScale() {
-    m_bScale = false;
+    m_Segments.clear();
     m_sUnit.clear();
     update();
 }
@@ -69,31 +69,59 @@ QRect TRulerWidget::UnitBox() const {
                : QRect(0, 0, width() - kTickLength - 2, metrics.height());
 }
 
-bool TRulerWidget::Layout(int maxCount, QList<Tick>& ticks, double& step) const {
+QRect TRulerWidget::CaptionBox(const Segment& segment) const {
+    if (segment.caption.isEmpty() || m_eOrientation != Qt::Horizontal)
+        return {};
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int left = std::min(segment.startPixel, segment.endPixel) + 2;
+    return QRect(left, kTickLength, metrics.horizontalAdvance(segment.caption) + 2,
+                 metrics.height());
+}
+
+QList<QRect> TRulerWidget::CaptionBoxes() const {
+    QList<QRect> boxes;
+    for (const Segment& segment : m_Segments)
+        if (const QRect box = CaptionBox(segment); !box.isEmpty())
+            boxes.append(box);
+    return boxes;
+}
+
+bool TRulerWidget::Layout(const Segment& segment, int maxCount, QList<Tick>& ticks) const {
     ticks.clear();
-    const PlotTicks chosen = ChooseTicks(m_dAtStart, m_dAtEnd, maxCount);
-    step = chosen.step;
+    const PlotTicks chosen = ChooseTicks(segment.atStart, segment.atEnd, maxCount);
     const std::vector<std::string> labels = TickLabels(chosen, m_Notation());
     const QFontMetrics metrics(font());
-    const double scale = (m_iEndPixel - m_iStartPixel) / (m_dAtEnd - m_dAtStart);
+    const double scale =
+        (segment.endPixel - segment.startPixel) / (segment.atEnd - segment.atStart);
     const bool horizontal = m_eOrientation == Qt::Horizontal;
     const QRect unitBox = UnitBox();
+    // Labels stay inside their part (a part that is the whole ruler: inside
+    // the ruler).
+    const int low = m_Segments.size() > 1 ? std::min(segment.startPixel, segment.endPixel) : 0;
+    const int high = m_Segments.size() > 1 ? std::max(segment.startPixel, segment.endPixel)
+                                           : (horizontal ? width() : height());
     QRect previous;
     for (size_t k = 0; k < chosen.values.size(); ++k) {
         const double v = chosen.values[k];
-        const double p = m_iStartPixel + (v - m_dAtStart) * scale;
+        const double p = segment.startPixel + (v - segment.atStart) * scale;
         Tick tick{v, static_cast<int>(std::lround(std::clamp(p, -1e6, 1e6))),
                   QString::fromStdString(labels[k]), QRect()};
         const int w = metrics.horizontalAdvance(tick.label);
         if (horizontal) {
-            const int left = std::clamp(tick.pixel - w / 2, 0, std::max(0, width() - w));
+            const int left = std::clamp(tick.pixel - w / 2, low, std::max(low, high - w));
             tick.box = QRect(left, kTickLength, w, metrics.height());
         } else {
-            const int top = std::clamp(tick.pixel - metrics.height() / 2, 0,
-                                       std::max(0, height() - metrics.height()));
+            const int top = std::clamp(tick.pixel - metrics.height() / 2, low,
+                                       std::max(low, high - metrics.height()));
             tick.box = QRect(0, top, width() - kTickLength - 2, metrics.height());
         }
-        if (tick.pixel < 0 || tick.pixel > Length() || tick.box.intersects(unitBox))
+        bool blocked = tick.box.intersects(unitBox);
+        for (const Segment& other : m_Segments)
+            blocked =
+                blocked || tick.box.intersects(CaptionBox(other).adjusted(-kGap / 2, 0, 0, 0));
+        if (tick.pixel < 0 || tick.pixel > Length() || blocked)
             tick.box = QRect();
         if (!tick.box.isEmpty()) {
             // Labels keep a gap between them.
@@ -109,21 +137,24 @@ bool TRulerWidget::Layout(int maxCount, QList<Tick>& ticks, double& step) const 
 }
 
 QList<TRulerWidget::Tick> TRulerWidget::Ticks() const {
-    QList<Tick> ticks;
-    if (!m_bScale || m_iEndPixel == m_iStartPixel || !(m_dAtStart != m_dAtEnd))
-        return ticks;
+    QList<Tick> all;
     const QFontMetrics metrics(font());
-    const int pixels = std::abs(m_iEndPixel - m_iStartPixel);
-    // A first guess from the labels of the ends, then fewer ticks until no
-    // two labels overlap.
     const int room = m_eOrientation == Qt::Horizontal
                          ? metrics.horizontalAdvance(QStringLiteral("0.00")) + kGap
                          : 2 * metrics.height();
-    double step = 0;
-    for (int count = std::max(1, pixels / room); count >= 1; --count)
-        if (Layout(count, ticks, step))
-            return ticks;
-    return ticks;
+    for (const Segment& segment : m_Segments) {
+        if (segment.endPixel == segment.startPixel || !(segment.atStart != segment.atEnd))
+            continue;
+        // A first guess from short labels, then fewer ticks until no two
+        // labels overlap.
+        const int pixels = std::abs(segment.endPixel - segment.startPixel);
+        QList<Tick> ticks;
+        for (int count = std::max(1, pixels / room); count >= 1; --count)
+            if (Layout(segment, count, ticks))
+                break;
+        all.append(ticks);
+    }
+    return all;
 }
 
 double TRulerWidget::Step() const {
@@ -146,9 +177,19 @@ QSize TRulerWidget::sizeHint() const {
 void TRulerWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    if (!m_bScale)
+    if (m_Segments.isEmpty())
         return;
     painter.setPen(palette().windowText().color());
+    for (const Segment& segment : m_Segments)
+        if (const QRect box = CaptionBox(segment); !box.isEmpty()) {
+            QFont bold = painter.font();
+            bold.setBold(true);
+            painter.setFont(bold);
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, segment.caption);
+            painter.setFont(font());
+            if (segment.startPixel > 0)
+                painter.drawLine(segment.startPixel, 0, segment.startPixel, height() - 1);
+        }
     const bool horizontal = m_eOrientation == Qt::Horizontal;
     if (!m_sUnit.isEmpty())
         painter.drawText(UnitBox(), Qt::AlignRight | Qt::AlignVCenter, m_sUnit);

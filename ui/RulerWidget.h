@@ -28,6 +28,18 @@ public:
     // the ruler (x for horizontal, y for vertical rulers, in the ruler's own
     // coordinates), linear in between; `unit` stands at the end.
     void SetScale(double atStart, double atEnd, int startPixel, int endPixel, const QString& unit);
+    // A ruler of parts side by side, each with its own values and a caption
+    // at its start ("Re", "Im"): ticks are chosen and labelled for each part.
+    struct Segment {
+        double atStart;
+        double atEnd;
+        int startPixel;
+        int endPixel;
+        QString caption;
+    };
+    void SetSegments(const QList<Segment>& segments, const QString& unit);
+    // The captions' boxes as painted, for tests.
+    QList<QRect> CaptionBoxes() const;
     // Nothing to show: an empty strip.
     void ClearScale();
     void SetNotation(Notation notation);
@@ -55,16 +67,13 @@ protected:
 private:
     int Length() const;
     QRect UnitBox() const;
-    // The ticks for at most `maxCount` of them, with their boxes; false when
-    // two labels would overlap.
-    bool Layout(int maxCount, QList<Tick>& ticks, double& step) const;
+    QRect CaptionBox(const Segment& segment) const;
+    // The ticks of `segment` for at most `maxCount` of them, with their
+    // boxes; false when two labels would overlap.
+    bool Layout(const Segment& segment, int maxCount, QList<Tick>& ticks) const;
 
     Qt::Orientation m_eOrientation;
     Notation m_Notation;
-    bool m_bScale = false;
-    double m_dAtStart = 0.0;
-    double m_dAtEnd = 1.0;
-    int m_iStartPixel = 0;
-    int m_iEndPixel = 1;
+    QList<Segment> m_Segments;
     QString m_sUnit;
 };

@@ -122,6 +122,7 @@ void TSignalPlot::Prepare(const Block& b) {
         MagnitudeDbAction->setChecked(false);
     }
     m_Series.Use(b, m_eKind);
+    m_bSplit = b.Domain() == dmComp && m_eKind == TPlotKind::pkSamples && b.GetSize() >= 4;
     if (m_Series.Count() != m_iSpanCount) {
         m_iSpanCount = m_Series.Count();
         m_Span = {0, std::max(m_iSpanCount - 1, 0)};
@@ -145,8 +146,30 @@ void TSignalPlot::DrawNothing() {
 
 void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
     XRuler->SetNotation(AbscissaNotation(m_Series.Unit()));
-    XRuler->SetScale(m_Series.Abscissa(m_Span.first), m_Series.Abscissa(m_Span.last), rect.left,
-                     rect.right, Q(m_Series.Unit()));
+    if (m_bSplit) {
+        // A spectrum in the split layout: samples 0 .. N/2 are the real parts
+        // of bins 0 .. N/2, samples N/2 + k the imaginary parts of bins k.
+        const int half = m_iSpanCount / 2;
+        const double perSample =
+            static_cast<double>(rect.Width()) / std::max(1, m_Span.last - m_Span.first);
+        auto pixel = [&](int k) {
+            return rect.left + static_cast<int>(std::lround((k - m_Span.first) * perSample));
+        };
+        QList<TRulerWidget::Segment> halves;
+        const int realLast = std::min(m_Span.last, half);
+        if (m_Span.first < realLast)
+            halves.append({m_Series.Abscissa(m_Span.first), m_Series.Abscissa(realLast),
+                           pixel(m_Span.first), pixel(realLast), QStringLiteral("Re")});
+        const int imagFirst = std::max(m_Span.first, half + 1);
+        if (imagFirst < m_Span.last)
+            halves.append({m_Series.Abscissa(imagFirst - half),
+                           m_Series.Abscissa(m_Span.last - half), pixel(imagFirst),
+                           pixel(m_Span.last), QStringLiteral("Im")});
+        XRuler->SetSegments(halves, Q(m_Series.Unit()));
+    } else {
+        XRuler->SetScale(m_Series.Abscissa(m_Span.first), m_Series.Abscissa(m_Span.last), rect.left,
+                         rect.right, Q(m_Series.Unit()));
+    }
     YRuler->SetScale(range.high, range.low, rect.top + margin, rect.bottom - margin,
                      m_eKind == TPlotKind::pkMagnitudeDb ? QStringLiteral("dB") : QString());
 }

@@ -94,6 +94,9 @@ private:
     TPlotKind m_eKind = TPlotKind::pkSamples;
     PlotSpan m_Span{0, 1};
     int m_iSpanCount = 0;
+    // A complex spectrum in its split layout: the abscissa's ruler shows the
+    // real and the imaginary half, each with its bins' frequencies.
+    bool m_bSplit = false;
 
     QActionGroup* m_pKinds;
     QWidget* m_pCorner;

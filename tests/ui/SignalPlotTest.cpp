@@ -371,6 +371,19 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     Box()->repaint();
     QVERIFY(View()->MagnitudeAction->isEnabled());
     const QImage split = Box()->Image().copy();
+    // The split layout's ruler: a real and an imaginary half, each with the
+    // bins' frequencies (0 .. 32 Hz and 1 .. 31 Hz), not 0 .. 64 Hz.
+    const QList<QRect> captions = View()->XRuler->CaptionBoxes();
+    QCOMPARE(captions.size(), 2);
+    QVERIFY(captions[0].right() < captions[1].left());
+    int inImaginary = 0;
+    for (const TRulerWidget::Tick& t : View()->XRuler->Ticks()) {
+        QVERIFY2(t.value <= 32, qPrintable(t.label));
+        inImaginary += t.pixel > captions[1].left() ? 1 : 0;
+        for (const QRect& caption : captions)
+            QVERIFY(!t.box.intersects(caption));
+    }
+    QVERIFY(inImaginary >= 1);
     View()->MagnitudeAction->trigger();
     Box()->repaint();
     QCOMPARE(View()->Kind(), TPlotKind::pkMagnitude);

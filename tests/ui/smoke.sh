@@ -8,11 +8,12 @@
 # the variables list (Variables/Save) through the real file dialogs and
 # checks both files. The last session runs in a German locale: the output
 # keeps "%g"'s "." while the variables list writes the user's ",". Between
-# them, rulers_session shows a chirp in the signal window for a screenshot
-# of its rulers, and run_session stops a long run and closes the window
+# them, rulers_session shows a chirp and a spectrum in the signal window
+# for screenshots of its rulers, and run_session stops a long run and closes the window
 # during one.
 #   smoke.sh TONDRA OUT BUILD (screenshots: OUT/smoke-exec.png, OUT/smoke-rulers.png,
-#                              OUT/smoke-run.png, OUT/smoke-C.png, OUT/smoke-de.png)
+#                              OUT/smoke-split.png, OUT/smoke-run.png, OUT/smoke-C.png,
+#                              OUT/smoke-de.png)
 set -euo pipefail
 TONDRA=$1
 OUT=$2
@@ -243,6 +244,13 @@ rulers_session() {
     xdotool windowsize --sync "$sig" 900 560
     sleep 1.5
     import -window "$sig" "$OUT/smoke-rulers.png"
+    # A spectrum in its split layout: the real and the imaginary half.
+    xdotool windowfocus --sync "$wid"
+    xdotool key ctrl+a
+    xdotool type --delay 10 '!create(f;4096;1/16000);!Formula(f;sin(2*Pi*1000*x));!FFT(f);!show(f)'
+    xdotool key F5
+    sleep 1.5
+    import -window "$sig" "$OUT/smoke-split.png"
     kill "$PID"
     wait "$PID" 2>/dev/null || true
     PID=
