@@ -20,8 +20,10 @@
 #include "wave/WaveWriter.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Block;
@@ -42,9 +44,21 @@ int BlockSampleRate(const Block& block);
 // block's name. Throws TWaveError.
 void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
+// An allocator that leaves the values of a resized vector uninitialised:
+// the decoder writes every one of them, and zeroing gigabytes first would
+// cost a pass over them.
+template <typename T> struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // Every channel of every frame of a file, on the 16-bit scale.
 struct WaveFrames {
-    std::vector<double> samples; // frame by frame, `channels` values each
+    // Frame by frame, `channels` values each.
+    std::vector<double, UninitialisedAllocator<double>> samples;
     int channels = 0;
     uint32_t rate = 0;
     int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }

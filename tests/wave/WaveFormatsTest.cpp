@@ -79,7 +79,7 @@ TEST_F(WaveFormats, EveryFormatReadsAsSoundfileReadsIt) {
         const WaveFrames all = ReadWaveFrames(e.path);
         EXPECT_EQ(all.channels, e.channels);
         EXPECT_EQ(all.rate, e.rate);
-        EXPECT_EQ(all.samples, e.values);
+        EXPECT_EQ(std::vector<double>(all.samples.begin(), all.samples.end()), e.values);
 
         // One channel into a signal: the last one, so that the question shows.
         ui.Clear();
@@ -138,7 +138,7 @@ TEST_P(WaveLayouts, DecodeToTheirOwnValues) {
     const WaveFrames frames = ReadWaveFrames(path);
     EXPECT_EQ(frames.channels, c.channels);
     EXPECT_EQ(frames.rate, 8000u);
-    EXPECT_EQ(frames.samples, c.expected);
+    EXPECT_EQ(std::vector<double>(frames.samples.begin(), frames.samples.end()), c.expected);
 }
 
 // Container values of samples v of n valid bits: v << (container bits - n).
