@@ -559,47 +559,55 @@ void TBlockEvaluator::TRunner::Function(const Context& cx, const Instruction& in
     }
     const std::size_t step = a.uniform ? 0 : 1;
     Visit(a, [&](auto v) {
-        switch (in.op) {
-        case Op::Sin:
-            Produce(in, m, uniform, [v](auto& r, int j) { return SafeSin(r.Round(v[j])); });
-            break;
-        case Op::Cos:
-            Produce(in, m, uniform, [v](auto& r, int j) { return SafeCos(r.Round(v[j])); });
-            break;
-        case Op::Sqrt:
-            Produce(in, m, uniform, [v](auto& r, int j) { return SafeSqrt(r.Round(v[j])); });
-            break;
-        case Op::Exp:
-            Produce(in, m, uniform, [v](auto& r, int j) { return SafeExp(r.Round(v[j])); });
-            break;
-        case Op::Sign:
-            Produce(in, m, uniform, [v](auto& r, int j) { return noderules::Sign(r.Round(v[j])); });
-            break;
-        case Op::Abs:
-            Produce(in, m, uniform, [v](auto& r, int j) { return std::fabs(r.Round(v[j])); });
-            break;
-        default: { // Op::Rnd
-            if (drawEach) {
-                // One lane, strictly: the draw follows the rounding of the
-                // argument, which may fail first.
-                TStrictRounding strict;
-                const double argument = strict.Round(v[0]);
-                const long double value =
-                    noderules::Random(argument, NextRandom(m_State.RandomState));
-                Produce(in, 1, false, [value](auto&, int) { return value; });
+        if (in.op == Op::Function) {
+            // The function fixed for the loop, so that it compiles to the
+            // one call.
+            const auto lanes = [&](auto function) {
+                Produce(in, m, uniform, [v](auto& r, int j) {
+                    return noderules::Apply(decltype(function)::value, r.Round(v[j]));
+                });
+            };
+            using F = TOperation;
+            switch (in.function) {
+            case F::Sin:
+                lanes(std::integral_constant<F, F::Sin>());
+                break;
+            case F::Cos:
+                lanes(std::integral_constant<F, F::Cos>());
+                break;
+            case F::Sqrt:
+                lanes(std::integral_constant<F, F::Sqrt>());
+                break;
+            case F::Exp:
+                lanes(std::integral_constant<F, F::Exp>());
+                break;
+            case F::Sign:
+                lanes(std::integral_constant<F, F::Sign>());
+                break;
+            default:
+                lanes(std::integral_constant<F, F::Abs>());
                 break;
             }
-            // Drawn ahead, so no division skips this node: the lanes are the
-            // block's own.
-            const uint32_t* draws = m_Draws.data() + in.arg;
-            const auto stride = static_cast<std::size_t>(m_Program.Draws());
-            Produce(in, m, false, [v, step, draws, stride](auto& r, int j) {
-                const auto lane = static_cast<std::size_t>(j);
-                return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
-            });
-            break;
+            return;
         }
+        // Op::Rnd
+        if (drawEach) {
+            // One lane, strictly: the draw follows the rounding of the
+            // argument, which may fail first.
+            TStrictRounding strict;
+            const double argument = strict.Round(v[0]);
+            const long double value = noderules::Random(argument, NextRandom(m_State.RandomState));
+            Produce(in, 1, false, [value](auto&, int) { return value; });
+            return;
         }
+        // Drawn ahead, so no division skips this node: the lanes are the
+        // block's own.
+        const uint32_t* draws = m_Draws.data() + in.arg;
+        const auto stride = static_cast<std::size_t>(m_Program.Draws());
+        Produce(in, m, false, [v, step, draws, stride](auto& r, int j) {
+            const auto lane = static_cast<std::size_t>(j);
+            return noderules::Random(r.Round(v[lane * step]), draws[lane * stride]);
+        });
     });
     Give(a);
 }

@@ -136,20 +136,20 @@ void TBlockProgram::Compile(TNode* root) {
             frames.pop_back();
             continue;
         }
-        const bool binary = dynamic_cast<const TNodeAdd*>(node) != nullptr ||
-                            dynamic_cast<const TNodeSub*>(node) != nullptr ||
-                            dynamic_cast<const TNodeMul*>(node) != nullptr;
-        const bool div = dynamic_cast<const TNodeDiv*>(node) != nullptr;
-        const bool pow = dynamic_cast<const TNodePow*>(node) != nullptr;
+        const TOperation operation = node->Operation();
+        const bool binary = operation == TOperation::Add || operation == TOperation::Sub ||
+                            operation == TOperation::Mul;
+        const bool div = operation == TOperation::Div;
+        const bool pow = operation == TOperation::Pow;
         if (binary) {
             if (step < 2) {
                 operand(step == 0 ? node->m_pLeft : node->m_pRight);
                 continue;
             }
             Op op = Op::Mul;
-            if (dynamic_cast<const TNodeAdd*>(node) != nullptr)
+            if (operation == TOperation::Add)
                 op = Op::Add;
-            else if (dynamic_cast<const TNodeSub*>(node) != nullptr)
+            else if (operation == TOperation::Sub)
                 op = Op::Sub;
             MarkRounded(1);
             Emit({op}, 2, 1);
@@ -185,7 +185,7 @@ void TBlockProgram::Compile(TNode* root) {
             }
             // An operation's result was checked already; a leaf's was not.
             const bool ofLeaf = IsLeaf(m_Program[static_cast<std::size_t>(m_Producers.back())].op);
-            if (dynamic_cast<const TNodePlus*>(node) != nullptr) {
+            if (operation == TOperation::Plus) {
                 // +right is right, once checked.
                 if (ofLeaf) {
                     Instruction plus{Op::Plus};
@@ -197,23 +197,14 @@ void TBlockProgram::Compile(TNode* root) {
             }
             Instruction in{Op::Minus};
             in.checks = ofLeaf;
-            if (dynamic_cast<const TNodeSin*>(node) != nullptr)
-                in.op = Op::Sin;
-            else if (dynamic_cast<const TNodeCos*>(node) != nullptr)
-                in.op = Op::Cos;
-            else if (dynamic_cast<const TNodeSqrt*>(node) != nullptr)
-                in.op = Op::Sqrt;
-            else if (dynamic_cast<const TNodeExp*>(node) != nullptr)
-                in.op = Op::Exp;
-            else if (dynamic_cast<const TNodeSign*>(node) != nullptr)
-                in.op = Op::Sign;
-            else if (dynamic_cast<const TNodeAbs*>(node) != nullptr)
-                in.op = Op::Abs;
-            else if (dynamic_cast<const TNodeRnd*>(node) != nullptr) {
+            if (operation == TOperation::Rnd) {
                 in.op = Op::Rnd;
                 in.arg = m_iDraws++;
                 for (std::size_t guard : guards)
                     m_Program[guard].skipsDraws = true;
+            } else if (operation != TOperation::Minus) {
+                in.op = Op::Function;
+                in.function = operation;
             }
             if (in.op == Op::Minus)
                 in.operand = m_Producers.back();

@@ -19,9 +19,9 @@ struct TRunState;
 
 // Leaves: Const, Var, X, N, Y and Ref (a sample, at the index that
 // StoreIndex kept for its reference); Fail stands for an operator without
-// its operand. Plus (only to check a leaf), Minus and the functions take one
-// value, Add, Sub, Mul, Div and Pow two. Guard, before a dividend, narrows
-// the lanes to those whose divisor is not 0. Result is the final value.
+// its operand. Plus (only to check a leaf), Minus, Function (the function
+// noderules::Apply computes) and Rnd take one value, Add, Sub, Mul, Div and Pow two. Guard, before
+// a dividend, narrows the lanes to those whose divisor is not 0. Result is the final value.
 enum class TBlockOp : unsigned char {
     Const,
     Var,
@@ -32,13 +32,8 @@ enum class TBlockOp : unsigned char {
     Fail,
     Plus,
     Minus,
-    Sin,
-    Cos,
-    Sqrt,
-    Exp,
-    Sign,
+    Function,
     Rnd,
-    Abs,
     Add,
     Sub,
     Mul,
@@ -51,11 +46,12 @@ enum class TBlockOp : unsigned char {
 
 struct TBlockInstruction {
     TBlockOp op;
-    int arg = 0;           // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
-    double value = 0;      // Const
-    TNode* node = nullptr; // Var, Fail
-    bool rounded = false;  // an operation whose user rounds its result
-    int operand = -1;      // Minus: the instruction of its operand
+    int arg = 0;      // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
+    double value = 0; // Const
+    TOperation function = TOperation::Value; // Function: which one
+    TNode* node = nullptr;                   // Var, Fail
+    bool rounded = false;                    // an operation whose user rounds its result
+    int operand = -1;                        // Minus: the instruction of its operand
     // Plus, Minus: the operand is a leaf, which may hold an infinity or not
     // a number; the result is checked as the tree walk checks it.
     bool checks = false;

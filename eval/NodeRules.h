@@ -13,6 +13,27 @@
 #include <cmath>
 #include <cstdint>
 
+// What a node computes: its value (a literal, a variable, a sample), or
+// its operation. The tree walk (eval/Nodes.h) and the block program
+// (eval/BlockProgram.h) both take a node's operation from its node.
+enum class TOperation : unsigned char {
+    Value,
+    Plus,
+    Minus,
+    Sin,
+    Cos,
+    Sqrt,
+    Exp,
+    Sign,
+    Rnd,
+    Abs,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow,
+};
+
 // Rounds an extended value to double; a result beyond the double range is
 // the platform's floating-point overflow.
 double RoundToDouble(long double value);
@@ -89,6 +110,24 @@ inline long double Sign(double argument) {
     if (argument > 0)
         return 1.0L;
     return argument == 0 ? 0.0L : -1.0L;
+}
+
+// The functions other than rnd, of their argument rounded to double.
+inline long double Apply(TOperation function, double argument) {
+    switch (function) {
+    case TOperation::Sin:
+        return SafeSin(argument);
+    case TOperation::Cos:
+        return SafeCos(argument);
+    case TOperation::Sqrt:
+        return SafeSqrt(argument);
+    case TOperation::Exp:
+        return SafeExp(argument);
+    case TOperation::Sign:
+        return Sign(argument);
+    default: // TOperation::Abs
+        return std::fabs(argument);
+    }
 }
 // The steps of rnd: 32676, not 32767. rnd(x) is k x / 32676 for k = draw
 // mod 32676, so it never reaches x, and every script's random sequence

@@ -166,30 +166,6 @@ long double TNodePow::Binary(long double left, long double right) {
     return noderules::Power(strict, left, right);
 }
 
-long double TNodeSin::Apply(double argument) {
-    return SafeSin(argument);
-}
-
-long double TNodeCos::Apply(double argument) {
-    return SafeCos(argument);
-}
-
-long double TNodeSqrt::Apply(double argument) {
-    return SafeSqrt(argument);
-}
-
-long double TNodeExp::Apply(double argument) {
-    return SafeExp(argument);
-}
-
-long double TNodeSign::Apply(double argument) {
-    return noderules::Sign(argument);
-}
-
 long double TNodeRnd::Apply(double argument) {
     return noderules::Random(argument, NextRandom(*m_pState));
-}
-
-long double TNodeAbs::Apply(double argument) {
-    return std::fabs(argument);
 }

@@ -50,6 +50,7 @@ public:
     // The value of this subtree, walked with the given stacks.
     long double Value(TWalkStacks& stacks);
     virtual bool IsOperation() const { return false; }
+    virtual TOperation Operation() const = 0;
     // False when an operand that the node's kind needs is missing (a
     // malformed text such as "2+" or "sin()"); evaluating the node then
     // fails with CheckOperands' message "Missing operand of '<text>'".
@@ -86,6 +87,7 @@ public:
 class TNodeValue : public TNode {
 public:
     explicit TNodeValue(std::string text) : TNode(kPriorityValue, std::move(text)) {}
+    TOperation Operation() const override { return TOperation::Value; }
 
 protected:
     Operands Kind() const override { return Operands::None; }
@@ -99,12 +101,14 @@ public:
 protected:
     Operands Kind() const override { return Operands::Right; }
     long double Unary(long double right) final { return Apply(RoundToDouble(right)); }
-    virtual long double Apply(double argument) = 0;
+    // The function of its argument, rounded already (noderules::Apply).
+    virtual long double Apply(double argument) { return noderules::Apply(Operation(), argument); }
 };
 
 class TNodeAdd : public TNodeOperator {
 public:
     TNodeAdd() : TNodeOperator(kPriorityAdd, "+") {}
+    TOperation Operation() const override { return TOperation::Add; }
 
 protected:
     Operands Kind() const override { return Operands::LeftThenRight; }
@@ -114,6 +118,7 @@ protected:
 class TNodeSub : public TNodeOperator {
 public:
     TNodeSub() : TNodeOperator(kPriorityAdd, "-") {}
+    TOperation Operation() const override { return TOperation::Sub; }
 
 protected:
     Operands Kind() const override { return Operands::LeftThenRight; }
@@ -123,6 +128,7 @@ protected:
 class TNodeMul : public TNodeOperator {
 public:
     TNodeMul() : TNodeOperator(kPriorityMul, "*") {}
+    TOperation Operation() const override { return TOperation::Mul; }
 
 protected:
     Operands Kind() const override { return Operands::LeftThenRight; }
@@ -134,6 +140,7 @@ protected:
 class TNodeDiv : public TNodeOperator {
 public:
     TNodeDiv() : TNodeOperator(kPriorityMul, "/") {}
+    TOperation Operation() const override { return TOperation::Div; }
 
 protected:
     Operands Kind() const override { return Operands::RightThenLeft; }
@@ -144,6 +151,7 @@ protected:
 class TNodePow : public TNodeOperator {
 public:
     TNodePow() : TNodeOperator(kPriorityPow, "^") {}
+    TOperation Operation() const override { return TOperation::Pow; }
 
 protected:
     Operands Kind() const override { return Operands::RightThenLeft; }
@@ -153,6 +161,7 @@ protected:
 class TNodePlus : public TNodeOperator {
 public:
     TNodePlus() : TNodeOperator(kPriorityUnary, "+") {}
+    TOperation Operation() const override { return TOperation::Plus; }
 
 protected:
     Operands Kind() const override { return Operands::Right; }
@@ -162,6 +171,7 @@ protected:
 class TNodeMinus : public TNodeOperator {
 public:
     TNodeMinus() : TNodeOperator(kPriorityUnary, "-") {}
+    TOperation Operation() const override { return TOperation::Minus; }
 
 protected:
     Operands Kind() const override { return Operands::Right; }
@@ -183,46 +193,37 @@ private:
 class TNodeSin : public TNodeFunc {
 public:
     TNodeSin() : TNodeFunc("sin") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Sin; }
 };
 
 class TNodeCos : public TNodeFunc {
 public:
     TNodeCos() : TNodeFunc("cos") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Cos; }
 };
 
 class TNodeSqrt : public TNodeFunc {
 public:
     TNodeSqrt() : TNodeFunc("sqrt") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Sqrt; }
 };
 
 class TNodeExp : public TNodeFunc {
 public:
     TNodeExp() : TNodeFunc("exp") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Exp; }
 };
 
 class TNodeSign : public TNodeFunc {
 public:
     TNodeSign() : TNodeFunc("sign") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Sign; }
 };
 
 class TNodeRnd : public TNodeFunc {
 public:
     explicit TNodeRnd(uint64_t* state) : TNodeFunc("rnd"), m_pState(state) {}
+    TOperation Operation() const override { return TOperation::Rnd; }
 
 protected:
     long double Apply(double argument) override;
@@ -234,7 +235,5 @@ private:
 class TNodeAbs : public TNodeFunc {
 public:
     TNodeAbs() : TNodeFunc("abs") {}
-
-protected:
-    long double Apply(double argument) override;
+    TOperation Operation() const override { return TOperation::Abs; }
 };
