@@ -37,7 +37,7 @@ std::string Python(const std::string& code) {
 // repeats and the encoder works as on music.
 const std::string& FlacFile() {
     static const std::string path = [] {
-        const std::string p = BenchPath("source.flac");
+        std::string p = BenchPath("source.flac");
         const std::string code =
             "import numpy, soundfile\n"
             "with soundfile.SoundFile('" +
@@ -61,7 +61,7 @@ const std::string& FlacFile() {
 
 const std::string& WaveFile() {
     static const std::string path = [] {
-        const std::string p = BenchPath("source.wav");
+        std::string p = BenchPath("source.wav");
         Block block(kFrames);
         double* data = block.Data();
         for (int i = 0; i < kFrames; ++i)
