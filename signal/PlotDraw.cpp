@@ -10,7 +10,8 @@
 
 #include <cmath>
 
-int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY) {
+int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY,
+                  const TPlotGridLines* lines) {
     TONDRA_ASSERT(gridX >= 1 && gridY >= 1);
     canvas.SetBrushColor(kWhite);
     canvas.FillRect(rect.left, rect.top, rect.right, rect.bottom);
@@ -28,12 +29,24 @@ int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY)
 
     canvas.SetPenStyle(PenStyle::psDot);
     canvas.SetPenColor(kGray);
-    for (int i = 1; i < gridY; ++i) {
+    if (lines != nullptr) {
+        for (int y : lines->ys)
+            if (y > plotTop && y < plotBottom) {
+                canvas.MoveTo(rect.left, y);
+                canvas.LineTo(rect.right, y);
+            }
+        for (int x : lines->xs)
+            if (x > rect.left && x < rect.right) {
+                canvas.MoveTo(x, plotTop);
+                canvas.LineTo(x, plotBottom);
+            }
+    }
+    for (int i = 1; lines == nullptr && i < gridY; ++i) {
         const int y = TruncatePixel(static_cast<double>(p) / gridY * i) + plotTop;
         canvas.MoveTo(rect.left, y);
         canvas.LineTo(rect.right, y);
     }
-    for (int j = 1; j < gridX; ++j) {
+    for (int j = 1; lines == nullptr && j < gridX; ++j) {
         const int x = TruncatePixel(static_cast<double>(w) / gridX * j) + rect.left;
         canvas.MoveTo(x, plotTop);
         canvas.LineTo(x, plotBottom);
@@ -43,14 +56,18 @@ int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY)
     return m;
 }
 
+// Nine parameters: the drawing's place, range, grid, values and their
+// summary, each needed by some caller.
+// NOLINTNEXTLINE(readability-function-size)
 void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
-              const double* values, PlotSpan span, const TMinMaxSummary* summary) {
+              const double* values, PlotSpan span, const TMinMaxSummary* summary,
+              const TPlotGridLines* lines) {
     TONDRA_ASSERT(span.first < span.last);
     TONDRA_ASSERT(range.low < range.high);
     const double low = range.low, high = range.high;
     const int kd = span.first, kf = span.last;
 
-    const int m = DrawPlotFrame(canvas, rect, gridX, gridY);
+    const int m = DrawPlotFrame(canvas, rect, gridX, gridY, lines);
     const int w = rect.Width();
     const int plotTop = rect.top + m;
     const int p = rect.Height() - 2 * m;

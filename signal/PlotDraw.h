@@ -5,13 +5,22 @@
 #include "platform/Canvas.h"
 #include "signal/PlotGeometry.h"
 
+#include <vector>
+
 class TMinMaxSummary;
 
 // White background, silver frame of the plot area and the dotted gray grid
 // of gridX by gridY cells, exactly as Block::Draw draws them; leaves the
 // brush white and the pen solid black. Returns the margin above and below
 // the plot area. Grids of at least 1.
-int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY);
+// With `lines`, the grid lines are drawn at its pixels instead (the rulers'
+// ticks), in place of the even cells.
+struct TPlotGridLines {
+    std::vector<int> xs; // vertical lines, x in the rect's coordinates
+    std::vector<int> ys; // horizontal lines
+};
+int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY,
+                  const TPlotGridLines* lines = nullptr);
 
 // The cells of the signal window's grid, across and down.
 constexpr int kPlotGridCells = 10;
@@ -26,7 +35,8 @@ constexpr int kPlotGridCells = 10;
 // column's extremes come from it instead of a scan of the column's values:
 // the same picture at a cost that depends on the columns, not the samples.
 void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int gridX, int gridY,
-              const double* values, PlotSpan span, const TMinMaxSummary* summary = nullptr);
+              const double* values, PlotSpan span, const TMinMaxSummary* summary = nullptr,
+              const TPlotGridLines* lines = nullptr);
 
 // The marker: a vertical and a horizontal stroke of 20 pixels through
 // (x, y) in yellow, drawn with the XOR pen mode, so that drawing it again at

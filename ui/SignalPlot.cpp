@@ -133,9 +133,17 @@ PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block
     Prepare(b);
     const bool fit = FitValuesAction->isChecked() && m_Span != PlotSpan{0, m_iSpanCount - 1};
     const PlotRange range = fit ? m_Series.Range(m_Span) : m_Series.Range();
-    DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
-             &m_Series.Summary());
     UpdateRulers(rect, PlotMargin(canvas), range);
+    // With the rulers shown, the grid lies on their ticks.
+    TPlotGridLines lines;
+    if (XRuler->isVisible()) {
+        for (const TRulerWidget::Tick& t : XRuler->Ticks())
+            lines.xs.push_back(t.pixel);
+        for (const TRulerWidget::Tick& t : YRuler->Ticks())
+            lines.ys.push_back(t.pixel);
+    }
+    DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
+             &m_Series.Summary(), XRuler->isVisible() ? &lines : nullptr);
     return range;
 }
 

@@ -267,6 +267,24 @@ void SignalPlotTest::popupItemsAndRulers() {
     for (const TRulerWidget::Tick& t : View()->XRuler->Ticks())
         QCOMPARE(t.pixel, static_cast<int>(std::lround(t.value * 300)));
     QCOMPARE(Labels(View()->YRuler), (QStringList{"-0.5", "0.0", "0.5"}));
+    // The grid lies on the ticks: dotted gray down every tick's column and
+    // along every value tick's row.
+    Box()->repaint();
+    const QImage picture = Box()->Image();
+    auto grayIn = [&](int x0, int y0, int dx, int dy, int count) {
+        int gray = 0;
+        for (int i = 0; i < count; ++i)
+            gray += QColor(picture.pixel(x0 + i * dx, y0 + i * dy)) == QColor(128, 128, 128);
+        return gray;
+    };
+    for (const TRulerWidget::Tick& t : View()->XRuler->Ticks())
+        if (t.pixel > 0 && t.pixel < Box()->width())
+            QVERIFY2(grayIn(t.pixel, 20, 0, 1, 150) > 20, qPrintable(t.label));
+    for (const TRulerWidget::Tick& t : View()->YRuler->Ticks())
+        if (t.value != 0)
+            QVERIFY2(grayIn(0, t.pixel, 1, 0, 300) > 50, qPrintable(t.label));
+    // Not on the even cells between them: x 30 is a tenth of the width.
+    QVERIFY(grayIn(30, 20, 0, 1, 150) < 5);
     const QSize box = Box()->size();
     View()->RulersAction->trigger();
     QVERIFY(!View()->XRuler->isVisible() && !View()->YRuler->isVisible());
