@@ -8,6 +8,7 @@
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
 #include "script/VariablesFile.h"
+#include "ui/Autosave.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
 #include "ui/LiveOutput.h"
@@ -66,6 +67,13 @@ TSourceForm::TSourceForm(QWidget* parent)
     CreateMenus();
     connect(SourceMemo->document(), &QTextDocument::modificationChanged, this,
             &TSourceForm::UpdateTitle);
+    Autosave = new TAutosave(
+        SourceMemo, [this] { return m_sFileName; }, this);
+    connect(SourceMemo->document(), &QTextDocument::modificationChanged, this,
+            [this](bool modified) {
+                if (!modified)
+                    Autosave->Remove();
+            });
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
     connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
         SetRunning(false);
@@ -441,6 +449,16 @@ void TSourceForm::LoadScriptFile(const QString& fileName) {
     UpdateTitle();
 }
 
+void TSourceForm::RecoverScript(const TAutosaveEntry& entry) {
+    if (!MayReplaceScript())
+        return;
+    SourceMemo->setPlainText(entry.text);
+    m_sFileName = entry.fileName;
+    SourceMemo->document()->setModified(true);
+    UpdateTitle();
+    Autosave->SaveNow();
+}
+
 void TSourceForm::Save2Click() {
     SaveScript();
 }
@@ -589,5 +607,6 @@ void TSourceForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    Autosave->Remove();
     event->accept();
 }

@@ -47,6 +47,8 @@ class QShortcut;
 class QSplitter;
 class TRunPanel;
 class TNameHints;
+class TAutosave;
+struct TAutosaveEntry;
 
 class TSourceForm : public QMainWindow {
     Q_OBJECT
@@ -69,6 +71,10 @@ public:
     void OpenFile(const QString& fileName);
     // The script's file, empty for a new script.
     const QString& FileName() const { return m_sFileName; }
+    // Puts a script that a program left unsaved (Autosave.h) into the
+    // editor, with its file name, as unsaved changes; asks first when the
+    // editor holds changes of its own.
+    void RecoverScript(const TAutosaveEntry& entry);
 
     TScriptEditor* SourceMemo;
     // Between the editor and the right column, and between the variables
@@ -82,6 +88,9 @@ public:
     QPlainTextEdit* OutputMemo;
     QMenu* OutputPopupMenu;
     TRunPanel* RunPanel;
+    // Keeps the unsaved changes in the state folder; removed on a clean save
+    // or exit.
+    TAutosave* Autosave;
     // "Ln L, Col C" of the editor's caret, at the right of the status bar.
     QLabel* CaretLabel;
     QAction* Clear1;

@@ -3,6 +3,7 @@
 // the message loop until the main window closes.
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
+#include "ui/Autosave.h"
 #include "ui/CommandLine.h"
 #include "ui/ErrorDisplay.h"
 #include "ui/Forms.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -50,6 +52,14 @@ int main(int argc, char* argv[]) {
         SourceForm->show();
         if (!line.file.empty())
             SourceForm->OpenFile(QFile::decodeName(line.file.c_str()));
+        // Once the window is up: the work a program left unsaved.
+        QTimer::singleShot(0, SourceForm, [] {
+            OfferRecovery(
+                [](const TAutosaveEntry& entry, int index, int count) {
+                    return AskRecoveryInABox(SourceForm, entry, index, count);
+                },
+                [](const TAutosaveEntry& entry) { SourceForm->RecoverScript(entry); });
+        });
         result = QApplication::exec();
     } catch (...) {
         ShowCurrentException(nullptr);

@@ -27,6 +27,9 @@ fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+# The sessions' unsaved work (each ends by a signal) is kept here, not in
+# the user's state folder.
+export XDG_STATE_HOME="$OUT/state"
 PID=
 trap '[ -n "$PID" ] && kill $PID 2>/dev/null || true' EXIT
 
@@ -86,6 +89,7 @@ save_through_dialog() {
 
 # session NAME EXPECTED_OUTPUT EXPECTED_VARIABLE [env assignments...]
 session() {
+    rm -rf "$XDG_STATE_HOME"
     local name=$1 output=$2 variable=$3
     shift 3
     rm -f "$OUT/output-$name.txt" "$OUT/vars-$name.txt" "$OUT/smoke-$name.png"
@@ -124,6 +128,7 @@ session() {
 # A window manager (twm, placing windows where they ask to be) draws the
 # title bar for the screenshot; the later sessions run without one.
 exec_session() {
+    rm -rf "$XDG_STATE_HOME"
     local font
     : >"$OUT/twmrc"
     # Xvfb has only its built-in "fixed" font.
@@ -180,6 +185,7 @@ mean_of() {
 # pane then ends with "Stopped". A second run is ended by closing the window:
 # the question, then the program exits at once with status 0.
 run_session() {
+    rm -rf "$XDG_STATE_HOME"
     local script="$OUT/conv.tnd"
     printf 'x=5\n!create(a;2000000)\n!create(k;2000000)\n!Fill(a;1)\n!Fill(k;2)\n!Convolution(k;a)\n' \
         >"$script"
@@ -230,6 +236,7 @@ run_session() {
 # at 900 x 560, for its screenshot (OUT/smoke-rulers.png): the time ruler
 # under the plot and the value ruler beside it.
 rulers_session() {
+    rm -rf "$XDG_STATE_HOME"
     local script="$OUT/rulers.tnd"
     printf '!create(s;44100;1/44100)\n!Formula(s;0.8*sin(2*Pi*(100+20*x)*x))\n!show(s)\n' >"$script"
     rm -f "$OUT/smoke-rulers.png"
