@@ -12,13 +12,15 @@ namespace {
 
 // Frames read from the file at a time: a piece of 2^18 frames for each of
 // the pool's threads (up to 16) that convert them, one piece of polling
-// work with a single thread, and no more than 1 MiB of samples for the
-// library's decoders, which fill a buffer of every channel first.
+// work with a single thread, and no more than 16 MiB of raw frames (of up
+// to 2 bytes a sample); no more than 1 MiB of samples for the library's
+// decoders, which fill a buffer of every channel first.
 int ReadPiece(const WaveReader& reader) {
     if (reader.ThroughLibrary())
         return std::max(1, (1 << 17) / reader.Channels());
     const int threads = std::min(ThreadCount(), 16);
-    return threads == 1 ? kWorkPiece : (1 << 18) * threads;
+    const int piece = threads == 1 ? kWorkPiece : (1 << 18) * threads;
+    return std::max(1, std::min(piece, (8 << 20) / reader.Channels()));
 }
 
 void SetAttributes(Block& block, uint32_t rate) {
