@@ -128,8 +128,9 @@ void DrawPlot(ICanvas& canvas, const CanvasRect& rect, PlotRange range, int grid
     canvas.FillRect(rect.left, rect.top, rect.right, rect.top + m);
     canvas.FillRect(rect.left, rect.bottom - m + 1, rect.right, rect.bottom);
 
-    canvas.TextOut(rect.left + 5, rect.top + 2, FloatToStr(high));
-    canvas.TextOut(rect.left + 5, rect.bottom - m + 2, FloatToStr(low));
+    canvas.TextOut(rect.left + 5, rect.top + 2, lines != nullptr ? lines->high : FloatToStr(high));
+    canvas.TextOut(rect.left + 5, rect.bottom - m + 2,
+                   lines != nullptr ? lines->low : FloatToStr(low));
 }
 
 void DrawCross(ICanvas& canvas, int x, int y) {

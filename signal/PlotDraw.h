@@ -5,6 +5,7 @@
 #include "platform/Canvas.h"
 #include "signal/PlotGeometry.h"
 
+#include <string>
 #include <vector>
 
 class TMinMaxSummary;
@@ -14,10 +15,13 @@ class TMinMaxSummary;
 // brush white and the pen solid black. Returns the margin above and below
 // the plot area. Grids of at least 1.
 // With `lines`, the grid lines are drawn at its pixels instead (the rulers'
-// ticks), in place of the even cells.
+// ticks), in place of the even cells, and DrawPlot writes its range labels
+// as given (in the rulers' digits) instead of with 15 digits.
 struct TPlotGridLines {
     std::vector<int> xs; // vertical lines, x in the rect's coordinates
     std::vector<int> ys; // horizontal lines
+    std::string high;    // the label of the upper edge
+    std::string low;     // the label of the lower edge
 };
 int DrawPlotFrame(ICanvas& canvas, const CanvasRect& rect, int gridX, int gridY,
                   const TPlotGridLines* lines = nullptr);

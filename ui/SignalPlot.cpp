@@ -141,6 +141,10 @@ PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block
             lines.xs.push_back(t.pixel);
         for (const TRulerWidget::Tick& t : YRuler->Ticks())
             lines.ys.push_back(t.pixel);
+        // The range's ends with two digits more than the value ruler's step.
+        const double step = YRuler->Step() / 100;
+        lines.high = StepLabel(range.high, step, TTickNotation::tnAuto);
+        lines.low = StepLabel(range.low, step, TTickNotation::tnAuto);
     }
     DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
              &m_Series.Summary(), XRuler->isVisible() ? &lines : nullptr);

@@ -16,6 +16,8 @@
 #include "ui/SignalPlot.h"
 #include "ui/TndrProp.h"
 
+#include "tests/support/RecordingCanvas.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -285,6 +287,18 @@ void SignalPlotTest::popupItemsAndRulers() {
             QVERIFY2(grayIn(0, t.pixel, 1, 0, 300) > 50, qPrintable(t.label));
     // Not on the even cells between them: x 30 is a tenth of the width.
     QVERIFY(grayIn(30, 20, 0, 1, 150) < 5);
+    // The range's labels in the plot carry the ruler's digits and two more,
+    // not fifteen.
+    Block* odd = AppSession().DataManager.FindBlock(AppSession().DataManager.GetCurrent());
+    for (int k = 0; k < odd->GetSize(); ++k)
+        odd->At(k) = k == 3 ? 0.823456789012345 : 0.0;
+    m_pForm->FormActivate();
+    RecordingCanvas canvas;
+    View()->Draw(canvas, {0, 0, 300, 200}, *odd);
+    QStringList texts;
+    for (const CanvasOp& op : canvas.Only(CanvasOp::kText))
+        texts << QString::fromStdString(op.text);
+    QCOMPARE(texts, (QStringList{"0.823", "-0.823"}));
     const QSize box = Box()->size();
     View()->RulersAction->trigger();
     QVERIFY(!View()->XRuler->isVisible() && !View()->YRuler->isVisible());
