@@ -107,7 +107,9 @@ TEST_F(CliStopTest, ASignalDuringALongStatementStopsTheRun) {
         fs::remove(vars);
         const pid_t pid = Start({"--save-vars", vars.string(), "--export",
                                  "a=" + (m_Dir / "a.csv").string(), script.string()});
-        std::this_thread::sleep_for(800ms);
+        // Long enough for the statements before the convolution, also under
+        // ThreadSanitizer on a busy machine.
+        std::this_thread::sleep_for(2500ms);
         kill(pid, c.signal);
         EXPECT_EQ(Wait(pid), c.status) << c.signal;
         EXPECT_EQ(ReadFile(m_Dir / "stdout"), "2\r\nStopped\r\n") << c.signal;
