@@ -126,8 +126,10 @@ TEST_P(ThreadPoolTest, NestedAndConcurrentLoopsComplete) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, ThreadPoolTest, ::testing::Values(1, 2, 9));
 
-// ThreadSanitizer does not follow a fork of a process with threads.
-#if !defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not follow a fork of a process with threads, and
+// AddressSanitizer's allocator does not take its own locks across a fork: a
+// child can inherit one that a starting worker of the parent held.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 // The exit status of child `pid`, or -1 when it has not ended within 20 s.
 int WaitFor(pid_t pid) {
     for (int k = 0; k < 2000; ++k) {
