@@ -613,7 +613,9 @@ TEST_F(FileWriterTest, TerminationDuringALargeWriteLeavesNoTemporary) {
         FileWriter out(At("t").string());
         for (int i = 0; i < 16384; ++i)
             out.Write(kContent.data(), 4096);
-        _exit(3);
+        // Still uncommitted when the signal comes, however late it is.
+        for (;;)
+            pause();
     }
     // Wait until the temporary file is there, then end the writer.
     for (int i = 0; i < 2000 && Contents().size() < 2; ++i)
