@@ -70,32 +70,15 @@ public:
             f.GetParam(param)->SetStr(name);
         BeginUserMessages();
         m_Session.Control.Clear();
-        bool ok = false;
-        bool stopped = false;
-        std::string platformError;
-        auto execute = [&] {
-            try {
-                ok = f.Execute();
-            } catch (const RunStopped&) {
-                stopped = true;
-            } catch (const PlatformError& e) {
-                platformError = e.what();
-            } catch (const std::bad_alloc&) {
-                platformError = "Out of memory";
-            }
-        };
+        TExecution run;
+        auto execute = [&] { run.Run(f); };
         // Work on a few thousand samples ends within microseconds: releasing
         // the GIL and watching for Ctrl+C would cost more than the work.
         if (m_lSamples < kShortWork)
             execute();
         else
             RunWithoutGil(m_Session.Control, execute);
-        if (!platformError.empty())
-            RaisePlatformError(platformError, "");
-        if (stopped)
-            RaiseFunctionError("Stopped");
-        if (!ok)
-            RaiseFunctionError(f.GetMessage());
+        run.Raise(f);
     }
 
     // The samples of `name` as a new array, with its interval and start.

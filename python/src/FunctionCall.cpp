@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "Errors.h"
 #include "PySession.h"
+#include "func/FuncBase.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "script/Session.h"
@@ -122,4 +125,25 @@ void BindArguments(TFuncBase& f, const py::args& args, const py::kwargs& kwargs)
         else
             Assign(f, *param, *p, value);
     }
+}
+
+void TExecution::Run(TFuncBase& f) {
+    try {
+        Ok = f.Execute();
+    } catch (const RunStopped&) {
+        Stopped = true;
+    } catch (const PlatformError& e) {
+        Failure = e.what();
+    } catch (const std::bad_alloc&) {
+        Failure = "Out of memory";
+    }
+}
+
+void TExecution::Raise(const TFuncBase& f) const {
+    if (!Failure.empty())
+        RaisePlatformError(Failure, "");
+    if (Stopped)
+        RaiseFunctionError("Stopped");
+    if (!Ok)
+        RaiseFunctionError(f.GetMessage());
 }

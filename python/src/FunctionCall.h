@@ -29,6 +29,19 @@ void SetKeepObject(pybind11::handle keep);
 // PlatformError) with the parameters before it assigned.
 void BindArguments(TFuncBase& f, const pybind11::args& args, const pybind11::kwargs& kwargs);
 
+// One run of a library function's Execute and how it ended. Run catches what
+// ends a run (a stop, a platform error, running out of memory; Failure holds its text), so that it
+// can go without the GIL; Raise then raises it, or the function's refusal, as
+// the module's error.
+struct TExecution {
+    bool Ok = false;
+    bool Stopped = false;
+    std::string Failure;
+
+    void Run(TFuncBase& f);
+    void Raise(const TFuncBase& f) const;
+};
+
 // The functions of a fresh session, never run: the catalogue with its
 // defaults.
 const TFuncManager& CatalogueFunctions();

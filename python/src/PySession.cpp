@@ -155,29 +155,12 @@ void TPySession::Call(const std::string& name, const py::args& args, const py::k
         RaisePlatformError(e.what(), "");
     }
 
-    bool ok = false;
-    bool stopped = false;
-    std::string platformError;
+    TExecution run;
     {
         const TSweep sweep(m_Views);
-        RunWithoutGil(m_Session.Control, [&] {
-            try {
-                ok = f->Execute();
-            } catch (const RunStopped&) {
-                stopped = true;
-            } catch (const PlatformError& e) {
-                platformError = e.what();
-            } catch (const std::bad_alloc&) {
-                platformError = "Out of memory";
-            }
-        });
+        RunWithoutGil(m_Session.Control, [&] { run.Run(*f); });
     }
-    if (!platformError.empty())
-        RaisePlatformError(platformError, "");
-    if (stopped)
-        RaiseFunctionError("Stopped");
-    if (!ok)
-        RaiseFunctionError(f->GetMessage());
+    run.Raise(*f);
 }
 
 Block& TPySession::FindBlock(const std::string& name) {
