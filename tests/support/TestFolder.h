@@ -1,9 +1,10 @@
 #pragma once
-// A fresh folder for one test, <temp>/tondra-<kind>-<pid>-<test name>,
-// removed with all it holds when the test ends; and whole files read and
-// written. GoogleTest only.
+// A fresh folder for one test, <temp>/tondra-<kind>-<pid>-<test name> (the
+// "/" of a parameterised test's name made "_"), removed with all it holds
+// when the test ends; and whole files read and written. GoogleTest only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,8 +17,7 @@ class TTestFolder {
 public:
     explicit TTestFolder(const std::string& kind)
         : m_Path(std::filesystem::temp_directory_path() /
-                 ("tondra-" + kind + "-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+                 ("tondra-" + kind + "-" + std::to_string(::getpid()) + "-" + TestName())) {
         std::filesystem::remove_all(m_Path);
         std::filesystem::create_directories(m_Path);
     }
@@ -31,6 +31,12 @@ public:
     const std::filesystem::path& Path() const { return m_Path; }
 
 private:
+    static std::string TestName() {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        return name;
+    }
+
     std::filesystem::path m_Path;
 };
 

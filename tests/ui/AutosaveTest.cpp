@@ -4,7 +4,7 @@
 // is offered by the next start: Recover puts the text and the file name
 // back as unsaved changes, Discard removes the entry, Later keeps it, and
 // the entry of a program still running is not offered.
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "ui/Autosave.h"
 #include "ui/Forms.h"
@@ -18,7 +18,7 @@
 
 #include <memory>
 
-class AutosaveTest : public QObject {
+class AutosaveTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -43,20 +43,16 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_pState;
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
 };
 
 void AutosaveTest::init() {
     m_pState = std::make_unique<QTemporaryDir>();
     qputenv("XDG_STATE_HOME", m_pState->path().toUtf8());
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
+    TWindowFixture::init();
 }
 
 void AutosaveTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
+    TWindowFixture::cleanup();
     m_pState.reset();
 }
 

@@ -7,7 +7,7 @@
 // runs and stops the same way; the worker's questions to the user appear on
 // the window thread; and the signal window refreshes after a run.
 #include "FormWidgets.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "script/Session.h"
 #include "signal/Block.h"
@@ -74,20 +74,12 @@ bool SignalIs(const char* name, int size, double value) {
     return true;
 }
 
-QStringList Items(const QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 } // namespace
 
-class BackgroundRunTest : public QObject {
+class BackgroundRunTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
     void cleanup();
 
     void progressText_data();
@@ -101,32 +93,17 @@ private slots:
     void signalWindowRefreshesAfterARun();
 
 private:
-    void Show();
     // Starts `script` with F5 and waits until its statement `statement` (the
     // convolution of kLongScript) runs.
     void StartLongRun(const QString& script = kLongScript, int statement = 6);
     // Runs `text` as File/Run does and waits for its end.
     void RunToEnd(const QString& text);
-
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
 };
-
-void BackgroundRunTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
-}
 
 void BackgroundRunTest::cleanup() {
     m_pForms.reset();
     QCOMPARE(m_pDialogs->offThreadCalls, 0);
-    m_pDialogs.reset();
-}
-
-void BackgroundRunTest::Show() {
-    SourceForm->show();
-    SourceForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(SourceForm));
+    TWindowFixture::cleanup();
 }
 
 void BackgroundRunTest::StartLongRun(const QString& script, int statement) {
@@ -174,7 +151,7 @@ void BackgroundRunTest::aStopEndsALongRunAtOnce_data() {
 
 void BackgroundRunTest::aStopEndsALongRunAtOnce() {
     QFETCH(QString, how);
-    Show();
+    ShowSourceForm();
     TPaintCounter paints(SourceForm->SourceMemo->viewport());
     StartLongRun();
 
@@ -231,7 +208,7 @@ void BackgroundRunTest::aStopEndsALongRunAtOnce() {
 // What the statements before the long one printed is in the output pane
 // while it runs, and only once when the run has ended.
 void BackgroundRunTest::outputAppearsWhileTheRunGoesOn() {
-    Show();
+    ShowSourceForm();
     StartLongRun(QStringLiteral("x*2\n") + kLongScript + QStringLiteral("\nx"), 7);
     QTRY_COMPARE(SourceForm->OutputMemo->toPlainText(), QStringLiteral("0\n"));
     QVERIFY(AppRunner().Busy());
@@ -241,7 +218,7 @@ void BackgroundRunTest::outputAppearsWhileTheRunGoesOn() {
 }
 
 void BackgroundRunTest::closingDuringARunAsksThenStopsAndCloses() {
-    Show();
+    ShowSourceForm();
     StartLongRun();
     m_pDialogs->yesNoAnswer = false;
     QVERIFY(!SourceForm->close());
@@ -260,7 +237,7 @@ void BackgroundRunTest::closingDuringARunAsksThenStopsAndCloses() {
 }
 
 void BackgroundRunTest::execRunsInTheBackgroundAndStops() {
-    Show();
+    ShowSourceForm();
     RunToEnd(QStringLiteral("!create(a;1000000)\n!create(k;200000)\n!Fill(a;1)\n!Fill(k;2)"));
 
     TDataPropForm* form = DataPropForm;
@@ -307,7 +284,7 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     // A stereo file's channel question and a failed read's message box come
     // from the worker; a script's !show opens the signal window on its
     // signal as it is at that statement.
-    Show();
+    ShowSourceForm();
     TDataPropForm* form = DataPropForm;
     form->ShowWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
@@ -341,7 +318,7 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
 }
 
 void BackgroundRunTest::signalWindowRefreshesAfterARun() {
-    Show();
+    ShowSourceForm();
     RunToEnd(QStringLiteral("!create(s;8)\n!create(t;4)"));
     TDataPropForm* form = DataPropForm;
     form->ShowWindow();

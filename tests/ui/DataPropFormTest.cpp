@@ -4,7 +4,7 @@
 // selection with its XOR marker, the pop-up menu, wave files on disk, and
 // the Play button without a sound server.
 #include "FormWidgets.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "func/FuncBase.h"
 #include "platform/Numbers.h"
@@ -79,12 +79,11 @@ int Painted(const QImage& image, QRect area) {
 
 } // namespace
 
-class DataPropFormTest : public QObject {
+class DataPropFormTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void activationOnEmptyRegistryCreatesData1();
     void deletingTheLastSignalCreatesANewOne();
@@ -125,21 +124,13 @@ private:
     // A 300 x 200 plot of [0, 1, 0, -1], painted.
     Block& FourSamplePlot();
 
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
     TDataPropForm* m_pForm = nullptr;
     QTemporaryDir m_Dir;
 };
 
 void DataPropFormTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
+    TWindowFixture::init();
     m_pForm = DataPropForm;
-}
-
-void DataPropFormTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
 }
 
 void DataPropFormTest::Show() {

@@ -1,7 +1,7 @@
 // The small forms on the offscreen platform: the channel question's default
 // button, the value box's focus, the options dialog with its formats, and
 // the program's own save-changes box answered each way.
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
@@ -27,13 +27,10 @@
 
 Q_DECLARE_METATYPE(TFloatFormat)
 
-class DialogsTest : public QObject {
+class DialogsTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void channelDefaultButtonAlternates();
     void channelListForMoreChannels();
     void valueBoxFocusesValueEveryTime();
@@ -48,20 +45,7 @@ private slots:
 private:
     // Runs `answer` once the modal box is on the screen.
     void WhenShown(QWidget* box, const std::function<void()>& answer);
-
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
 };
-
-void DialogsTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
-}
-
-void DialogsTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
-}
 
 void DialogsTest::WhenShown(QWidget* box, const std::function<void()>& answer) {
     QTimer::singleShot(0, this, [box, answer] {

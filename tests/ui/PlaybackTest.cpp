@@ -5,7 +5,7 @@
 // a press right after a stop plays again to its end, and ending the program
 // stops the sound.
 #include "FormWidgets.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "ui/Forms.h"
 #include "ui/TndrProp.h"
@@ -49,14 +49,13 @@ void DieWithTheTest(QProcess& process) {
 
 } // namespace
 
-class PlaybackTest : public QObject {
+class PlaybackTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
-    void cleanup();
 
     void oneSecondToneIsHeardToItsEnd();
     void stopCutsTheSoundShort();
@@ -77,8 +76,6 @@ private:
     QProcess m_Server;
     QProcess m_Recorder;
     QString m_sRecording;
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
 };
 
 QProcessEnvironment PlaybackTest::SoundEnvironment() const {
@@ -134,18 +131,12 @@ void PlaybackTest::cleanupTestCase() {
 }
 
 void PlaybackTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
+    TWindowFixture::init();
     auto* tone = new TBlock(kRate, 1.0 / kRate, "sec");
     for (int i = 0; i < kRate; ++i)
         tone->GetBlock().At(i) = std::sin(2 * M_PI * 440 * i / kRate);
     AppSession().DataManager.AddSignal(tone, "tone");
     DataPropForm->ShowWindow();
-}
-
-void PlaybackTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
 }
 
 void PlaybackTest::StartRecording() {

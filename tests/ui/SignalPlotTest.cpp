@@ -4,7 +4,7 @@
 // real X server, screenshots of a zoomed one-hour recording and of a
 // magnitude spectrum with rulers.
 #include "FormWidgets.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "signal/DataManager.h"
 #include "signal/PlotGeometry.h"
@@ -63,12 +63,11 @@ QStringList Labels(const TRulerWidget* ruler) {
 
 } // namespace
 
-class SignalPlotTest : public QObject {
+class SignalPlotTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
 
     void wheelZoomsAndPans();
     void dragsPanAndSelect();
@@ -93,21 +92,13 @@ private:
     TPlotWidget* Box() const { return Child<TPlotWidget>(m_pForm, "SignalPaintBox"); }
     void SaveShot(const QString& name);
 
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
     TDataPropForm* m_pForm = nullptr;
     QTemporaryDir m_Dir;
 };
 
 void SignalPlotTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
+    TWindowFixture::init();
     m_pForm = DataPropForm;
-}
-
-void SignalPlotTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
 }
 
 Block& SignalPlotTest::Plot(int size, double interval, const std::string& unit) {

@@ -2,7 +2,7 @@
 // runs by F5, the caret after failures, the output pane, the variables list
 // with its value dialog and files, script files with the current file and
 // the unsaved-changes question, and the close query.
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 
 #include "ui/Forms.h"
 #include "ui/OptionsForm.h"
@@ -41,13 +41,6 @@
 
 namespace {
 
-QStringList Items(const QListWidget* list) {
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 QByteArray FileBytes(const QString& name) {
     QFile file(name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -64,13 +57,10 @@ const QStringList kStartVariables{QStringLiteral("Pi=3.14159265358979"),
 
 } // namespace
 
-class SourceFormTest : public QObject {
+class SourceFormTest : public TWindowFixture {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void startUpShowsEditorAndStartVariables();
     void f5RunsWholeTextOrSelection();
     void failedRunPutsCaretAtFailure_data();
@@ -107,24 +97,11 @@ private slots:
     void callTipsShowTheRememberedParameters();
 
 private:
-    void Show();
     void Run(const QString& text);
     QString Output() const { return SourceForm->OutputMemo->toPlainText(); }
 
-    std::unique_ptr<TScriptedDialogs> m_pDialogs;
-    std::unique_ptr<TForms> m_pForms;
     QTemporaryDir m_Dir;
 };
-
-void SourceFormTest::init() {
-    m_pDialogs = std::make_unique<TScriptedDialogs>();
-    m_pForms = std::make_unique<TForms>();
-}
-
-void SourceFormTest::cleanup() {
-    m_pForms.reset();
-    m_pDialogs.reset();
-}
 
 // Both windows, larger than the screen or placed beyond it, come up inside
 // its free area.
@@ -135,16 +112,10 @@ void SourceFormTest::windowsFitTheScreen() {
         window->resize(area.width() + 300, area.height() + 66);
         window->move(area.right() - 100, area.bottom() - 50);
     }
-    Show();
+    ShowSourceForm();
     DataPropForm->ShowWindow();
     for (QWidget* window : {static_cast<QWidget*>(SourceForm), static_cast<QWidget*>(DataPropForm)})
         QVERIFY2(area.contains(window->frameGeometry()), qPrintable(window->objectName()));
-}
-
-void SourceFormTest::Show() {
-    SourceForm->show();
-    SourceForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(SourceForm));
 }
 
 void SourceFormTest::Run(const QString& text) {
@@ -156,14 +127,14 @@ void SourceFormTest::Run(const QString& text) {
 void SourceFormTest::startUpShowsEditorAndStartVariables() {
     QVERIFY(SourceForm && DataPropForm && OptionsForm && ValEditForm && ChannelForm);
     QVERIFY(!DataPropForm->isVisible());
-    Show();
+    ShowSourceForm();
     QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     QCOMPARE(QApplication::focusWidget(), SourceForm->SourceMemo);
     QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
 }
 
 void SourceFormTest::f5RunsWholeTextOrSelection() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("a=1\n2+3"));
     QCOMPARE(Output(), QStringLiteral("5\n"));
     QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("a=1")));
@@ -216,7 +187,7 @@ void SourceFormTest::failedRunPutsCaretAtFailure() {
     QFETCH(QString, script);
     QFETCH(QString, output);
     QFETCH(int, caret);
-    Show();
+    ShowSourceForm();
     Run(script);
     if (!output.isEmpty())
         QCOMPARE(Output(), output);
@@ -227,7 +198,7 @@ void SourceFormTest::failedRunPutsCaretAtFailure() {
 }
 
 void SourceFormTest::failedRunOfSelectionIsMarkedAndKeepsTheSelection() {
-    Show();
+    ShowSourceForm();
     SourceForm->SourceMemo->setPlainText(QStringLiteral("a=1\nb=zz(1)\nc=3"));
     QTextCursor selection = SourceForm->SourceMemo->textCursor();
     selection.setPosition(4);
@@ -250,7 +221,7 @@ void SourceFormTest::failedRunOfSelectionIsMarkedAndKeepsTheSelection() {
 }
 
 void SourceFormTest::platformErrorShowsBoxKeepsOutputAndVariables() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("1\nx=2\ny=10^400\nz=3"));
     QCOMPARE(m_pDialogs->errors, QStringList{QStringLiteral("Tondra: Floating point overflow")});
     QCOMPARE(Output(), QStringLiteral("1\n"));
@@ -263,7 +234,7 @@ void SourceFormTest::platformErrorShowsBoxKeepsOutputAndVariables() {
 }
 
 void SourceFormTest::outputGrowsAtItsEnd() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("1"));
     // Wherever the user left the caret, new output goes to the end.
     QTextCursor start = SourceForm->OutputMemo->textCursor();
@@ -306,7 +277,7 @@ void SourceFormTest::doubleClickEditsValue() {
     QFETCH(bool, accept);
     QFETCH(QString, line);
     QFETCH(QString, reason);
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("x=5;y=3"));
     QListWidget* list = SourceForm->VarsListBox;
     QList<QListWidgetItem*> found = list->findItems(QStringLiteral("x=5"), Qt::MatchExactly);
@@ -343,7 +314,7 @@ void SourceFormTest::doubleClickEditsValue() {
 }
 
 void SourceFormTest::editedListThatFailsToLoadIsReported() {
-    Show();
+    ShowSourceForm();
     // A variables file with such a line is refused: only the list itself
     // can hold it.
     QListWidget* list = SourceForm->VarsListBox;
@@ -362,7 +333,7 @@ void SourceFormTest::editedListThatFailsToLoadIsReported() {
 }
 
 void SourceFormTest::variablesClearLoadSave() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("a=1;b=2"));
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F4);
     QCOMPARE(Items(SourceForm->VarsListBox), kStartVariables);
@@ -393,7 +364,7 @@ void SourceFormTest::variablesClearLoadSave() {
 }
 
 void SourceFormTest::variablesFilesFollowTheRunnersRules() {
-    Show();
+    ShowSourceForm();
     // A byte-order mark is no part of the first name.
     QString marked = m_Dir.filePath(QStringLiteral("marked.txt"));
     WriteFile(marked, "\xEF\xBB\xBF"
@@ -435,7 +406,7 @@ void SourceFormTest::variablesFilesFollowTheRunnersRules() {
 }
 
 void SourceFormTest::failedVariablesFilesNameTheFile() {
-    Show();
+    ShowSourceForm();
     QString missing = m_Dir.filePath(QStringLiteral("missing.txt"));
     m_pDialogs->openAnswers << missing;
     SourceForm->Load2->trigger();
@@ -459,7 +430,7 @@ void SourceFormTest::failedVariablesFilesNameTheFile() {
 }
 
 void SourceFormTest::failedSaveKeepsTheOldFile() {
-    Show();
+    ShowSourceForm();
     QTemporaryDir dir;
     QString name = dir.filePath(QStringLiteral("kept.tnd"));
     WriteFile(name, "old script\r\n");
@@ -507,7 +478,7 @@ void SourceFormTest::scriptFileRoundTrip() {
     QFETCH(QByteArray, file);
     QFETCH(QString, editor);
     QFETCH(QByteArray, saved);
-    Show();
+    ShowSourceForm();
     QString in = m_Dir.filePath(QStringLiteral("in.tnd"));
     QString out = m_Dir.filePath(QStringLiteral("out.tnd"));
     WriteFile(in, file);
@@ -526,7 +497,7 @@ void SourceFormTest::scriptFileRoundTrip() {
 void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
     // UTF-16 text, for one: the run would stop at the first zero byte and
     // print 2 for '2+3'.
-    Show();
+    ShowSourceForm();
     SourceForm->SourceMemo->setPlainText(QStringLiteral("kept"));
     QString in = m_Dir.filePath(QStringLiteral("utf16.tnd"));
     WriteFile(in, QByteArray("2\0+\0003\0\r\0\n\0", 10));
@@ -538,7 +509,7 @@ void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
 }
 
 void SourceFormTest::titleNamesTheFileAndMarksChanges() {
-    Show();
+    ShowSourceForm();
     QPlainTextEdit* editor = SourceForm->SourceMemo;
     QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
     QTest::keyClicks(editor, QStringLiteral("1+1"));
@@ -596,7 +567,7 @@ void SourceFormTest::unsavedChangesAreOffered_data() {
 void SourceFormTest::unsavedChangesAreOffered() {
     QFETCH(QString, action);
     QFETCH(int, answer);
-    Show();
+    ShowSourceForm();
     const QString current = m_Dir.filePath(QStringLiteral("current.tnd"));
     const QString other = m_Dir.filePath(QStringLiteral("other.tnd"));
     WriteFile(current, "old\r\n");
@@ -640,7 +611,7 @@ void SourceFormTest::unsavedChangesAreOffered() {
 
 void SourceFormTest::failedSaveKeepsTheChangesAndTheWindow() {
     // Save on a new script asks for a name: cancelling that cancels the exit.
-    Show();
+    ShowSourceForm();
     QTest::keyClicks(SourceForm->SourceMemo, QStringLiteral("x=1"));
     m_pDialogs->saveChangesAnswers << TSaveAnswer::saSave;
     QVERIFY(!SourceForm->close());
@@ -658,7 +629,7 @@ void SourceFormTest::failedSaveKeepsTheChangesAndTheWindow() {
 }
 
 void SourceFormTest::outputClearAndSave() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("2+3\n1/3"));
     QString out = m_Dir.filePath(QStringLiteral("output.txt"));
     m_pDialogs->saveAnswers << out;
@@ -670,7 +641,7 @@ void SourceFormTest::outputClearAndSave() {
 }
 
 void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
-    Show();
+    ShowSourceForm();
     m_pDialogs->yesNoAnswer = false;
     QVERIFY(!SourceForm->close());
     QVERIFY(SourceForm->isVisible());
@@ -706,7 +677,7 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
 }
 
 void SourceFormTest::viewAndOptionsShowTheirWindows() {
-    Show();
+    ShowSourceForm();
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5, Qt::ControlModifier);
     QVERIFY(DataPropForm->isVisible());
     QCOMPARE(DataPropForm->windowTitle(), QStringLiteral("Signal properties"));
@@ -723,7 +694,7 @@ void SourceFormTest::viewAndOptionsShowTheirWindows() {
 }
 
 void SourceFormTest::splittersStartAtTheFormerSizes() {
-    Show();
+    ShowSourceForm();
     QCOMPARE(SourceForm->Panel1->width(), 239);
     QCOMPARE(SourceForm->GroupBox1->height(), 224);
     // A wider and taller window gives the room to the editor and the list.
@@ -773,7 +744,7 @@ void SourceFormTest::failedRunIsMarkedUntilTheNextEdit() {
     QFETCH(QString, status);
     QFETCH(int, begin);
     QFETCH(int, end);
-    Show();
+    ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
     Run(script);
     QCOMPARE(SourceForm->statusBar()->currentMessage(), status);
@@ -802,7 +773,7 @@ void SourceFormTest::failedRunIsMarkedUntilTheNextEdit() {
 }
 
 void SourceFormTest::caretPlaceAndLineNumbers() {
-    Show();
+    ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
     QCOMPARE(SourceForm->CaretLabel->text(), QStringLiteral("Ln 1, Col 1"));
     QTest::keyClicks(editor, QStringLiteral("ab"));
@@ -859,7 +830,7 @@ void SourceFormTest::scriptColours_data() {
 void SourceFormTest::scriptColours() {
     QFETCH(QString, line);
     QFETCH(QString, marks);
-    Show();
+    ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
     editor->setPlainText(line);
     editor->viewport()->repaint();
@@ -890,7 +861,7 @@ void SourceFormTest::scriptColours() {
 }
 
 void SourceFormTest::colouringWaitsForTheLinesShown() {
-    Show();
+    ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
     QString script;
     for (int i = 0; i < 20000; ++i)
@@ -919,7 +890,7 @@ void SourceFormTest::colouringWaitsForTheLinesShown() {
 // A moment after an edit, a name read before any statement or the list gave
 // it a value is underlined, and its tooltip says what it reads.
 void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
-    Show();
+    ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
     editor->setPlainText(QStringLiteral("y = zz + b\nzz = 2\nzz + y"));
     QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 2);
@@ -938,7 +909,7 @@ void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
 // The tooltip of a library function's call lists the values it will use;
 // those the call leaves out are the last call's, and say so.
 void SourceFormTest::callTipsShowTheRememberedParameters() {
-    Show();
+    ShowSourceForm();
     Run(QStringLiteral("!create(a; 20000)\n!Formula(a; sin(n/10); 0; 11024)"));
     TScriptEditor* editor = SourceForm->SourceMemo;
     editor->setPlainText(QStringLiteral("x = 1;!Formula(a; cos(n))"));

@@ -36,7 +36,7 @@ TEST_F(WaveTest, SavedFileHoldsTheHeaderAndScaledSamplesByteForByte) {
     const std::string expected = "RIFF" + Le32(42) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) +
                                  Le32(8000) + Le32(16000) + Le16(2) + Le16(16) + "data" + Le32(6) +
                                  Samples16({0, 16383, -32767});
-    EXPECT_EQ(ReadFileBytes(path), expected);
+    EXPECT_EQ(ReadFile(path), expected);
 
     WaveSignal back;
     ASSERT_TRUE(back.Load(path));
@@ -51,7 +51,7 @@ TEST_F(WaveTest, LoadedSamplesAreSavedUnchanged) {
     ASSERT_TRUE(wave.Load("/usr/share/sounds/alsa/Front_Center.wav"));
     const std::string path = TempPath("copy.wav");
     ASSERT_TRUE(wave.Save(path));
-    EXPECT_EQ(ReadFileBytes(path), ReadFileBytes("/usr/share/sounds/alsa/Front_Center.wav"));
+    EXPECT_EQ(ReadFile(path), ReadFile("/usr/share/sounds/alsa/Front_Center.wav"));
 }
 
 // A rate whose bytes spell "data" sits where the reader searches for tags.
@@ -161,7 +161,7 @@ TEST_F(WaveTest, FailedSaveLeavesTheOldFileAndNoTemporary) {
     }
     EXPECT_EQ(ui.messages,
               (std::vector<std::string>{"Can not write " + path + ": File too large"}));
-    EXPECT_EQ(ReadFileBytes(path), "old content");
+    EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"old.wav"}));
 }
 
@@ -174,7 +174,7 @@ TEST_F(WaveTest, SaveReplacesAnExistingFileAndKeepsItsPermissions) {
     wave.Allocate(2);
     wave.SetFormat(8000);
     ASSERT_TRUE(wave.Save(link));
-    EXPECT_EQ(ReadFileBytes(path).size(), 48u);
+    EXPECT_EQ(ReadFile(path).size(), 48u);
     // The longest name a file may have still leaves room for the temporary.
     const std::string longName = TempPath(std::string(251, 'n') + ".wav");
     ASSERT_TRUE(wave.Save(longName));
@@ -209,7 +209,7 @@ TEST_F(WaveTest, ReadOnlyFileIsNotReplaced) {
     wave.Allocate(2);
     wave.SetFormat(8000);
     EXPECT_FALSE(SavedWithoutRoot([&] { return wave.Save(path); }));
-    EXPECT_EQ(ReadFileBytes(path), "old content");
+    EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"old.wav"}));
     // The same save in a writable file of that folder succeeds.
     EXPECT_TRUE(SavedWithoutRoot([&] { return wave.Save(TempPath("new.wav")); }));
@@ -230,7 +230,7 @@ TEST_F(WaveTest, SaveWhereNoFileCanBeCreatedReports) {
     EXPECT_FALSE(wave.Save(TempPath("folder.wav")));
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1], "Can not create " + TempPath("folder.wav") + ": Is a directory");
-    EXPECT_EQ(ReadFileBytes(TempPath("folder.wav/inside")), "x");
+    EXPECT_EQ(ReadFile(TempPath("folder.wav/inside")), "x");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"folder.wav"}));
 }
 

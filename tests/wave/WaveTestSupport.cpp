@@ -2,34 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 void WaveTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    m_dir = fs::temp_directory_path() / ("tondra-wave-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(m_dir);
-    fs::create_directories(m_dir);
     SetUserInterface(&ui);
     WaveSignal::LastChannel = 0;
 }
 
 void WaveTest::TearDown() {
     SetUserInterface(nullptr);
-    std::error_code ignored;
-    fs::remove_all(m_dir, ignored);
 }
 
 std::string WaveTest::WriteFile(const std::string& name, const std::string& bytes) const {
     std::string path = TempPath(name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    ::WriteFile(path, bytes);
     return path;
 }
 
@@ -39,17 +26,10 @@ std::string WaveTest::Fixture(const std::string& name) {
 
 std::vector<std::string> WaveTest::FolderContents() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_dir))
+    for (const auto& entry : fs::directory_iterator(m_Folder.Path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::vector<int16_t> SamplesOf(const WaveSignal& wave) {

@@ -1,8 +1,8 @@
 #pragma once
-// Shared pieces of the wave tests: a fixture with a fresh temporary folder
-// and a recording user interface, and a builder for wave files byte by
-// byte.
+// Shared pieces of the wave tests: a fixture with a test's own folder and
+// a recording user interface, and a builder for wave files byte by byte.
 #include "tests/support/RecordingUserInterface.h"
+#include "tests/support/TestFolder.h"
 #include "wave/WaveSignal.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +17,23 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A path inside the temporary folder.
-    std::string TempPath(const std::string& name) const { return (m_dir / name).string(); }
-    // Writes `bytes` to a new file in the temporary folder; returns its path.
+    // A path inside the test's folder.
+    std::string TempPath(const std::string& name) const {
+        return (m_Folder.Path() / name).string();
+    }
+    // Writes `bytes` to a new file in the test's folder; returns its path.
     std::string WriteFile(const std::string& name, const std::string& bytes) const;
     // A checked-in fixture of tests/wave/data.
     static std::string Fixture(const std::string& name);
-    // The names of the files in the temporary folder.
+    // The names of the files in the test's folder.
     std::vector<std::string> FolderContents() const;
 
     TRecordingUserInterface ui;
 
 private:
-    std::filesystem::path m_dir;
+    TTestFolder m_Folder{"wave"};
 };
 
-std::string ReadFileBytes(const std::string& path);
 std::vector<int16_t> SamplesOf(const WaveSignal& wave);
 // What `sox -D FILE -t s16 - [remix N]` decodes, for an oracle that this
 // project did not write. `channel` 0 decodes all channels as they are.

@@ -143,9 +143,9 @@ TEST_F(WaveTransfer, SaveWritesWhatTheWaveObjectWrites) {
     wave.Allocate(block.GetSize());
     ASSERT_TRUE(wave.FromBlock(block, 22050));
     ASSERT_TRUE(wave.Save(TempPath("object.wav")));
-    const std::string bytes = ReadFileBytes(TempPath("piecewise.wav"));
+    const std::string bytes = ReadFile(TempPath("piecewise.wav"));
     EXPECT_EQ(bytes.size(), 44u + 2 * 70001);
-    EXPECT_EQ(bytes, ReadFileBytes(TempPath("object.wav")));
+    EXPECT_EQ(bytes, ReadFile(TempPath("object.wav")));
 }
 
 struct RefusalCase {
@@ -170,7 +170,7 @@ TEST_P(WaveSaveRefusal, LeavesTheOldFile) {
     EXPECT_EQ(ui.messages[0], "Can not save " +
                                   std::string(c.size == 0 ? "an empty signal to " : "to ") + path +
                                   c.message);
-    EXPECT_EQ(ReadFileBytes(path), "old content");
+    EXPECT_EQ(ReadFile(path), "old content");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"old.wav"}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(WaveTransfer, ImportAndSaveGiveTheSameBitsAtAnyThreadCount) {
         EXPECT_EQ(ValuesOf(block), AsDoubles(samples)) << threads;
         block.Data()[5] = 0.1; // not at full scale any more
         ASSERT_TRUE(SaveWaveFile(block, TempPath("saved.wav"))) << threads;
-        const std::string saved = ReadFileBytes(TempPath("saved.wav"));
+        const std::string saved = ReadFile(TempPath("saved.wav"));
         if (threads == 1)
             firstSaved = saved;
         EXPECT_EQ(saved, firstSaved) << threads;

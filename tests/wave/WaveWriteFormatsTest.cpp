@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WaveTest, TheDefaultSaveIsTheWaveObjectsFile) {
     const std::string path = TempPath("d.wav");
     ASSERT_TRUE(SaveWaveFile(Signal({0, 0.5, -1}, 1.0 / 8000), path));
-    EXPECT_EQ(ReadFileBytes(path), "RIFF" + Le32(42) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) +
-                                       Le32(8000) + Le32(16000) + Le16(2) + Le16(16) + "data" +
-                                       Le32(6) + Samples16({0, 16383, -32767}));
+    EXPECT_EQ(ReadFile(path), "RIFF" + Le32(42) + "WAVEfmt " + Le32(16) + Le16(1) + Le16(1) +
+                                  Le32(8000) + Le32(16000) + Le16(2) + Le16(16) + "data" + Le32(6) +
+                                  Samples16({0, 16383, -32767}));
 }
 
 struct SaveRefusal {
@@ -136,7 +136,7 @@ TEST_P(WaveWriteRefusal, LeavesTheOldFile) {
     EXPECT_FALSE(SaveWaveFileAs(Signal(c.values, 1.0 / 8000), path, c.options));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].substr(ui.messages[0].find(path) + path.size()), ": " + c.reason);
-    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(FolderContents().size(), 1u);
 }
 
