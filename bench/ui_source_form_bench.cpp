@@ -5,11 +5,11 @@
 // showing it) and RunScript on the same bytes without a window.
 #include "script/Session.h"
 #include "tests/support/FreshRun.h"
-#include "ui/Dialogs.h"
-#include "ui/Forms.h"
-#include "ui/ScriptText.h"
-#include "ui/SourceForm.h"
-#include "ui/TextFiles.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/Forms.h"
+#include "ui/script/ScriptText.h"
+#include "ui/script/SourceForm.h"
+#include "ui/script/TextFiles.h"
 
 #include <benchmark/benchmark.h>
 

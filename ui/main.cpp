@@ -3,11 +3,11 @@
 // the message loop until the main window closes.
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
-#include "ui/Autosave.h"
-#include "ui/CommandLine.h"
-#include "ui/ErrorDisplay.h"
-#include "ui/Forms.h"
-#include "ui/SourceForm.h"
+#include "ui/common/CommandLine.h"
+#include "ui/common/ErrorDisplay.h"
+#include "ui/common/Forms.h"
+#include "ui/script/Autosave.h"
+#include "ui/script/SourceForm.h"
 
 #include <QApplication>
 #include <QFile>

@@ -6,10 +6,10 @@
 // the entry of a program still running is not offered.
 #include "WindowFixture.h"
 
-#include "ui/Autosave.h"
-#include "ui/Forms.h"
-#include "ui/ScriptEditor.h"
-#include "ui/SourceForm.h"
+#include "ui/common/Forms.h"
+#include "ui/script/Autosave.h"
+#include "ui/script/ScriptEditor.h"
+#include "ui/script/SourceForm.h"
 
 #include <QDir>
 #include <QFile>

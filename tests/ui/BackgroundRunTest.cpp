@@ -11,14 +11,14 @@
 
 #include "script/Session.h"
 #include "signal/Block.h"
-#include "ui/BackgroundRun.h"
-#include "ui/ChannelForm.h"
-#include "ui/Forms.h"
-#include "ui/PlotWidget.h"
-#include "ui/RunPanel.h"
-#include "ui/ScriptEditor.h"
-#include "ui/SourceForm.h"
-#include "ui/TndrProp.h"
+#include "ui/common/BackgroundRun.h"
+#include "ui/common/Forms.h"
+#include "ui/common/RunPanel.h"
+#include "ui/script/ScriptEditor.h"
+#include "ui/script/SourceForm.h"
+#include "ui/signal/ChannelForm.h"
+#include "ui/signal/PlotWidget.h"
+#include "ui/signal/TndrProp.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,10 +4,10 @@
 // File/Load opens it.
 #include "ScriptedDialogs.h"
 
-#include "ui/CommandLine.h"
-#include "ui/Forms.h"
-#include "ui/ScriptEditor.h"
-#include "ui/SourceForm.h"
+#include "ui/common/CommandLine.h"
+#include "ui/common/Forms.h"
+#include "ui/script/ScriptEditor.h"
+#include "ui/script/SourceForm.h"
 
 #include <QPlainTextEdit>
 #include <QProcess>

@@ -6,11 +6,11 @@
 #include "platform/Errors.h"
 #include "platform/Numbers.h"
 #include "platform/UserInterface.h"
-#include "ui/ChannelForm.h"
-#include "ui/Forms.h"
-#include "ui/OptionsForm.h"
-#include "ui/UpDown.h"
-#include "ui/ValEditForm.h"
+#include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
+#include "ui/common/UpDown.h"
+#include "ui/script/ValEditForm.h"
+#include "ui/signal/ChannelForm.h"
 
 #include <QApplication>
 #include <QComboBox>

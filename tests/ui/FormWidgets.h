@@ -2,7 +2,7 @@
 // The window tests reach a form's controls by their object names, as a user
 // reaches them by their captions, and move the focus the way the keyboard
 // does.
-#include "ui/TndrProp.h"
+#include "ui/signal/TndrProp.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

@@ -7,8 +7,8 @@
 #include "FormWidgets.h"
 #include "WindowFixture.h"
 
-#include "ui/Forms.h"
-#include "ui/TndrProp.h"
+#include "ui/common/Forms.h"
+#include "ui/signal/TndrProp.h"
 
 #include <QDir>
 #include <QFile>

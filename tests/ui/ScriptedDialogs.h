@@ -4,7 +4,7 @@
 // save-changes question answers from a queue (Cancel when it is empty).
 // Every question counts in offThreadCalls when it is put on any thread but
 // the window thread.
-#include "ui/Dialogs.h"
+#include "ui/common/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QQueue>

@@ -9,12 +9,12 @@
 #include "signal/DataManager.h"
 #include "signal/PlotGeometry.h"
 #include "signal/PlotView.h"
-#include "ui/Forms.h"
-#include "ui/OptionsForm.h"
-#include "ui/PlotWidget.h"
-#include "ui/RulerWidget.h"
-#include "ui/SignalPlot.h"
-#include "ui/TndrProp.h"
+#include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
+#include "ui/signal/PlotWidget.h"
+#include "ui/signal/RulerWidget.h"
+#include "ui/signal/SignalPlot.h"
+#include "ui/signal/TndrProp.h"
 
 #include "tests/support/RecordingCanvas.h"
 

@@ -4,13 +4,13 @@
 // the unsaved-changes question, and the close query.
 #include "WindowFixture.h"
 
-#include "ui/Forms.h"
-#include "ui/OptionsForm.h"
-#include "ui/ScriptEditor.h"
-#include "ui/ScriptHighlighter.h"
-#include "ui/SourceForm.h"
-#include "ui/TndrProp.h"
-#include "ui/ValEditForm.h"
+#include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
+#include "ui/script/ScriptEditor.h"
+#include "ui/script/ScriptHighlighter.h"
+#include "ui/script/SourceForm.h"
+#include "ui/script/ValEditForm.h"
+#include "ui/signal/TndrProp.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,8 +6,8 @@
 // declares its own init() or cleanup() and calls these from it.
 #include "ScriptedDialogs.h"
 
-#include "ui/Forms.h"
-#include "ui/SourceForm.h"
+#include "ui/common/Forms.h"
+#include "ui/script/SourceForm.h"
 
 #include <QListWidget>
 #include <QObject>

@@ -1,0 +1,117 @@
+#include "ui/common/OptionsForm.h"
+
+#include "platform/Numbers.h"
+#include "ui/common/UpDown.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+// One group's controls: the format list, then Precision and Digits, each an
+// edit with its spinner.
+QGroupBox* MakeGroup(QWidget* parent, const QString& title, QComboBox*& combo, QLineEdit*& precEdit,
+                     TUpDown*& precUpDown, QLineEdit*& digEdit, TUpDown*& digUpDown) {
+    auto* group = new QGroupBox(title, parent);
+    combo = new QComboBox(group);
+    combo->addItems({QStringLiteral("Fixed"), QStringLiteral("General"), QStringLiteral("Exponent"),
+                     QStringLiteral("Number")});
+    combo->setCurrentIndex(0);
+    precEdit = new QLineEdit(group);
+    precUpDown = new TUpDown(precEdit, 0, 12, 3, group);
+    digEdit = new QLineEdit(group);
+    digUpDown = new TUpDown(digEdit, 0, 15, 6, group);
+
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(combo, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Precision"), group), 1, 0);
+    grid->addWidget(precEdit, 1, 1);
+    grid->addWidget(precUpDown, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Digits"), group), 2, 0);
+    grid->addWidget(digEdit, 2, 1);
+    grid->addWidget(digUpDown, 2, 2);
+    grid->setHorizontalSpacing(2);
+    grid->setVerticalSpacing(4);
+    return group;
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName(QStringLiteral("OptionsForm"));
+    setWindowTitle(QStringLiteral("Options"));
+    resize(178, 318);
+
+    GroupBox1 = MakeGroup(this, QStringLiteral("Time format"), TimeComboBox, TimePrecEdit, UpDown1,
+                          TimeDigEdit, UpDown2);
+    GroupBox2 = MakeGroup(this, QStringLiteral("Frequency format"), FreqComboBox, FreqPrecEdit,
+                          UpDown3, FreqDigEdit, UpDown4);
+    CloseButton = new QPushButton(QStringLiteral("&Close"), this);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CloseButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(GroupBox2);
+    layout->addStretch();
+    layout->addLayout(buttons);
+
+    connect(CloseButton, &QPushButton::clicked, this, &TOptionsForm::CloseButtonClick);
+    for (QComboBox* box : {TimeComboBox, FreqComboBox})
+        connect(box, &QComboBox::currentIndexChanged, this, &TOptionsForm::FormatChanged);
+    for (QLineEdit* edit : {TimePrecEdit, TimeDigEdit, FreqPrecEdit, FreqDigEdit})
+        connect(edit, &QLineEdit::textChanged, this, &TOptionsForm::FormatChanged);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &TOptionsForm::CloseButtonClick);
+}
+
+void TOptionsForm::GetNumberFormat(TNumberGroup group, TFloatFormat& format, int& precision,
+                                   int& digits) const {
+    bool time = group == TNumberGroup::ngTime;
+    static constexpr TFloatFormat kFormats[] = {TFloatFormat::ffFixed, TFloatFormat::ffGeneral,
+                                                TFloatFormat::ffExponent, TFloatFormat::ffNumber};
+    int item = (time ? TimeComboBox : FreqComboBox)->currentIndex();
+    if (item >= 0 && item < 4)
+        format = kFormats[item];
+    precision = StrToInt((time ? TimePrecEdit : FreqPrecEdit)->text().toStdString());
+    digits = StrToInt((time ? TimeDigEdit : FreqDigEdit)->text().toStdString());
+}
+
+std::string TOptionsForm::FormatValue(TNumberGroup group, double value) const {
+    TFloatFormat format = TFloatFormat::ffGeneral;
+    int precision = 0;
+    int digits = 0;
+    GetNumberFormat(group, format, precision, digits);
+    return FloatToStrF(value, format, precision, digits);
+}
+
+std::string TOptionsForm::FormatTime(double value) const {
+    return FormatValue(TNumberGroup::ngTime, value);
+}
+
+std::string TOptionsForm::FormatFrequency(double value) const {
+    return FormatValue(TNumberGroup::ngFrequency, value);
+}
+
+TTickNotation TOptionsForm::Notation(TNumberGroup group) const {
+    switch ((group == TNumberGroup::ngTime ? TimeComboBox : FreqComboBox)->currentIndex()) {
+    case 1:
+        return TTickNotation::tnAuto;
+    case 2:
+        return TTickNotation::tnExponent;
+    default:
+        return TTickNotation::tnFixed;
+    }
+}
+
+void TOptionsForm::CloseButtonClick() {
+    hide();
+}

@@ -1,0 +1,370 @@
+#include "ui/signal/SignalPlot.h"
+
+#include "platform/Errors.h"
+#include "platform/FileWriter.h"
+#include "platform/Numbers.h"
+#include "signal/Block.h"
+#include "signal/PlotDraw.h"
+#include "signal/PlotView.h"
+#include "ui/common/Dialogs.h"
+#include "ui/common/ErrorDisplay.h"
+#include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
+#include "ui/signal/PlotWidget.h"
+#include "ui/signal/QtText.h"
+#include "ui/signal/RulerWidget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
+#include <QFile>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QSvgGenerator>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// One wheel notch: zoom by this factor, or pan by this share of the width.
+constexpr double kZoomPerNotch = 1.25;
+constexpr double kPanPerNotch = 0.1;
+
+// The abscissa's notation: the options' time format for time units, the
+// frequency format for "Hz", whichever is shorter otherwise.
+TRulerWidget::Notation AbscissaNotation(const std::string& unit) {
+    const bool time = unit == "sec" || unit == "s" || unit == "ms";
+    const bool frequency = unit == "Hz";
+    return [time, frequency] {
+        if (OptionsForm != nullptr && time)
+            return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngTime);
+        if (OptionsForm != nullptr && frequency)
+            return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngFrequency);
+        return TTickNotation::tnAuto;
+    };
+}
+
+} // namespace
+
+TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SignalPlot"));
+    PaintBox = new TPlotWidget(this);
+    PaintBox->installEventFilter(this);
+    XRuler = new TRulerWidget(Qt::Horizontal, this);
+    XRuler->setObjectName(QStringLiteral("XRuler"));
+    YRuler = new TRulerWidget(Qt::Vertical, this);
+    YRuler->setObjectName(QStringLiteral("YRuler"));
+    m_pCorner = new QWidget(this);
+    m_pCorner->setAutoFillBackground(true);
+    m_pBand = new QRubberBand(QRubberBand::Rectangle, PaintBox);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(YRuler, 0, 0);
+    grid->addWidget(PaintBox, 0, 1);
+    grid->addWidget(m_pCorner, 1, 0);
+    grid->addWidget(XRuler, 1, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+
+    FitAction = new QAction(QStringLiteral("Fit"), this);
+    FitAction->setShortcut(QKeySequence(Qt::Key_Home));
+    FitAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(FitAction);
+    FitValuesAction = new QAction(QStringLiteral("Fit values to view"), this);
+    FitValuesAction->setCheckable(true);
+    RulersAction = new QAction(QStringLiteral("Rulers"), this);
+    RulersAction->setCheckable(true);
+    RulersAction->setChecked(true);
+    MagnitudeAction = new QAction(QStringLiteral("Magnitude"), this);
+    MagnitudeDbAction = new QAction(QStringLiteral("Magnitude (dB)"), this);
+    m_pKinds = new QActionGroup(this);
+    m_pKinds->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* a : {MagnitudeAction, MagnitudeDbAction}) {
+        a->setCheckable(true);
+        a->setEnabled(false);
+        m_pKinds->addAction(a);
+    }
+    SavePictureAction = new QAction(QStringLiteral("Save picture..."), this);
+
+    auto handle = [this](auto method) {
+        return [this, method] { RunHandler(this, [&] { (this->*method)(); }); };
+    };
+    connect(FitAction, &QAction::triggered, this, handle(&TSignalPlot::Fit));
+    connect(FitValuesAction, &QAction::triggered, PaintBox, &TPlotWidget::Invalidate);
+    connect(RulersAction, &QAction::toggled, this, &TSignalPlot::SetRulersShown);
+    connect(m_pKinds, &QActionGroup::triggered, this, handle(&TSignalPlot::ChooseKind));
+    connect(SavePictureAction, &QAction::triggered, this, handle(&TSignalPlot::SavePicture));
+}
+
+TSignalPlot::~TSignalPlot() = default;
+
+QList<QAction*> TSignalPlot::MenuActions() const {
+    return {FitAction,       FitValuesAction,   RulersAction,
+            MagnitudeAction, MagnitudeDbAction, SavePictureAction};
+}
+
+void TSignalPlot::SignalChanged() {
+    m_Series.Reset();
+}
+
+void TSignalPlot::Prepare(const Block& b) {
+    const bool spectrum = PlotKindApplies(b, TPlotKind::pkMagnitude);
+    MagnitudeAction->setEnabled(spectrum);
+    MagnitudeDbAction->setEnabled(spectrum);
+    if (!PlotKindApplies(b, m_eKind)) {
+        m_eKind = TPlotKind::pkSamples;
+        MagnitudeAction->setChecked(false);
+        MagnitudeDbAction->setChecked(false);
+    }
+    m_Series.Use(b, m_eKind);
+    m_bSplit = b.Domain() == dmComp && m_eKind == TPlotKind::pkSamples && b.GetSize() >= 4;
+    if (m_Series.Count() != m_iSpanCount) {
+        m_iSpanCount = m_Series.Count();
+        m_Span = {0, std::max(m_iSpanCount - 1, 0)};
+    }
+}
+
+PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block& b) {
+    Prepare(b);
+    const bool fit = FitValuesAction->isChecked() && m_Span != PlotSpan{0, m_iSpanCount - 1};
+    const PlotRange range = fit ? m_Series.Range(m_Span) : m_Series.Range();
+    UpdateRulers(rect, PlotMargin(canvas), range);
+    // With the rulers shown, the grid lies on their ticks.
+    TPlotGridLines lines;
+    if (XRuler->isVisible()) {
+        for (const TRulerWidget::Tick& t : XRuler->Ticks())
+            lines.xs.push_back(t.pixel);
+        for (const TRulerWidget::Tick& t : YRuler->Ticks())
+            lines.ys.push_back(t.pixel);
+        // The range's ends with two digits more than the value ruler's step.
+        const double step = YRuler->Step() / 100;
+        lines.high = StepLabel(range.high, step, TTickNotation::tnAuto);
+        lines.low = StepLabel(range.low, step, TTickNotation::tnAuto);
+    }
+    DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
+             &m_Series.Summary(), XRuler->isVisible() ? &lines : nullptr);
+    return range;
+}
+
+void TSignalPlot::DrawNothing() {
+    XRuler->ClearScale();
+    YRuler->ClearScale();
+}
+
+void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit()));
+    if (m_bSplit) {
+        // A spectrum in the split layout: samples 0 .. N/2 are the real parts
+        // of bins 0 .. N/2, samples N/2 + k the imaginary parts of bins k.
+        const int half = m_iSpanCount / 2;
+        const double perSample =
+            static_cast<double>(rect.Width()) / std::max(1, m_Span.last - m_Span.first);
+        auto pixel = [&](int k) {
+            return rect.left + static_cast<int>(std::lround((k - m_Span.first) * perSample));
+        };
+        QList<TRulerWidget::Segment> halves;
+        const int realLast = std::min(m_Span.last, half);
+        if (m_Span.first < realLast)
+            halves.append({m_Series.Abscissa(m_Span.first), m_Series.Abscissa(realLast),
+                           pixel(m_Span.first), pixel(realLast), QStringLiteral("Re")});
+        const int imagFirst = std::max(m_Span.first, half + 1);
+        if (imagFirst < m_Span.last)
+            halves.append({m_Series.Abscissa(imagFirst - half),
+                           m_Series.Abscissa(m_Span.last - half), pixel(imagFirst),
+                           pixel(m_Span.last), QStringLiteral("Im")});
+        XRuler->SetSegments(halves, Q(m_Series.Unit()));
+    } else {
+        XRuler->SetScale(m_Series.Abscissa(m_Span.first), m_Series.Abscissa(m_Span.last), rect.left,
+                         rect.right, Q(m_Series.Unit()));
+    }
+    YRuler->SetScale(range.high, range.low, rect.top + margin, rect.bottom - margin,
+                     m_eKind == TPlotKind::pkMagnitudeDb ? QStringLiteral("dB") : QString());
+}
+
+int TSignalPlot::IndexAt(const Block& b, int x, int width) {
+    Prepare(b);
+    return SampleIndexAt(x, std::max(width, 1), m_Span);
+}
+
+bool TSignalPlot::MarkerAt(const Block& b, int index, const CanvasRect& rect, int margin,
+                           PlotRange range, PlotPoint& point) {
+    Prepare(b);
+    if (m_Series.Count() < 2)
+        return false;
+    const int i = ClampIndex(index, m_Series.Count());
+    if (i < m_Span.first || i > m_Span.last)
+        return false;
+    point = MarkerPosition(m_Series.Values(), i, m_Span, rect, margin, range);
+    return true;
+}
+
+QString TSignalPlot::Reading(const Block& b, int index) {
+    Prepare(b);
+    if (m_eKind == TPlotKind::pkSamples)
+        return {};
+    // The frequency with the digits that tell neighbouring bins apart, the
+    // magnitude with two more than the value ruler's step shows.
+    const int k = ClampIndex(index, m_Series.Count());
+    const double binStep = m_Series.Count() >= 2 ? m_Series.Abscissa(1) - m_Series.Abscissa(0) : 0;
+    const std::string frequency =
+        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit())());
+    const std::string value =
+        StepLabel(m_Series.Values()[k], YRuler->Step() / 100, TTickNotation::tnAuto);
+    return Q("Bin " + std::to_string(k) + ": " + frequency + " " + m_Series.Unit() +
+             ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
+}
+
+void TSignalPlot::FormatsChanged() {
+    for (TRulerWidget* ruler : {XRuler, YRuler}) {
+        ruler->updateGeometry();
+        ruler->update();
+    }
+}
+
+void TSignalPlot::SetSpan(PlotSpan span) {
+    if (span == m_Span)
+        return;
+    m_Span = span;
+    PaintBox->Invalidate();
+}
+
+void TSignalPlot::Fit() {
+    if (m_iSpanCount >= 2)
+        SetSpan({0, m_iSpanCount - 1});
+}
+
+void TSignalPlot::ChooseKind() {
+    m_eKind = MagnitudeDbAction->isChecked() ? TPlotKind::pkMagnitudeDb
+              : MagnitudeAction->isChecked() ? TPlotKind::pkMagnitude
+                                             : TPlotKind::pkSamples;
+    PaintBox->Invalidate();
+}
+
+void TSignalPlot::SetRulersShown(bool shown) {
+    XRuler->setVisible(shown);
+    YRuler->setVisible(shown);
+    m_pCorner->setVisible(shown);
+}
+
+bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != PaintBox || m_iSpanCount < 2)
+        return QWidget::eventFilter(watched, event);
+    const int width = std::max(PaintBox->width(), 1);
+    switch (event->type()) {
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const double notches = wheel->angleDelta().y() / 120.0;
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int x = static_cast<int>(wheel->position().x());
+            SetSpan(ZoomSpan(m_Span, m_iSpanCount, x, width, std::pow(kZoomPerNotch, notches)));
+        } else {
+            const double sideways = wheel->angleDelta().x() / 120.0;
+            const double pixels = (sideways - notches) * kPanPerNotch * width;
+            SetSpan(PanSpan(m_Span, m_iSpanCount, pixels, width));
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint p = mouse->position().toPoint();
+        if (mouse->button() == Qt::MiddleButton) {
+            m_eDrag = TDrag::dgPan;
+        } else if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
+            m_eDrag = TDrag::dgSelect;
+            m_pBand->setGeometry(p.x(), 0, 1, PaintBox->height());
+            m_pBand->show();
+        } else {
+            return false;
+        }
+        m_iDragX = p.x();
+        m_DragSpan = m_Span;
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const int x = static_cast<int>(static_cast<QMouseEvent*>(event)->position().x());
+        if (m_eDrag == TDrag::dgPan)
+            SetSpan(PanSpan(m_DragSpan, m_iSpanCount, m_iDragX - x, width));
+        else if (m_eDrag == TDrag::dgSelect)
+            m_pBand->setGeometry(std::min(x, m_iDragX), 0, std::abs(x - m_iDragX) + 1,
+                                 PaintBox->height());
+        return m_eDrag != TDrag::dgNone;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int x = static_cast<int>(static_cast<QMouseEvent*>(event)->position().x());
+        const TDrag drag = m_eDrag;
+        m_eDrag = TDrag::dgNone;
+        if (drag == TDrag::dgSelect) {
+            m_pBand->hide();
+            // A click without a drag zooms nowhere.
+            if (std::abs(x - m_iDragX) >= 2)
+                SetSpan(SelectSpan(m_DragSpan, m_iSpanCount, m_iDragX, x, width));
+        }
+        return drag != TDrag::dgNone;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void TSignalPlot::SavePicture() {
+    const TFileDialogSetup setup{QStringLiteral("Save picture"),
+                                 QStringLiteral("PNG pictures (*.png);;SVG pictures (*.svg)"),
+                                 QStringLiteral("png")};
+    const QString fileName = Dialogs().SaveFileName(this, setup);
+    if (fileName.isEmpty())
+        return;
+    const QByteArray bytes = PictureBytes(fileName);
+    FileWriter file(QFile::encodeName(fileName).toStdString());
+    if (bytes.isEmpty() || !file.Write(bytes.data(), static_cast<size_t>(bytes.size())) ||
+        !file.Commit()) {
+        QString text = QStringLiteral("Can not save picture %1").arg(fileName);
+        if (file.Error() != 0)
+            text += QStringLiteral(": ") + QString::fromLocal8Bit(file.Reason());
+        Dialogs().Message(window(), QStringLiteral("Tondra"), text);
+    }
+}
+
+QByteArray TSignalPlot::PictureBytes(const QString& fileName) {
+    // The picture as on the screen, without the marker cross: the paint box
+    // with the rulers shown, drawn anew (as lines and text into an SVG). It
+    // is made in memory and written as any other file.
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
+    auto paint = [this](QPainter& painter) {
+        painter.fillRect(rect(), palette().window());
+        for (TRulerWidget* ruler : {XRuler, YRuler})
+            if (ruler->isVisible())
+                ruler->render(&painter, ruler->pos());
+        painter.translate(PaintBox->pos());
+        painter.setClipRect(PaintBox->rect());
+        PaintBox->PaintOnto(painter);
+    };
+    if (fileName.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&file);
+        svg.setSize(size());
+        svg.setViewBox(rect());
+        svg.setTitle(QStringLiteral("Tondra plot"));
+        QPainter painter;
+        if (!painter.begin(&svg))
+            return {};
+        paint(painter);
+        painter.end();
+        return bytes;
+    }
+    QImage image(size(), QImage::Format_RGB32);
+    QPainter painter;
+    if (image.isNull() || !painter.begin(&image))
+        return {};
+    paint(painter);
+    painter.end();
+    if (!image.save(&file, "PNG"))
+        return {};
+    return bytes;
+}
