@@ -18,7 +18,9 @@
 // is bounded by the number of distinct priorities, not by the text's length.
 #include "eval/Evaluator.h"
 
+#include "eval/ExpressionProgram.h"
 #include "eval/NodeReader.h"
+#include "eval/ProgramRunner.h"
 #include "eval/RunState.h"
 #include "eval/VariableTable.h"
 #include "platform/Errors.h"
@@ -62,7 +64,7 @@ TEvaluator::TEvaluator(TRunState& state) : m_State(state) {
 }
 
 std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text,
-                                       INameBinder* binder) {
+                                       INameBinder& binder) {
     TNodeReader reader(state, Trim(text), binder);
     std::unique_ptr<TNode> root;
     while (!reader.AtEnd()) {
@@ -87,16 +89,23 @@ std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text
 }
 
 TEvaluator::TEvaluator(TRunState& state, const std::string& text)
-    : m_State(state), m_pRoot(ParseExpression(state, text).release()) {}
-
-TEvaluator::~TEvaluator() {
-    delete m_pRoot;
+    : m_State(state),
+      m_pProgram(std::make_unique<TExpressionProgram>(state, text, TSampleNames::Variables)),
+      m_pRunner(std::make_unique<TProgramRunner>(state, *m_pProgram, 1)) {
+    m_pRunner->Run(0, 1, nullptr, true, 0, m_pProgram->ExpressionStart());
+    if (m_pProgram->ParseFailed())
+        throw MessageError(m_pProgram->ParseError());
 }
+
+TEvaluator::~TEvaluator() = default;
 
 double TEvaluator::Evaluate(std::string* variablesText) {
     if (variablesText != nullptr)
         LoadVariables(*variablesText);
-    double value = m_pRoot != nullptr ? RoundToDouble(m_pRoot->Value(m_State.Stacks)) : 0.0;
+    double value = 0.0;
+    if (m_pProgram)
+        m_pRunner->Run(0, 1, &value, true, m_pProgram->ExpressionStart(),
+                       m_pProgram->Instructions().size());
     if (variablesText != nullptr)
         *variablesText = SaveVariables();
     return value;

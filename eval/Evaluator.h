@@ -1,8 +1,10 @@
 #pragma once
-// Expression evaluation: a TEvaluator parses one expression text into a tree
-// and evaluates it against the variable table of a run state (the table,
-// rnd()'s state and the registry of sample references are all the state's).
-// An evaluator is used by the thread that runs its state's work.
+// Expression evaluation: a TEvaluator compiles one expression text
+// (eval/ExpressionProgram.h) and runs it as one lane (eval/ProgramRunner.h)
+// against the variable table of a run state (the table, rnd()'s state and
+// the registry of sample references are all the state's). Sample
+// references evaluate their index while the text is parsed. An evaluator is
+// used by the thread that runs its state's work.
 //
 // Statement failures are thrown as MessageError; the floating-point overflow
 // and invalid-operation conditions are thrown as PlatformError with the texts
@@ -13,14 +15,19 @@
 #include <string_view>
 
 class INameBinder;
+class TExpressionProgram;
 class TNode;
+class TProgramRunner;
 struct TRunState;
 
 class TEvaluator {
 public:
-    // No tree; resets the variable table to e and Pi (ResetVariables).
+    // No expression; resets the variable table to e and Pi
+    // (ResetVariables).
     explicit TEvaluator(TRunState& state);
-    // Parses `text`; throws MessageError on a parse error.
+    // Parses `text` and evaluates the indexes of its sample references;
+    // throws MessageError on a parse error, after the indexes of the
+    // references read before it.
     TEvaluator(TRunState& state, const std::string& text);
     ~TEvaluator();
     TEvaluator(const TEvaluator&) = delete;
@@ -28,7 +35,7 @@ public:
 
     // With a text: loads the table from it first and replaces it with the
     // table's text afterwards (a failed evaluation leaves it unchanged).
-    // 0 when there is no tree.
+    // 0 when there is no expression.
     double Evaluate(std::string* variablesText = nullptr);
 
     // Assigns a variable, or a signal sample when `name` is a sample
@@ -42,7 +49,8 @@ public:
 
 private:
     TRunState& m_State;
-    TNode* m_pRoot = nullptr;
+    std::unique_ptr<TExpressionProgram> m_pProgram;
+    std::unique_ptr<TProgramRunner> m_pRunner;
 };
 
 // Resets the state's variable table to e and Pi, as the main window's
@@ -50,11 +58,11 @@ private:
 // table's variables text.
 std::string ResetVariables(TRunState& state);
 
-// Parses `text` (trimmed first) into a tree whose nodes use `state`;
-// `binder`, when given, may supply nodes of its own for names and sample
-// references. Throws MessageError on a parse error.
+// Parses `text` (trimmed first) into a tree whose variables use `state`;
+// `binder` supplies the nodes of sample references and may supply its own
+// for names. Throws MessageError on a parse error.
 std::unique_ptr<TNode> ParseExpression(TRunState& state, const std::string& text,
-                                       INameBinder* binder = nullptr);
+                                       INameBinder& binder);
 
 // Parses and evaluates `text` against the state's table as it stands (no
 // load, no save).

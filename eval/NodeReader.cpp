@@ -2,6 +2,7 @@
 
 #include "eval/Evaluator.h"
 #include "eval/SampleReference.h"
+#include "eval/VariableTable.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
@@ -27,8 +28,8 @@ bool IsNumberChar(char c) {
 
 } // namespace
 
-TNodeReader::TNodeReader(TRunState& state, std::string text, INameBinder* binder)
-    : m_State(state), m_pBinder(binder), m_sText(std::move(text)),
+TNodeReader::TNodeReader(TRunState& state, std::string text, INameBinder& binder)
+    : m_State(state), m_Binder(binder), m_sText(std::move(text)),
       m_iLength(static_cast<int>(m_sText.size())) {}
 
 namespace {
@@ -108,7 +109,9 @@ std::vector<TExpressionToken> ExpressionTokens(const std::string& text) {
     }
 }
 
-std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) const {
+namespace {
+
+std::unique_ptr<TNode> MakeFunction(const std::string& name) {
     if (name == "sin")
         return std::make_unique<TNodeSin>();
     if (name == "cos")
@@ -120,10 +123,48 @@ std::unique_ptr<TNode> TNodeReader::MakeFunction(const std::string& name) const 
     if (name == "sign")
         return std::make_unique<TNodeSign>();
     if (name == "rnd")
-        return std::make_unique<TNodeRnd>(&m_State.RandomState);
+        return std::make_unique<TNodeRnd>();
     if (name == "abs")
         return std::make_unique<TNodeAbs>();
     throw MessageError(Format("Unknown function %s", name.c_str()));
+}
+
+// "+" and "-" after a value are the binary operators, elsewhere the unary
+// ones; null for a token that is no operator.
+std::unique_ptr<TNode> MakeOperator(char c, bool afterValue) {
+    switch (c) {
+    case '+':
+        return afterValue ? std::unique_ptr<TNode>(std::make_unique<TNodeAdd>())
+                          : std::make_unique<TNodePlus>();
+    case '-':
+        return afterValue ? std::unique_ptr<TNode>(std::make_unique<TNodeSub>())
+                          : std::make_unique<TNodeMinus>();
+    case '*':
+        return std::make_unique<TNodeMul>();
+    case '/':
+        return std::make_unique<TNodeDiv>();
+    case '^':
+        return std::make_unique<TNodePow>();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TNode> TNodeReader::MakeOperand(std::string& token, int following) {
+    if (IsNumberChar(token[0])) {
+        const double value = ToNumber(token);
+        return std::make_unique<TNodeConst>(std::move(token), value);
+    }
+    if (following == '(')
+        return MakeFunction(token);
+    if (!IsVariableName(token))
+        return m_Binder.BindSampleReference(token);
+    std::unique_ptr<TNode> node = m_Binder.BindVariable(token);
+    if (!node)
+        node = std::make_unique<TNodeVar>(m_State, std::move(token));
+    return node;
 }
 
 std::unique_ptr<TNode> TNodeReader::ReadNode() {
@@ -140,36 +181,9 @@ std::unique_ptr<TNode> TNodeReader::ReadNode() {
         else
             break;
     }
-    std::unique_ptr<TNode> node;
-    char c = token[0];
-    if (c == '+') {
-        node = m_bAfterValue ? std::unique_ptr<TNode>(std::make_unique<TNodeAdd>())
-                             : std::make_unique<TNodePlus>();
-    } else if (c == '-') {
-        node = m_bAfterValue ? std::unique_ptr<TNode>(std::make_unique<TNodeSub>())
-                             : std::make_unique<TNodeMinus>();
-    } else if (c == '*') {
-        node = std::make_unique<TNodeMul>();
-    } else if (c == '/') {
-        node = std::make_unique<TNodeDiv>();
-    } else if (c == '^') {
-        node = std::make_unique<TNodePow>();
-    } else if (IsNumberChar(c)) {
-        double value = ToNumber(token);
-        node = std::make_unique<TNodeConst>(std::move(token), value);
-    } else if (following == '(') {
-        node = MakeFunction(token);
-    } else if (IsVariableName(token)) {
-        if (m_pBinder != nullptr)
-            node = m_pBinder->BindVariable(token);
-        if (!node)
-            node = std::make_unique<TNodeVar>(m_State, std::move(token));
-    } else {
-        if (m_pBinder != nullptr)
-            node = m_pBinder->BindSampleReference(token);
-        if (!node)
-            node = std::make_unique<TNodeZaq>(m_State, std::move(token));
-    }
+    std::unique_ptr<TNode> node = MakeOperator(token[0], m_bAfterValue);
+    if (!node)
+        node = MakeOperand(token, following);
     node->m_iPriority += m_iLevel;
     m_bAfterValue = !node->IsOperation();
     return node;

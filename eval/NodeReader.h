@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-// Lets the owner of an expression give some of its names nodes of its own.
+// Gives the names of an expression the nodes of its owner.
 class INameBinder {
 public:
     virtual ~INameBinder() = default;
-    // A node for the variable name `name`, or null for the table's variable.
+    // A node for the variable name `name`, or null for the table's variable
+    // (a TNodeVar).
     virtual std::unique_ptr<TNode> BindVariable(const std::string& name) = 0;
-    // A node for the sample reference `token`, or null for a TNodeZaq.
+    // The node for the sample reference `token` ("[" name ":" index "]").
     virtual std::unique_ptr<TNode> BindSampleReference(const std::string& token) = 0;
 };
 
 class TNodeReader {
 public:
-    // Variables, rnd() and sample references of the nodes use `state`.
-    // `binder` may be null; it must outlive the reader.
-    TNodeReader(TRunState& state, std::string text, INameBinder* binder = nullptr);
+    // Variables of the table use `state`; `binder` must outlive the reader.
+    TNodeReader(TRunState& state, std::string text, INameBinder& binder);
 
     // The next node, or null at the end of the text.
     std::unique_ptr<TNode> ReadNode();
@@ -32,10 +32,10 @@ public:
 private:
     // The next token and the character that follows it (-1 for none).
     std::string ReadToken(int& following);
-    std::unique_ptr<TNode> MakeFunction(const std::string& name) const;
-
+    // A literal, a function, a variable or a sample reference.
+    std::unique_ptr<TNode> MakeOperand(std::string& token, int following);
     TRunState& m_State;
-    INameBinder* m_pBinder;
+    INameBinder& m_Binder;
     std::string m_sText;
     int m_iPos = 1;
     int m_iLength;

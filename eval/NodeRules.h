@@ -1,21 +1,19 @@
 #pragma once
-// The arithmetic of the expression nodes, written once for the tree walk
-// (eval/Nodes.cpp) and the block evaluator (eval/BlockEvaluator.cpp), so that
-// both give the same bits.
+// The arithmetic of the expression's operations, each rule written once:
+// the program runner (eval/ProgramRunner.cpp) applies them to its lanes.
 //
 // Each rule takes a rounding policy that decides what happens where a value
 // is rounded to double or where an operation's extended result is checked:
-// TStrictRounding throws the platform's error at once (the tree walk);
-// TFlaggingRounding only notes that one occurred, so that a loop over many
-// samples runs without branches and repeats the failing sample strictly.
+// TStrictRounding throws the platform's error at once; TFlaggingRounding
+// only notes that one occurred, so that a loop over many samples runs
+// without branches and repeats the failing lanes strictly.
 #include "platform/MathRules.h"
 
 #include <cmath>
 #include <cstdint>
 
-// What a node computes: its value (a literal, a variable, a sample), or
-// its operation. The tree walk (eval/Nodes.h) and the block program
-// (eval/BlockProgram.h) both take a node's operation from its node.
+// What a node of the parse tree (eval/Nodes.h) computes: its value (a
+// literal, a variable, a sample), or its operation.
 enum class TOperation : unsigned char {
     Value,
     Plus,

@@ -4,7 +4,5 @@ void TRunState::ResetRunState() {
     DataManager.Clear();
     Variables.clear();
     RandomState = 1;
-    Stacks.frames.clear();
-    Stacks.values.clear();
     Control.Clear();
 }

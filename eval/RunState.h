@@ -1,6 +1,6 @@
 #pragma once
 // The state one run works on: the signal registry, the variable table, the
-// random state of rnd(), the evaluator's reusable stacks and the run's stop
+// random state of rnd() and the run's stop
 // and progress control. A session owns one (script/Session.h) and every
 // expression, sample reference and library function of its runs reaches
 // state through it, never through the process.
@@ -26,7 +26,6 @@ struct TRunState {
     VariableTable Variables;
     // rnd(): state = state * 22695477 + 1 per draw; 1 at the start.
     uint64_t RandomState = 1;
-    TWalkStacks Stacks;
     TRunControl Control;
     // Strict names: reading a name the table does not hold fails the
     // statement with "<name> is not defined" instead of inserting it with 0.

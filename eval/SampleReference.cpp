@@ -53,14 +53,3 @@ void SetSample(TRunState& state, const std::string& text, double value) {
     SampleReference ref = ParseSampleReference(state, text);
     SampleOf(state.DataManager, ref.signal, ref.index) = value;
 }
-
-TNodeZaq::TNodeZaq(TRunState& state, std::string text)
-    : TNodeValue(std::move(text)), m_State(state) {
-    SampleReference ref = ParseSampleReference(state, m_szText);
-    m_szSignal = std::move(ref.signal);
-    m_iIndex = ref.index;
-}
-
-long double TNodeZaq::Leaf() {
-    return SampleOf(m_State.DataManager, m_szSignal, m_iIndex);
-}

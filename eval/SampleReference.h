@@ -39,17 +39,18 @@ void CheckSampleIndex(const Block& block, const std::string& signal, int64_t ind
 // signal does not exist or the index is outside the signal.
 void SetSample(TRunState& state, const std::string& text, double value);
 
-// Reads one sample. The index is evaluated when the node is built, that is
-// while the expression is parsed.
+// A sample reference in an expression's tree: the sample of `signal` at the
+// index that the index expression numbered `reference` of its expression
+// gives (eval/ExpressionProgram.h numbers them in the order the parser
+// reads them).
 class TNodeZaq : public TNodeValue {
 public:
-    TNodeZaq(TRunState& state, std::string text);
-
-protected:
-    long double Leaf() override;
+    TNodeZaq(std::string text, std::string signal, int reference)
+        : TNodeValue(std::move(text)), m_szSignal(std::move(signal)), m_iReference(reference) {}
+    const std::string& Signal() const { return m_szSignal; }
+    int Reference() const { return m_iReference; }
 
 private:
-    TRunState& m_State;
     std::string m_szSignal;
-    int64_t m_iIndex;
+    int m_iReference;
 };

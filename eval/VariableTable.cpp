@@ -30,7 +30,7 @@ TNodeVar::TNodeVar(TRunState& state, std::string name)
     : TNodeValue(name), m_pTable(&state.Variables), m_pStrict(&state.StrictNames),
       m_sName(std::move(name)) {}
 
-long double TNodeVar::Leaf() {
+double TNodeVar::Read() const {
     if (*m_pStrict) {
         const auto found = m_pTable->find(m_sName);
         if (found == m_pTable->end())

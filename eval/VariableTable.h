@@ -24,17 +24,16 @@ using VariableTable = std::map<std::string, TVariable, std::less<>>;
 
 struct TRunState;
 
-// Reads a variable of the run state's table. A name not in the table is
-// inserted with 0, or, when the state asks for strict names, fails the
-// statement with UndefinedNameMessage.
+// A variable of the run state's table.
 class TNodeVar : public TNodeValue {
 public:
     TNodeVar(TRunState& state, std::string name);
     VariableTable* Table() const { return m_pTable; }
     const std::string& Name() const { return m_sName; }
-
-protected:
-    long double Leaf() override;
+    // The variable's value, as a statement reads it: a name not in the
+    // table is inserted with 0, or, when the state asks for strict names,
+    // fails the statement with UndefinedNameMessage.
+    double Read() const;
 
 private:
     VariableTable* m_pTable;

@@ -1,6 +1,7 @@
-// Runs arbitrary bytes as a !Formula expression through the block evaluator
-// and, as its oracle, as one statement per sample through the parse tree
-// (tests/support/FormulaOracle.h), and on a long signal on the thread pool
+// Runs arbitrary bytes as a !Formula expression and as one statement per
+// sample, both through the expression executor, against its oracle, one
+// statement per sample walked on the parse tree (tests/support/
+// FormulaOracle.h), and on a long signal on the thread pool
 // against one thread: any difference in a sample's bits, the
 // failure, the random state or the variable table is a finding. The first
 // byte's lowest bit asks for strict names.

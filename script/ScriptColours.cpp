@@ -1,6 +1,7 @@
 #include "script/ScriptColours.h"
 
 #include "eval/Evaluator.h"
+#include "eval/ExpressionProgram.h"
 #include "eval/NodeReader.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -63,10 +64,10 @@ void TLineColours::Expression(const std::string& text, int offset, bool parse) {
     const std::vector<TExpressionToken> tokens = ExpressionTokens(text);
     std::string refused;
     if (parse) {
-        try {
-            ParseExpression(m_Scratch, text);
-        } catch (const MessageError& error) {
-            refused = NamedToken(error.what());
+        // Parsed only: nothing of the text is evaluated.
+        const TExpressionProgram program(m_Scratch, text, TSampleNames::Variables);
+        if (program.ParseFailed()) {
+            refused = NamedToken(program.ParseError());
             if (refused.empty() || std::none_of(tokens.begin(), tokens.end(),
                                                 [&](const auto& t) { return t.text == refused; })) {
                 Add(offset, static_cast<int>(text.size()), TColourKind::ckError);

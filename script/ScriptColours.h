@@ -10,7 +10,8 @@
 // brackets is coloured as far as this line shows it).
 //
 // The thread that owns `scratch`: the parse of an expression uses a run
-// state of its own for the indexes of sample references, never a session's.
+// state of its own, never a session's; it evaluates nothing, not even the
+// indexes of sample references.
 #include <functional>
 #include <string>
 #include <vector>

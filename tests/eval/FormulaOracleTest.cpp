@@ -1,4 +1,4 @@
-// The block evaluator against the parse tree on random expressions built
+// The expression executor against the parse tree on random expressions built
 // from the tokens of the fuzz dictionary fuzz/formula_fuzz.dict: operands
 // are its names, numbers and sample references, operations its operators
 // and functions, in well-formed trees and, now and then, with an operand
@@ -80,7 +80,7 @@ private:
     std::mt19937 m_Random;
 };
 
-TEST(FormulaOracle, BlocksGiveTheBitsOfOneStatementPerSample) {
+TEST(FormulaOracle, StatementsAndBlocksGiveTheBitsOfTheTree) {
     SetDecimalSeparator('.');
     const Tokens tokens = DictionaryTokens();
     ASSERT_FALSE(tokens.operands.empty() || tokens.operators.empty() || tokens.functions.empty());

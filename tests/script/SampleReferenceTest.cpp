@@ -44,6 +44,16 @@ TEST_F(SampleReferenceTest, TheIndexIsEvaluatedAgainstThePreviousStatement) {
     EXPECT_EQ(Run("i=1\n[s:i]+i"), "11\r\n");
 }
 
+TEST_F(SampleReferenceTest, AnIndexIsEvaluatedBeforeALaterParseError) {
+    // The draw of the index is taken, then the text fails to parse; an
+    // index out of range fails only where the sample is read, so the parse
+    // error comes first.
+    EXPECT_EQ(Run("[s:rnd(4)] 3", false), "Cannot parse 3\r\n");
+    EXPECT_EQ(m_Session.RandomState, 22695478u);
+    EXPECT_EQ(Run("[s:9] 3", false), "Cannot parse 3\r\n");
+    EXPECT_EQ(Run("[s:1+] 3", false), "Missing operand of '+'\r\n");
+}
+
 TEST_F(SampleReferenceTest, BadReferencesFailTheStatement) {
     struct Case {
         const char* script;

@@ -83,4 +83,17 @@ TEST_F(ScriptColoursTest, ColoursFollowTheRunner) {
     }
 }
 
+TEST_F(ScriptColoursTest, ColouringEvaluatesNothing) {
+    // Indexes that overflow, divide by zero or draw are only parsed: the
+    // line is coloured, nothing is thrown, no draw is taken.
+    for (const char* line : {"[s:10^400] + 1", "[s:1/0]", "[s:rnd(3)] = 2"}) {
+        std::vector<TColourSpan> spans;
+        EXPECT_NO_THROW(spans = Colours(line)) << line;
+        const std::string text = line;
+        const TColourSpan span = SpanOf(spans, text, text.substr(0, text.find(']') + 1));
+        EXPECT_EQ(static_cast<int>(K::ckSample), static_cast<int>(span.kind)) << line;
+    }
+    EXPECT_EQ(m_Scratch.RandomState, 1u);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "script/Session.h"
 #include "signal/Block.h"
 #include "signal/DataManager.h"
+#include "tests/support/TreeOracle.h"
 
 #include <bit>
 #include <cmath>
@@ -117,7 +118,9 @@ Outcome ByFormula(const std::string& expression, bool strict, const char* signal
     return outcome;
 }
 
-Outcome ByStatements(const std::string& expression, bool strict) {
+// One statement per sample, run by the executor (`byTree` false) or by
+// the tree oracle.
+Outcome ByStatements(const std::string& expression, bool strict, bool byTree) {
     TRunState state;
     Start(state, strict);
     const Block& s = *state.DataManager.FindBlock("s");
@@ -127,7 +130,8 @@ Outcome ByStatements(const std::string& expression, bool strict) {
             state.Variables["x"].value = s.Start() + static_cast<double>(k) * s.Interval();
             state.Variables["n"].value = k;
             state.Variables["y"].value = s.At(k);
-            outcome.values.push_back(TEvaluator(state, expression).Evaluate());
+            outcome.values.push_back(byTree ? TreeStatement(state, expression)
+                                            : TEvaluator(state, expression).Evaluate());
         }
     } catch (...) {
         outcome.failure = Failure(std::current_exception());
@@ -164,9 +168,12 @@ std::string Named(const std::string& expression, bool strict, const std::string&
 }
 
 std::string CompareWithStatements(const std::string& expression, bool strict) {
-    return Named(expression, strict,
-                 Difference(ByFormula(expression, strict), ByStatements(expression, strict),
-                            "blocks", "statements", kFirst));
+    const Outcome tree = ByStatements(expression, strict, true);
+    std::string difference =
+        Difference(ByStatements(expression, strict, false), tree, "statements", "the tree", kFirst);
+    if (difference.empty())
+        difference = Difference(ByFormula(expression, strict), tree, "blocks", "the tree", kFirst);
+    return Named(expression, strict, difference);
 }
 
 std::string ComparePoolWithOneThread(const std::string& expression, bool strict) {

@@ -1,19 +1,21 @@
 #pragma once
-// !Formula, which runs the block evaluator, against its oracle, the parse
-// tree: one statement per sample, parsed and walked with x, n and y set in
-// the variable table. Both run on the same fixed start: a signal "s" whose
-// samples hold zeros, signed zeros, tiny, huge and ordinary values, a
-// signal "t" of 5 samples, and the variables a, b and z beside e and Pi.
-// They must agree on every bit of every sample, on the failure (its kind and
-// its message) and on the random state and the variable table they leave.
+// The expression executor against its oracle, the walk of the parse tree
+// (TreeOracle.h): !Formula over blocks of samples, and one statement per
+// sample run by the executor, each against one statement per sample walked
+// by the oracle, with x, n and y set in the variable table. All run on the
+// same fixed start: a signal "s" whose samples hold zeros, signed zeros,
+// tiny, huge and ordinary values, a signal "t" of 5 samples, and the
+// variables a, b and z beside e and Pi. They must agree on every bit of
+// every sample, on the failure (its kind and its message) and on the random
+// state and the variable table they leave.
 #include <string>
 
 // The samples the comparison runs over: more than one block of the block
 // evaluator, starting past the signal's first sample.
 inline constexpr int kOracleSamples = 600;
 
-// "" when !Formula and the statements agree on `expression` (with strict
-// names when `strict`), otherwise what differed.
+// "" when the statements and !Formula agree with the tree on `expression`
+// (with strict names when `strict`), otherwise what differed.
 std::string CompareWithStatements(const std::string& expression, bool strict);
 
 // "" when !Formula over a signal "l" of 20000 samples (ordinary values, the
