@@ -24,6 +24,7 @@
 
 #include "eval/NodeRules.h"
 #include "eval/Random.h"
+#include "eval/RoundedLanes.h"
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
@@ -93,6 +94,11 @@ template <class T, class Rule> void StoreLanes(int m, T* out, Rule rule) {
             strict.Check(rule(strict, j));
     }
 }
+
+// Lanes from which + - * of doubles run in double arithmetic
+// (eval/RoundedLanes.h); fewer take the extended operations, which for
+// a statement's one lane cost less than the call.
+constexpr int kRoundedLanesFrom = 16;
 
 // Memory for the values and draws of one block, whatever the expression.
 constexpr std::size_t kBlockBudget = std::size_t{8} << 20;
@@ -447,6 +453,22 @@ void TProgramRunner::Binary(const Context& cx, const Instruction& in) {
     const int m = uniform ? 1 : cx.count;
     const std::size_t ls = a.uniform ? 0 : 1;
     const std::size_t rs = b.uniform ? 0 : 1;
+    if (in.rounded && a.isDouble && b.isDouble && in.op != Op::Pow && m >= kRoundedLanesFrom) {
+        // Doubles in, double out: the same bits in double arithmetic, unless
+        // a value is not finite.
+        const TRoundedOp op = in.op == Op::Add   ? TRoundedOp::Add
+                              : in.op == Op::Sub ? TRoundedOp::Sub
+                                                 : TRoundedOp::Mul;
+        auto* out = static_cast<double*>(Take());
+        if (RoundedLanes(op, m, static_cast<const double*>(a.lanes), ls,
+                         static_cast<const double*>(b.lanes), rs, out)) {
+            m_Stack.push_back({out, uniform, true});
+            Give(a);
+            Give(b);
+            return;
+        }
+        m_Free.push_back(out);
+    }
     Visit(a, [&](auto l) {
         Visit(b, [&](auto r) {
             switch (in.op) {

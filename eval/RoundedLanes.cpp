@@ -1,0 +1,37 @@
+#include "eval/RoundedLanes.h"
+
+#define ROUNDED_LANES_NS plain
+#include "eval/RoundedLanes.inc"
+#undef ROUNDED_LANES_NS
+
+#if defined(__x86_64__)
+namespace roundedlanes::avx2 {
+bool Run(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r, std::size_t rs,
+         double* out);
+}
+#endif
+
+int RoundedLanesBuilds() {
+#if defined(__x86_64__)
+    static const int builds =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 2 : 1;
+    return builds;
+#else
+    return 1;
+#endif
+}
+
+bool RoundedLanesOfBuild(int build, TRoundedOp op, int m, const double* l, std::size_t ls,
+                         const double* r, std::size_t rs, double* out) {
+#if defined(__x86_64__)
+    if (build == 1)
+        return roundedlanes::avx2::Run(op, m, l, ls, r, rs, out);
+#endif
+    static_cast<void>(build);
+    return roundedlanes::plain::Run(op, m, l, ls, r, rs, out);
+}
+
+bool RoundedLanes(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r,
+                  std::size_t rs, double* out) {
+    return RoundedLanesOfBuild(RoundedLanesBuilds() - 1, op, m, l, ls, r, rs, out);
+}
