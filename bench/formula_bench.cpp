@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/BenchReport.h"
 #include "script/Session.h"
@@ -31,11 +32,26 @@ struct FormulaRun {
     TFuncBase* formula = nullptr;
 };
 
+// The run of `expression` on n samples, kept by all the repetitions of one
+// benchmark (which follow one another): the steady state of a script that
+// calls Formula again and again, whose signal and results are in memory
+// already.
+FormulaRun& RunOf(int n, const std::string& expression) {
+    static std::pair<int, std::string> key;
+    static std::unique_ptr<FormulaRun> run;
+    if (!run || key != std::pair{n, expression}) {
+        run.reset();
+        run = std::make_unique<FormulaRun>(n, expression);
+        key = {n, expression};
+    }
+    return *run;
+}
+
 // Arguments: samples, threads of the pool (1: the calling thread alone,
 // pinned to one CPU).
 void Run(benchmark::State& state, const std::string& expression) {
     const benchreport::Threads threads(static_cast<int>(state.range(1)));
-    FormulaRun run(static_cast<int>(state.range(0)), expression);
+    FormulaRun& run = RunOf(static_cast<int>(state.range(0)), expression);
     for (auto _ : state) {
         if (!run.formula->Execute()) {
             state.SkipWithError(run.formula->GetMessage().c_str());

@@ -9,12 +9,22 @@ namespace roundedlanes::avx2 {
 bool Run(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r, std::size_t rs,
          double* out);
 }
+namespace roundedlanes::avx512 {
+bool Run(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r, std::size_t rs,
+         double* out);
+}
 #endif
 
 int RoundedLanesBuilds() {
 #if defined(__x86_64__)
-    static const int builds =
-        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 2 : 1;
+    static const int builds = [] {
+        if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma"))
+            return 1;
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                       __builtin_cpu_supports("avx512dq")
+                   ? 3
+                   : 2;
+    }();
     return builds;
 #else
     return 1;
@@ -24,6 +34,8 @@ int RoundedLanesBuilds() {
 bool RoundedLanesOfBuild(int build, TRoundedOp op, int m, const double* l, std::size_t ls,
                          const double* r, std::size_t rs, double* out) {
 #if defined(__x86_64__)
+    if (build == 2)
+        return roundedlanes::avx512::Run(op, m, l, ls, r, rs, out);
     if (build == 1)
         return roundedlanes::avx2::Run(op, m, l, ls, r, rs, out);
 #endif

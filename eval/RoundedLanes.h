@@ -11,8 +11,8 @@
 // tiny results. Measured on !Formula's y*2+1 this is several times faster
 // than the extended operations (bench/formula_bench.cpp).
 //
-// Every build gives the same bits: the plain one, and the AVX2 and FMA one
-// chosen at run time where the processor has both.
+// Every build gives the same bits: the plain one, and those for AVX2 with
+// FMA and for AVX-512, chosen at run time by what the processor has.
 #include <cstddef>
 
 enum class TRoundedOp : unsigned char { Add, Sub, Mul };
@@ -23,7 +23,7 @@ enum class TRoundedOp : unsigned char { Add, Sub, Mul };
 bool RoundedLanes(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r,
                   std::size_t rs, double* out);
 
-// The builds this processor runs (1 or 2) and each of them, the last being
+// The builds this processor runs (1 to 3) and each of them, the last being
 // RoundedLanes': for tests that compare them.
 int RoundedLanesBuilds();
 bool RoundedLanesOfBuild(int build, TRoundedOp op, int m, const double* l, std::size_t ls,
