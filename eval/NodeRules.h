@@ -104,14 +104,15 @@ template <class R, class L, class T> long double Power(R& r, L left, T right) {
     return SafePow(r.Round(left), exponent);
 }
 
-inline long double Sign(double argument) {
+inline double Sign(double argument) {
     if (argument > 0)
-        return 1.0L;
-    return argument == 0 ? 0.0L : -1.0L;
+        return 1.0;
+    return argument == 0 ? 0.0 : -1.0;
 }
 
-// The functions other than rnd, of their argument rounded to double.
-inline long double Apply(TOperation function, double argument) {
+// The functions other than rnd, of their argument rounded to double; each
+// result is a double.
+inline double Apply(TOperation function, double argument) {
     switch (function) {
     case TOperation::Sin:
         return SafeSin(argument);
