@@ -38,7 +38,6 @@ void TBlockEvaluator::ThrowAsStatement(TRunState& state, const std::string& text
 
 void TBlockEvaluator::Evaluate(const TBoundSamples& samples, int first, int count, double* out,
                                TRunControl* control) {
-    m_Samples = samples;
     TProgramRunner& main = *m_Runners[0];
     main.SetSamples(samples);
     // rnd draws in the order of the samples: one thread. So do runs of a
@@ -51,7 +50,7 @@ void TBlockEvaluator::Evaluate(const TBoundSamples& samples, int first, int coun
     }
     while (m_Runners.size() < static_cast<std::size_t>(threads))
         m_Runners.push_back(std::make_unique<TProgramRunner>(m_State, m_Program, kMaxLanes));
-    EvaluateOnPool(first, count, out, control);
+    EvaluateOnPool(samples, first, count, out, control);
 }
 
 void TBlockEvaluator::EvaluateInOrder(TProgramRunner& runner, int first, int count, double* out,
@@ -129,12 +128,13 @@ void TBlockEvaluator::RunBlocksOnce(int slot, int first, int count, double* out,
     }
 }
 
-void TBlockEvaluator::EvaluateOnPool(int first, int count, double* out, TRunControl* control) {
+void TBlockEvaluator::EvaluateOnPool(const TBoundSamples& samples, int first, int count,
+                                     double* out, TRunControl* control) {
     TProgramRunner& main = *m_Runners[0];
     const int64_t lanes = main.Lanes();
     const int64_t blocks = (count + lanes - 1) / lanes;
     for (const std::unique_ptr<TProgramRunner>& runner : m_Runners)
-        runner->SetSamples(m_Samples);
+        runner->SetSamples(samples);
     m_MissingOfBlock.resize(m_Runners.size());
     for (auto& missing : m_MissingOfBlock)
         missing.clear();

@@ -72,7 +72,8 @@ private:
     void EvaluateInOrder(TProgramRunner& runner, int first, int count, double* out,
                          TRunControl* control);
     void RunSingly(TProgramRunner& runner, int64_t base, int count, double* out);
-    void EvaluateOnPool(int first, int count, double* out, TRunControl* control);
+    void EvaluateOnPool(const TBoundSamples& samples, int first, int count, double* out,
+                        TRunControl* control);
     // On the pool's slot `slot`: runs the blocks [begin, end) of the run
     // from `first`; stops at the first that fails (a statement or platform
     // error, or under strict names an unknown name) and lowers `failed` to
@@ -88,5 +89,4 @@ private:
     // read while the table lacked them.
     std::vector<std::unique_ptr<TProgramRunner>> m_Runners;
     std::vector<std::vector<std::pair<int64_t, const TNode*>>> m_MissingOfBlock;
-    TBoundSamples m_Samples;
 };

@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 struct TRunState;
@@ -34,7 +33,6 @@ public:
     ~TProgramRunner();
 
     int Lanes() const { return m_iLanes; }
-    const TExpressionProgram& Program() const { return m_Program; }
     void SetSamples(const TBoundSamples& samples) { m_Samples = samples; }
 
     // Runs the instructions [from, to) for the `count` samples from `base`
