@@ -205,20 +205,20 @@ public:
     TTableCache() { HoldAcrossFork(m_Mutex, 10); }
 
     // The set for N points, built unless cached. The build
-    // runs outside the lock, so transforms of other sizes go on meanwhile.
+    // runs outside the lock, so transforms of other sizes go on meanwhile;
+    // a thread that missed the same size meanwhile and built it first wins,
+    // so each size has one set.
     std::shared_ptr<const TFftTables> Get(int N) {
         {
             const std::lock_guard<std::mutex> lock(m_Mutex);
-            for (auto it = m_Sets.begin(); it != m_Sets.end(); ++it) {
-                if ((*it)->N == N) {
-                    m_Sets.splice(m_Sets.begin(), m_Sets, it);
-                    return m_Sets.front();
-                }
-            }
+            if (auto cached = Find(N))
+                return cached;
         }
         std::shared_ptr<const TFftTables> built = BuildTables(N);
         m_lBuilds.fetch_add(1, std::memory_order_relaxed);
         const std::lock_guard<std::mutex> lock(m_Mutex);
+        if (auto cached = Find(N))
+            return cached;
         m_Sets.push_front(built);
         Trim();
         return built;
@@ -231,8 +231,24 @@ public:
 
     long Builds() const { return m_lBuilds.load(std::memory_order_relaxed); }
 
+    int Sets() {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        return static_cast<int>(m_Sets.size());
+    }
+
 private:
     static constexpr std::size_t kMaxSets = 4;
+
+    // The cached set for N, moved to the front, or null; under the lock.
+    std::shared_ptr<const TFftTables> Find(int N) {
+        for (auto it = m_Sets.begin(); it != m_Sets.end(); ++it) {
+            if ((*it)->N == N) {
+                m_Sets.splice(m_Sets.begin(), m_Sets, it);
+                return m_Sets.front();
+            }
+        }
+        return nullptr;
+    }
     static constexpr std::size_t kSmallBytes = std::size_t{32} << 20;
 
     // Drops the sets used longest ago beyond the bounds; keeps the newest.
@@ -366,6 +382,10 @@ void ReleaseTables() {
 
 long FftTableBuilds() {
     return Cache().Builds();
+}
+
+int FftCachedSets() {
+    return Cache().Sets();
 }
 
 Block& Block::FFT(TRunControl* control) {

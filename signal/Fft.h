@@ -28,6 +28,9 @@ void ReleaseTables();
 // How many sets of tables have been built since program start.
 long FftTableBuilds();
 
+// How many sets the cache holds now.
+int FftCachedSets();
+
 class CTablesKiller {
 public:
     CTablesKiller() = default;

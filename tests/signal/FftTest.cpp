@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/ThreadPool.h"
@@ -130,6 +132,26 @@ TEST(Fft, LargeSetsAreKeptWithinThreeTimesTheNewest) {
     small.FFT();
     big.InverseFFT();
     EXPECT_EQ(builds + 2, FftTableBuilds());
+    ReleaseTables();
+}
+
+// Threads that miss the same size together keep one set of it.
+TEST(Fft, ThreadsMissingOneSizeTogetherKeepOneSet) {
+    for (int round = 0; round < 5; ++round) {
+        ReleaseTables();
+        constexpr int kThreads = 8;
+        std::latch start(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&start] {
+                Block b(1 << 14);
+                start.arrive_and_wait();
+                b.FFT();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(1, FftCachedSets()) << round;
+    }
     ReleaseTables();
 }
 
