@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +33,7 @@
 
 namespace {
 
-const int kSizes[] = {1 << 10, 1 << 12, 1 << 16, 1 << 20, 1 << 22, 1 << 24};
+const int kSizes[] = {1 << 10, 1 << 11, 1 << 12, 1 << 16, 1 << 18, 1 << 20, 1 << 22, 1 << 24};
 
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes)
@@ -40,29 +41,38 @@ void Sizes(benchmark::internal::Benchmark* b) {
     benchreport::Medians(b);
 }
 
-// The processor's clock in Hz, from the first "cpu MHz" of /proc/cpuinfo.
-double ClockHz() {
-    FILE* f = std::fopen("/proc/cpuinfo", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    double mhz = 0;
-    while (std::fgets(line, sizeof line, f) && std::sscanf(line, "cpu MHz : %lf", &mhz) != 1) {
-    }
-    std::fclose(f);
-    return mhz * 1e6;
+// The clock the core runs at while busy, in Hz: a chain of dependent
+// integer additions, one a cycle on every x86-64 core, timed on the
+// calling thread (pinned by the caller). /proc/cpuinfo gives the base clock,
+// often far below the one a busy core reaches. 0 elsewhere.
+double MeasuredClockHz() {
+#if defined(__x86_64__)
+    constexpr long kRounds = 1L << 25; // 8 additions each
+    long chain = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < kRounds; ++i)
+        asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                     "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                     : "+r"(chain));
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return 8.0 * static_cast<double>(kRounds) / took.count();
+#else
+    return 0;
+#endif
 }
 
-// Floating-point operations of the transforms: 10 per radix-2 butterfly
-// (the twiddle product and two complex additions), and about 20 per bin of
-// the forward transform's real post-processing.
-double ForwardOperations(int n) {
+// Additions of either transform of n samples, the port that bounds them
+// (the multiplies, fewer, go to ports of their own): the half-length
+// complex transform's radix-2 butterflies, 6 each (two for the twiddle
+// product, four for the two complex sums), and about 12 per bin of the real
+// post- or pre-processing.
+double Additions(int n) {
     const double h = n / 2.0;
-    return 5 * h * std::log2(h) + 20 * h;
+    return 3 * h * std::log2(h) + 12 * h;
 }
-double InverseOperations(int n) {
-    return 5.0 * n * std::log2(static_cast<double>(n));
-}
+
+// Vector additions a cycle: two ports of 8 doubles with AVX-512.
+constexpr double kAdditionsPerCycle = 16;
 
 std::vector<double> Input(int n, unsigned seed = 1) {
     std::mt19937_64 rng(seed);
@@ -365,8 +375,11 @@ int main(int argc, char** argv) {
     fftw_export_wisdom_to_filename(wisdom);
 #endif
     const auto numpy = benchreport::NumpyTimes("fft");
-    const double hz = ClockHz();
-    std::printf("\n%u logical cores; one pinned thread, or 8 threads; clock %.0f MHz\n",
+    const double hz = [] {
+        const TPinned pinned;
+        return MeasuredClockHz();
+    }();
+    std::printf("\n%u logical cores; one pinned thread, or 8 threads; measured clock %.0f MHz\n",
                 std::thread::hardware_concurrency(), hz / 1e6);
     std::printf("Ratios of medians (lower is faster for ours):\n");
     for (int n : kSizes) {
@@ -402,9 +415,10 @@ int main(int argc, char** argv) {
         PrintRatio(("InverseFFT one core / 8 threads (no memcpy) N=" + s).c_str(),
                    transform("BM_InverseFFT"), "BM_InverseFFT",
                    transform("BM_InverseFFTEightThreads"), "BM_InverseFFTEightThreads");
-        // The add-port bound: 16 floating-point operations per cycle.
-        const std::map<std::string, double> bound = {{"forward", ForwardOperations(n) / (16 * hz)},
-                                                     {"inverse", InverseOperations(n) / (16 * hz)}};
+        // The add-port bound: the additions at kAdditionsPerCycle.
+        const double rate = kAdditionsPerCycle * hz;
+        const std::map<std::string, double> bound = {{"forward", Additions(n) / rate},
+                                                     {"inverse", Additions(n) / rate}};
         if (hz > 0) {
             PrintRatio(("FFT / add-port bound           N=" + s).c_str(), ours, "BM_FFT/" + s,
                        bound, "forward");

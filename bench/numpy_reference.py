@@ -32,7 +32,7 @@ def median_time(fn, repeat=7):
 
 def fft_times():
     rng = np.random.default_rng(1)
-    for n in (1 << 10, 1 << 12, 1 << 16, 1 << 20, 1 << 22, 1 << 24):
+    for n in (1 << 10, 1 << 11, 1 << 12, 1 << 16, 1 << 18, 1 << 20, 1 << 22, 1 << 24):
         x = rng.uniform(-1, 1, n)
         spectrum = np.fft.rfft(x)
         print("rfft", n, median_time(lambda: np.fft.rfft(x)))
