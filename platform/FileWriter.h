@@ -27,11 +27,26 @@
 //   off the terminating signals (THeldTermination); if it fails all the
 //   same, the old content is put back and the reason says so (or, when
 //   even that fails, names the file that keeps it).
-// - anything else (a device, a FIFO): written as it comes, with an ordinary
-//   open; a socket or a folder is refused with the system's reason. The
-//   file that standard output or standard error writes to (/dev/stdout)
-//   is written through that descriptor, after what it already holds.
-// An existing target that may not be written is never replaced either.
+// - anything else (a device, a FIFO): written as it comes; a socket or a
+//   folder is refused with the system's reason. The file that standard
+//   output or standard error writes to (/dev/stdout) is written through
+//   that descriptor, after what it already holds.
+// An existing target that may not be written is never replaced either. The
+// target is opened without waiting and judged by what the descriptor is,
+// never by a look at its name beforehand, so a target swapped for a FIFO
+// in between cannot hold the open. Two in-place saves of one file, from
+// any processes, take turns (a lock on the file itself): one whole
+// version wins. The new content waits in a file without a name (where the
+// file system makes one), so a killed program leaves nothing behind; the
+// old content's copy gets a name, synced with its folder, only while the
+// target is overwritten, so that a power cut in the middle keeps it
+// (".NAME.XXXXXX" beside the target).
+//
+// A private file (WriteTarget::Private: the program's own state) is never
+// written in place: an existing target must be a regular file of ours with
+// one link (checked on a descriptor opened without following links), else
+// the writer fails with EPERM; the new content (mode 0600) replaces the
+// name by rename, which never follows a link either.
 //
 // Failures keep the errno of the first one; Reason() gives its text for the
 // callers' messages ("Can not write x.wav: No space left on device").
@@ -46,6 +61,10 @@
 #include <sys/types.h>
 
 struct stat;
+struct PendingTemporary;
+
+// How a path is to be written: see above.
+enum class WriteTarget { AsGiven, Private };
 
 class FileWriter {
 public:
@@ -58,7 +77,8 @@ public:
     // reader does not read, polling the run control every 10 ms: a stop
     // request throws RunStopped there too (from the constructor, in the
     // open).
-    explicit FileWriter(std::string path, TRunControl* control = nullptr);
+    explicit FileWriter(std::string path, TRunControl* control = nullptr,
+                        WriteTarget kind = WriteTarget::AsGiven);
     // Writes to an open descriptor that stays open (standard output, say);
     // `name` is what messages call it.
     FileWriter(int fd, std::string name, TRunControl* control = nullptr);
@@ -89,11 +109,12 @@ private:
         Done,    // committed, or given up after a failure
     };
 
-    // A file beside the target: the new content, or the old one's copy.
+    // A file beside the target: the new content, or the old one's copy;
+    // without a name until it needs one, where the file system allows.
     struct Temporary {
         int fd = -1;
-        std::string name; // while it is ours to remove
-        int slot = -1;    // its entry among the pending temporaries
+        std::string name;                 // while it is ours to remove
+        PendingTemporary* slot = nullptr; // its entry for the signal handler
     };
     // Bytes kept in a temporary file, or in memory (counted against the
     // memory budget) where none can be made.
@@ -104,17 +125,22 @@ private:
         std::size_t size = 0;
     };
 
+    void OpenAsGiven();
+    void OpenPrivate();
     int OpenTarget();
     bool OpenTemporary(Temporary& temp);
+    bool NameTemporary(Temporary& temp);
     bool OpenReplacement(const struct stat& target);
     bool Fail(int error);
     bool Stage(Staged& staged, const char* data, std::size_t size);
     bool WriteOut(int fd, const char* data, std::size_t size, off_t offset);
-    bool CopyStaged(const Staged& from, std::size_t begin, int to, bool hooked);
+    bool CopyStaged(const Staged& from, std::size_t begin, int to, int (*hook)(std::size_t));
     bool CommitReplace();
     bool CommitInPlace();
+    bool LockTarget();
     bool ReserveNewSize(off_t oldSize);
     bool KeepOldContent(off_t oldSize);
+    bool MakeOldContentDurable();
     bool OverwriteInPlace();
     void PutOldContentBack();
     void Discard();
@@ -131,10 +157,11 @@ private:
     std::string m_sReason; // in place of the system's text for m_iError
 };
 
-// Removes every temporary file that a writer of this process has made and
-// not yet renamed or removed. Async-signal-safe: meant for a handler of a
-// signal that ends the process (it only calls unlink on paths kept in static
-// storage).
+// Removes every named temporary file that a writer of this process has made
+// and not yet renamed or removed, however many writers there are.
+// Async-signal-safe: meant for a handler of a signal that ends the process
+// (it only reads atomics and calls unlink on paths kept in storage that is
+// never freed).
 void RemovePendingTemporary() noexcept;
 
 // For tests: called on the writing thread during every in-place copy over

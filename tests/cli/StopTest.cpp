@@ -128,12 +128,18 @@ TEST_F(CliStopTest, ASignalDuringALargeExportLeavesTheOldFile) {
     const fs::path vars = m_Dir / "vars.txt";
     const pid_t pid =
         Start({"--save-vars", vars.string(), "--export", "s=" + wave.string(), script.string()});
-    // The export has begun once its temporary file exists (not that of
-    // --save-vars, which comes and goes before).
-    auto exporting = [this] {
-        for (const std::string& name : Hidden())
-            if (name.rfind(".out.wav.", 0) == 0)
+    // The export has begun once it holds a temporary file in the folder
+    // that grows past a megabyte (not that of --save-vars, which is small).
+    auto exporting = [this, pid] {
+        std::error_code error;
+        const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+        for (const auto& fd : fs::directory_iterator(fds, error)) {
+            const std::string target = fs::read_symlink(fd.path(), error).string();
+            if (target.rfind(m_Dir.string() + "/", 0) == 0 &&
+                target.find("(deleted)") != std::string::npos &&
+                fs::file_size(fd.path(), error) > (1u << 20))
                 return true;
+        }
         return false;
     };
     const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -3,6 +3,7 @@
 // a failure gives. Devices are the test's own (made with mknod when root);
 // no system device is ever written.
 #include "platform/FileWriter.h"
+#include "platform/FileWriterParts.h"
 #include "platform/MemoryBudget.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
@@ -527,6 +529,136 @@ TEST_F(FileWriterTest, SignalsDuringAnInPlaceCopyEndTheProcessAfterIt) {
     EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
 }
 
+// While the copy runs over the target, the old content is on disk under a
+// name beside it (synced before the first byte changed): what a power cut
+// in the middle would leave.
+std::vector<std::string> g_KeptDuringCopy;
+
+int LookForTheKeptCopy(std::size_t) {
+    if (g_KeptDuringCopy.empty())
+        for (const auto& entry : fs::directory_iterator(fs::path(".")))
+            if (entry.path().filename().string().rfind(".t.", 0) == 0)
+                g_KeptDuringCopy.push_back(ReadFile(entry.path()));
+    return 0;
+}
+
+TEST_F(FileWriterTest, TheOldContentHasANameWhileTheCopyRuns) {
+    WriteFile(At("real"), "old");
+    fs::create_symlink("real", At("t"));
+    const fs::path before = fs::current_path();
+    fs::current_path(m_Dir);
+    SetInPlaceCopyHook(LookForTheKeptCopy);
+    {
+        FileWriter out("t");
+        EXPECT_TRUE(out.Write(kContent.data(), kContent.size()) && out.Commit());
+    }
+    SetInPlaceCopyHook(nullptr);
+    fs::current_path(before);
+    EXPECT_EQ(g_KeptDuringCopy, std::vector<std::string>{"old"});
+    ExpectContent(At("real"));
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+}
+
+// Saves of one file through two links, overlapping (the copies slowed down
+// to make sure): they take turns, so the file always ends as one whole
+// version, never a mix of both.
+int SlowCopy(std::size_t) {
+    usleep(2000);
+    return 0;
+}
+
+TEST_F(FileWriterTest, OverlappingInPlaceSavesOfOneFileTakeTurns) {
+    SetInPlaceCopyHook(SlowCopy);
+    const std::string small(1u << 16, 's');
+    const std::string large(6u << 20, 'L');
+    WriteFile(At("real"), "old");
+    fs::create_symlink("real", At("a"));
+    fs::create_symlink("real", At("b"));
+    for (int round = 0; round < 20; ++round) {
+        auto save = [](const fs::path& link, const std::string& bytes) {
+            FileWriter out(link.string());
+            EXPECT_TRUE(out.Write(bytes.data(), bytes.size()) && out.Commit()) << out.Reason();
+        };
+        std::thread first(save, At("a"), std::cref(round % 2 == 0 ? small : large));
+        std::thread second(save, At("b"), std::cref(round % 2 == 0 ? large : small));
+        first.join();
+        second.join();
+        const std::string got = ReadFile(At("real"));
+        EXPECT_TRUE(got == small || got == large) << "round " << round << ": " << got.size();
+    }
+    SetInPlaceCopyHook(nullptr);
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"a", "b", "real"}));
+}
+
+// A private file (the program's own state) is written only as a regular
+// file of ours: a link planted at its name, even to a file we may write or
+// to a device, and a file of another user are refused and left as they
+// were; the new file is 0600 whatever the umask.
+TEST_F(FileWriterTest, APrivateFileIsNeverWrittenThroughALinkOrIntoAnotherUsersFile) {
+    struct Case {
+        const char* name;
+        std::function<void(FileWriterTest&)> make;
+        int error;
+    };
+    const Case cases[] = {
+        {"new file", [](FileWriterTest&) {}, 0},
+        {"our own file", [](FileWriterTest& t) { WriteFile(t.At("t"), "old"); }, 0},
+        {"link to a file of ours",
+         [](FileWriterTest& t) {
+             WriteFile(t.At("notes"), "notes");
+             fs::create_symlink("notes", t.At("t"));
+         },
+         EPERM},
+        {"link to a device", [](FileWriterTest& t) { fs::create_symlink("/dev/zero", t.At("t")); },
+         EPERM},
+        {"dangling link", [](FileWriterTest& t) { fs::create_symlink("planted", t.At("t")); },
+         EPERM},
+        {"hard link",
+         [](FileWriterTest& t) {
+             WriteFile(t.At("notes"), "notes");
+             fs::create_hard_link(t.At("notes"), t.At("t"));
+         },
+         EPERM},
+        {"FIFO", [](FileWriterTest& t) { mkfifo(t.At("t").c_str(), 0600); }, EPERM},
+    };
+    const mode_t mask = umask(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_Dir);
+        fs::create_directory(m_Dir);
+        c.make(*this);
+        const std::vector<std::string> before = Contents();
+        struct stat entry = {};
+        lstat(At("t").c_str(), &entry);
+        FileWriter out(At("t").string(), nullptr, WriteTarget::Private);
+        const bool written = out.Write("new", 3) && out.Commit();
+        EXPECT_EQ(out.Error(), c.error) << out.Reason();
+        EXPECT_EQ(written, c.error == 0);
+        if (written) {
+            EXPECT_EQ(ReadFile(At("t")), "new");
+            EXPECT_EQ(StatOf(At("t")).st_mode & 07777, 0600u);
+            continue;
+        }
+        EXPECT_EQ(Contents(), before);
+        struct stat after = {};
+        lstat(At("t").c_str(), &after);
+        EXPECT_EQ(after.st_ino, entry.st_ino);
+        if (fs::exists(At("notes"))) {
+            EXPECT_EQ(ReadFile(At("notes")), "notes");
+        }
+    }
+    umask(mask);
+    if (!IsRoot())
+        return;
+    // Another user's file where ours should be.
+    WriteFile(At("theirs"), "theirs");
+    ASSERT_EQ(chown(At("theirs").c_str(), kOther, kOther), 0);
+    FileWriter out(At("theirs").string(), nullptr, WriteTarget::Private);
+    EXPECT_FALSE(out.Write("new", 3) && out.Commit());
+    EXPECT_EQ(out.Error(), EPERM);
+    EXPECT_EQ(ReadFile(At("theirs")), "theirs");
+}
+
 // Content staged in memory (no temporary file can be made beside the
 // target) counts against the memory budget: a save larger than the budget
 // runs out of memory before it takes the memory, and the target stays.
@@ -605,29 +737,62 @@ TEST_F(FileWriterTest, AStopRequestReachesAWriterThatWaitsForAFifo) {
     EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
 }
 
-TEST_F(FileWriterTest, TerminationDuringALargeWriteLeavesNoTemporary) {
-    WriteFile(At("t"), "old");
-    const pid_t child = fork();
-    if (child == 0) {
-        RemoveTemporariesOnTermination();
-        FileWriter out(At("t").string());
-        for (int i = 0; i < 16384; ++i)
-            out.Write(kContent.data(), 4096);
-        // Still uncommitted when the signal comes, however late it is.
-        for (;;)
-            pause();
+// Writers of 20 targets, uncommitted when SIGTERM or SIGKILL comes: no
+// temporary file is left, whatever the signal, and the targets keep their
+// old content.
+TEST_F(FileWriterTest, TerminationDuringLargeWritesLeavesNoTemporary) {
+    constexpr int kWriters = 20;
+    for (int signal : {SIGTERM, SIGKILL}) {
+        for (int i = 0; i < kWriters; ++i)
+            WriteFile(At("t" + std::to_string(i)), "old");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            RemoveTemporariesOnTermination();
+            std::vector<std::unique_ptr<FileWriter>> writers;
+            for (int i = 0; i < kWriters; ++i) {
+                writers.push_back(std::make_unique<FileWriter>(At("t" + std::to_string(i))));
+                for (int piece = 0; piece < 256; ++piece)
+                    writers.back()->Write(kContent.data(), 4096);
+            }
+            (void)!write(ready[1], "r", 1);
+            // Still uncommitted when the signal comes, however late it is.
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char got = 0;
+        EXPECT_EQ(read(ready[0], &got, 1), 1);
+        close(ready[0]);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        const std::vector<std::string> names = Contents();
+        EXPECT_EQ(names.size(), std::size_t{kWriters}) << names.front();
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadFile(At(name)), "old") << name;
     }
-    // Wait until the temporary file is there, then end the writer.
-    for (int i = 0; i < 2000 && Contents().size() < 2; ++i)
-        usleep(1000);
-    const bool temporary = Contents().size() == 2;
-    kill(child, SIGTERM);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(temporary) << "the writer made no temporary file";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
-    EXPECT_EQ(ReadFile(At("t")), "old");
-    EXPECT_EQ(Contents(), std::vector<std::string>{"t"});
+}
+
+// The signal handler's list of named temporaries has no fixed size: every
+// pending one is removed, also the seventeenth and beyond.
+TEST_F(FileWriterTest, TheHandlerRemovesEveryPendingTemporary) {
+    std::vector<PendingTemporary*> slots;
+    for (int i = 0; i < 40; ++i) {
+        PendingTemporary* slot = ClaimPendingSlot();
+        ASSERT_NE(slot, nullptr);
+        const std::string path = At(".temp" + std::to_string(i)).string();
+        std::memcpy(slot->path, path.c_str(), path.size() + 1);
+        WriteFile(path, "x");
+        slot->state.store(PendingTemporary::kPending);
+        slots.push_back(slot);
+    }
+    RemovePendingTemporary();
+    EXPECT_EQ(Contents(), std::vector<std::string>{});
+    for (PendingTemporary*& slot : slots)
+        ReleasePendingSlot(slot);
 }
 
 TEST_F(FileWriterTest, ADescriptorIsWrittenAndKeptOpen) {

@@ -1,23 +1,25 @@
 #include "ui/script/Autosave.h"
 
-#include "ui/script/TextFiles.h"
+#include "platform/FileWriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
-#include <algorithm>
-#include <exception>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,10 +31,54 @@ QString LockOf(const QString& entry) {
     return entry.left(entry.size() - kSuffix.size()) + QStringLiteral(".lock");
 }
 
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Why `folder` may not hold private state, or empty when it may; with
+// `create`, it is made first (0700, its parents as usual). A folder of ours
+// that others may only read is made 0700.
+QString RefusalOf(const QString& folder, bool create) {
+    const QByteArray path = QFile::encodeName(folder);
+    if (create && (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
+                   (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)))
+        return QStringLiteral("cannot be created: %1").arg(SystemText(errno));
+    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENOTDIR
+                   ? QStringLiteral("is not a folder but a link or a file")
+                   : SystemText(errno);
+    QString why;
+    struct stat st = {};
+    const bool known = fstat(fd, &st) == 0;
+    if (known && st.st_uid != geteuid())
+        why = QStringLiteral("belongs to another user");
+    else if (known && (st.st_mode & 022) != 0)
+        why = QStringLiteral("may be written by other users");
+    else if (!known || ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0))
+        why = SystemText(errno);
+    close(fd);
+    return why;
+}
+
+// A descriptor of `path` (no link followed, no wait) when it is a regular
+// file of ours with one link; -1 otherwise.
+int OpenOwnFile(const QString& path, int flags) {
+    const int fd = open(QFile::encodeName(path).constData(),
+                        flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    struct stat st = {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                    st.st_nlink != 1)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Opens and locks `lock`; -1 when another process holds it (or it cannot be
-// made).
+// made, or is no file of ours).
 int TakeLock(const QString& lock) {
-    const int fd = open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = OpenOwnFile(lock, O_RDWR | O_CREAT);
     if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
         return -1;
@@ -40,12 +86,41 @@ int TakeLock(const QString& lock) {
     return fd;
 }
 
-// The entry's file name line and text; false for a file that is no entry.
+// The lock's first byte says whether the last autosave failed. Written
+// when the lock is made, so that marking a failure later takes no new room
+// on a full disk.
+void MarkStale(int lock, bool stale) {
+    (void)!pwrite(lock, stale ? "1" : "0", 1, 0);
+}
+
+bool IsStale(int lock) {
+    char mark = 0;
+    return pread(lock, &mark, 1, 0) == 1 && mark == '1';
+}
+
+// The entry's file name line and text; false for a file that is no entry,
+// no regular file of ours or larger than the limit (never read then).
 bool ReadEntry(const QString& path, TAutosaveEntry& entry) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = OpenOwnFile(path, O_RDONLY);
+    struct stat st = {};
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size > TAutosave::kMaxEntryBytes) {
+        if (fd >= 0)
+            close(fd);
         return false;
-    const QByteArray bytes = file.readAll();
+    }
+    QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    close(fd);
+    bytes.truncate(got);
     const qsizetype nameEnd = bytes.indexOf('\n', kFirstLine.size());
     if (!bytes.startsWith(kFirstLine) || nameEnd < 0)
         return false;
@@ -53,7 +128,31 @@ bool ReadEntry(const QString& path, TAutosaveEntry& entry) {
     entry.fileName =
         QUrl::fromPercentEncoding(bytes.mid(kFirstLine.size(), nameEnd - kFirstLine.size()));
     entry.text = QString::fromUtf8(bytes.mid(nameEnd + 1));
+    entry.savedAt = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
     return true;
+}
+
+// The hidden temporaries (".ID.autosave.XXXXXX") of autosaves that a killed
+// program left: those whose lock no process holds go, with the lock when
+// no entry is left beside it.
+void RemoveDeadTemporaries(const QDir& folder) {
+    const QStringList names =
+        folder.entryList({QStringLiteral(".*") + kSuffix + QStringLiteral(".??????")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QString entry = folder.filePath(name.mid(1, name.size() - 8));
+        const int lock = TakeLock(LockOf(entry));
+        if (lock < 0)
+            continue;
+        const int temp = OpenOwnFile(folder.filePath(name), O_RDONLY);
+        if (temp >= 0) {
+            close(temp);
+            QFile::remove(folder.filePath(name));
+        }
+        if (!QFile::exists(entry))
+            QFile::remove(LockOf(entry));
+        close(lock);
+    }
 }
 
 } // namespace
@@ -88,29 +187,56 @@ QString TAutosave::Folder() {
     return state + QStringLiteral("/tondra");
 }
 
+void TAutosave::SetReason(const QString& mark, const QString& reason) {
+    if (reason == m_sReason)
+        return;
+    m_sReason = reason;
+    emit StateChanged(mark, reason);
+}
+
+// The folder checked and the lock taken, once; a refused folder turns
+// autosave off for the rest of the run.
+bool TAutosave::Prepare() {
+    if (m_iLock >= 0)
+        return true;
+    const QString folder = Folder();
+    const QString refusal = RefusalOf(folder, true);
+    if (!refusal.isEmpty()) {
+        m_bOff = true;
+        SetReason(QStringLiteral("Autosave off"),
+                  QStringLiteral("Autosave is off: the folder %1 %2").arg(folder, refusal));
+        return false;
+    }
+    m_iLock = TakeLock(LockOf(m_sPath));
+    if (m_iLock < 0) {
+        SetReason(QStringLiteral("Autosave failed"),
+                  QStringLiteral("Autosave failed: cannot lock %1").arg(LockOf(m_sPath)));
+        return false;
+    }
+    MarkStale(m_iLock, false);
+    return true;
+}
+
 bool TAutosave::SaveNow() {
     m_pTimer->stop();
     if (!m_pEditor->document()->isModified())
         return true;
-    try {
-        if (m_iLock < 0) {
-            const QString folder = Folder();
-            if (!QDir().mkpath(folder))
-                throw std::runtime_error("Cannot create the folder " + folder.toStdString());
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
-            m_iLock = TakeLock(LockOf(m_sPath));
-            if (m_iLock < 0)
-                throw std::runtime_error("Cannot lock " + LockOf(m_sPath).toStdString());
-        }
-        const QByteArray bytes = kFirstLine + QUrl::toPercentEncoding(m_FileName()) + '\n' +
-                                 m_pEditor->toPlainText().toUtf8();
-        WriteFileBytes(m_sPath, bytes.toStdString());
-    } catch (const std::exception& e) {
-        m_sReason = QString::fromStdString(e.what());
+    if (m_bOff || !Prepare())
+        return false;
+    const QByteArray bytes = kFirstLine + QUrl::toPercentEncoding(m_FileName()) + '\n' +
+                             m_pEditor->toPlainText().toUtf8();
+    FileWriter out(QFile::encodeName(m_sPath).toStdString(), nullptr, WriteTarget::Private);
+    if (!out.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) || !out.Commit()) {
+        // What the entry holds is older than the editor now: said so if it
+        // is ever recovered.
+        MarkStale(m_iLock, true);
+        SetReason(QStringLiteral("Autosave failed"),
+                  QStringLiteral("Autosave failed: cannot write %1: %2")
+                      .arg(m_sPath, QString::fromLocal8Bit(out.Reason())));
         return false;
     }
-    m_sReason.clear();
+    MarkStale(m_iLock, false);
+    SetReason({}, {});
     return true;
 }
 
@@ -125,16 +251,21 @@ void TAutosave::Remove() {
 }
 
 std::vector<TAutosaveEntry> TAutosave::LeftBehind() {
-    const QDir folder(Folder());
     std::vector<TAutosaveEntry> entries;
+    // Nothing is read from a folder that another user could have filled.
+    if (!QFileInfo::exists(Folder()) || !RefusalOf(Folder(), false).isEmpty())
+        return entries;
+    const QDir folder(Folder());
+    RemoveDeadTemporaries(folder);
     for (const QFileInfo& info : folder.entryInfoList({QLatin1Char('*') + kSuffix}, QDir::Files,
                                                       QDir::Time | QDir::Reversed)) {
         // A lock that can be taken belongs to no running program.
         const int lock = TakeLock(LockOf(info.absoluteFilePath()));
         if (lock < 0)
             continue;
-        close(lock);
         TAutosaveEntry entry;
+        entry.stale = IsStale(lock);
+        close(lock);
         if (ReadEntry(info.absoluteFilePath(), entry))
             entries.push_back(entry);
     }
@@ -174,9 +305,14 @@ TRecoveryAnswer AskRecoveryInABox(QWidget* parent, const TAutosaveEntry& entry, 
                                    "saved. Recover them?")
                         .arg(name),
                     QMessageBox::NoButton, parent);
+    QStringList details;
+    if (entry.stale)
+        details << QStringLiteral("A later autosave failed: this is the text of %1, without the "
+                                  "changes made after it.")
+                       .arg(QLocale().toString(entry.savedAt, QLocale::ShortFormat));
     if (count > 1)
-        box.setInformativeText(
-            QStringLiteral("Unsaved script %1 of %2.").arg(index + 1).arg(count));
+        details << QStringLiteral("Unsaved script %1 of %2.").arg(index + 1).arg(count);
+    box.setInformativeText(details.join(QLatin1Char(' ')));
     QPushButton* recover = box.addButton(QStringLiteral("&Recover"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("&Discard"), QMessageBox::DestructiveRole);
     QPushButton* later = box.addButton(QStringLiteral("&Later"), QMessageBox::RejectRole);

@@ -11,7 +11,18 @@
 // the work of a program that did not end cleanly, which the next start
 // offers to recover (Recover / Discard / Later).
 //
+// The folder holds private state and is trusted only as such: it is made
+// 0700, and used only while it is a real folder (no link) of this user
+// that no one else may write; otherwise autosave is off, said once. Entries
+// are private files of the file writer (0600, never through a link); the
+// lock is opened without following links; at start only regular files of
+// this user are read, each up to kMaxEntryBytes, and the hidden temporaries
+// of programs that died during an autosave are removed. A failed autosave
+// (a full disk, say) is said and marked in the lock, so that a later
+// recovery tells that the entry is older than the work it stood for.
+//
 // Window thread only.
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -26,6 +37,8 @@ struct TAutosaveEntry {
     QString path;     // the ".autosave" file
     QString fileName; // the script's file; empty for a new script
     QString text;
+    bool stale = false; // a later autosave failed: older than the work lost
+    QDateTime savedAt;  // when the entry was written
 };
 
 class TAutosave : public QObject {
@@ -45,6 +58,9 @@ public:
     // This program's entry file.
     const QString& Path() const { return m_sPath; }
     const QString& Reason() const { return m_sReason; }
+    // False after a failed autosave, until one succeeds; also while the
+    // folder is refused and autosave is off.
+    bool IsWorking() const { return m_sReason.isEmpty(); }
 
     // The folder of the entries.
     static QString Folder();
@@ -55,14 +71,26 @@ public:
 
     // Seconds from a change to its save.
     static constexpr int kDelaySeconds = 3;
+    // The largest entry read at start.
+    static constexpr qint64 kMaxEntryBytes = qint64{256} << 20;
+
+signals:
+    // After an autosave that failed (`mark` "Autosave failed", or "Autosave
+    // off" when the folder was refused), and after the first that succeeded
+    // after one (both empty then).
+    void StateChanged(const QString& mark, const QString& reason);
 
 private:
     QPlainTextEdit* m_pEditor;
     std::function<QString()> m_FileName;
     QTimer* m_pTimer;
     QString m_sPath;
+    bool Prepare();
+    void SetReason(const QString& mark, const QString& reason);
+
     QString m_sReason;
     int m_iLock = -1;
+    bool m_bOff = false; // the folder was refused
 };
 
 // What the user does with one entry left behind.

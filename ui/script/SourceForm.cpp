@@ -74,6 +74,19 @@ TSourceForm::TSourceForm(QWidget* parent)
                 if (!modified)
                     Autosave->Remove();
             });
+    // A failed autosave is said once and marked until one succeeds.
+    auto* autosaveMark = new QLabel(this);
+    autosaveMark->setObjectName(QStringLiteral("AutosaveMark"));
+    autosaveMark->hide();
+    statusBar()->addPermanentWidget(autosaveMark);
+    connect(Autosave, &TAutosave::StateChanged, this,
+            [this, autosaveMark](const QString& mark, const QString& reason) {
+                autosaveMark->setText(mark);
+                autosaveMark->setToolTip(reason);
+                autosaveMark->setVisible(!mark.isEmpty());
+                if (!reason.isEmpty())
+                    statusBar()->showMessage(reason);
+            });
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
     connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
         SetRunning(false);
