@@ -98,6 +98,25 @@ def test_any_real_input_is_taken_and_left_alone(x):
     assert numpy.array_equal(numpy.asarray(x, dtype=numpy.float64), before)
 
 
+# Every real dtype numpy has, in both byte orders where it has two.
+DTYPES = [order + kind for kind in ("f2", "f4", "f8", "i2", "i4", "i8", "u2", "u4", "u8")
+          for order in "<>"] + ["i1", "u1", "?", "g"]
+
+
+@pytest.mark.parametrize("dtype", DTYPES)
+def test_every_dtype_and_byte_order_is_its_float64_copy(session, dtype):
+    values = numpy.array([3, -1, 0, 7, -8, 5, 1, -2, 6, -4, 2, -3, 4, 0, -5, 1] * 2)
+    kind = numpy.dtype(dtype).kind
+    if kind in "u?":
+        values = numpy.abs(values) if kind == "u" else values > 0
+    # contiguous, and strided (converted in pieces)
+    for x in (values.astype(dtype), values.astype(dtype)[::2]):
+        native = x.astype(numpy.float64)
+        assert tondra.fft(x).tobytes() == tondra.fft(native).tobytes()
+        session.signals["a"] = x
+        assert session.signals["a"].samples.tobytes() == native.tobytes()
+
+
 # call, exception class, message
 BAD = [
     (lambda: tondra.fft(numpy.zeros(1000)), tondra.InputError, "^Signal size is not 2\\^M 1000$"),
