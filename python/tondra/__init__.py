@@ -43,6 +43,11 @@ __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "
 _CHANNELS = {"left": 0, "right": 1}
 
 
+def __dir__():
+    # The package's names, without the modules it uses inside (numpy, math, ...).
+    return sorted(name for name, value in globals().items() if not inspect.ismodule(value))
+
+
 class _Keep:
     """Passed for a parameter of a library function, keeps the value that the
     function's last use left (the script's rule for parameters left out)."""
@@ -100,12 +105,14 @@ class Signal:
 
     @property
     def samples(self) -> numpy.ndarray:
+        """The samples as a writable float64 numpy view that shares memory
+        with the signal (read-only once the signal gets a new array, see the
+        class). Assigning an array (any size, any real dtype) gives the
+        signal new samples and keeps its start, interval, unit and domain."""
         return self._session._core.samples(self.name)
 
     @samples.setter
     def samples(self, values):
-        """New samples (any size) with the signal's start, interval, unit and
-        domain kept."""
         kept = self.start, self.interval, self.unit, self.domain
         self._session.signals[self.name] = values
         self.start, self.interval, self.unit, self.domain = kept
@@ -131,6 +138,11 @@ class Signal:
         return self.size
 
     def __repr__(self):
+        core = self._session._core
+        if isinstance(core, _Closed):
+            return f"<tondra.Signal {self.name!r} of a closed session>"
+        if not core.has_signal(self.name):
+            return f"<tondra.Signal {self.name!r}: removed>"
         return (f"<tondra.Signal {self.name!r}: {self.size} samples, interval "
                 f"{self.interval:g} {self.unit}, {self.domain}>")
 
