@@ -443,7 +443,9 @@ def spdens(x, rate: float = 1.0, hamming: bool = False, db: bool = False):
     Nyquist bin where bin 0's imaginary part would be). ``hamming`` applies the spectral window first
     (the frequency-domain form of a Hann window on x, except at bins 0, 1
     and N/2-1, where the split layout's neighbours differ); ``db`` gives
-    10 log10 of each bin."""
+    10 log10 of each bin, -inf for a bin of no power as numpy's
+    10 * log10(0) gives (the session's SpDens puts the decibels of the
+    smallest positive bin there, the library's floor)."""
     power, spacing, _ = _core.spdens(x, rate=float(rate), hamming=int(bool(hamming)),
                                      db=int(bool(db)))
     h = power.size // 2

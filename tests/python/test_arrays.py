@@ -1,6 +1,7 @@
 """The array functions against numpy and scipy computed the same way, with
 the documented differences; inputs of any real dtype and layout, never
 changed; one private session per thread."""
+import math
 import threading
 
 import numpy
@@ -41,6 +42,10 @@ def test_power_spectrum_like_a_periodogram():
     assert close(p, expected[:-1])
     f_db, p_db = tondra.power_spectrum(X, rate=rate, db=True)
     assert close(p_db, 10 * numpy.log10(expected[:-1]))
+    x = numpy.zeros(8)
+    x[::2] = 1  # power in bin 0 and the Nyquist bin only
+    _, p_db = tondra.spdens(x, db=True)
+    assert p_db[0] == pytest.approx(10 * math.log10(16.0)) and list(p_db[1:]) == [-numpy.inf] * 3
     # The spectral window: a Hann window on the signal, apart from bins 0, 1 and N/2-1.
     _, windowed = tondra.spdens(X, rate=rate, hamming=True)
     hann = X * scipy.signal.get_window("hann", X.size)
