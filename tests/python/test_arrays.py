@@ -75,6 +75,34 @@ def test_histogram_edges_and_counts():
     assert counts.sum() == X.size
 
 
+# x, bins, range: counts as numpy.histogram gives them where the two layouts
+# agree (no value at or above the last edge), and numpy's range rules.
+LIKE_NUMPY = [
+    ([], 4, None),  # an empty input has the range (0, 1)
+    ([5, 5, 5], 3, None),  # equal bounds are widened by 0.5
+    ([5, 5, 5], 3, (5, 5)),
+    ([0.5, numpy.nan, 1.5, numpy.nan], 3, (0, 3)),  # NaN is left out of a given range
+    (numpy.arange(12).reshape(3, 4), 4, (0, 16)),  # flattened
+]
+
+
+@pytest.mark.parametrize("x,bins,range_", LIKE_NUMPY)
+def test_histogram_follows_numpys_rules(x, bins, range_):
+    counts, edges = tondra.histogram(x, bins, range_)
+    theirs, their_edges = numpy.histogram(x, bins - 1, range_)
+    # numpy's bins - 1 bins have tondra's edges, tondra's last bin starts at numpy's last edge
+    assert counts.dtype == theirs.dtype and list(counts[:-1]) == list(theirs)
+    assert close(edges, their_edges)
+
+
+@pytest.mark.parametrize("name", ["auto", "fd", "doane", "scott", "stone", "rice", "sturges",
+                                  "sqrt"])
+def test_histogram_takes_numpys_bin_names(name):
+    counts, _ = tondra.histogram(X, name)
+    assert counts.size == numpy.histogram_bin_edges(X, name).size - 1
+    assert counts.sum() == X.size
+
+
 def test_formula_is_the_script_formula():
     got = tondra.formula("0.5*sin(2*Pi*440*x) + n", 1000, rate=8000)
     session = tondra.Session()
@@ -130,6 +158,11 @@ BAD = [
     (lambda: tondra.fft(["a", "b"]), TypeError, "real numbers"),
     (lambda: tondra.spdens(numpy.zeros(8), rate=0), ValueError, "rate"),
     (lambda: tondra.histogram(X, bins=0), ValueError, "bins"),
+    (lambda: tondra.histogram(X, bins=2.5), TypeError, "bins"),
+    (lambda: tondra.histogram(X, bins=[0, 1, 2]), TypeError, "evenly spaced"),
+    (lambda: tondra.histogram(X, range=(1, -1)), ValueError, "min <= max"),
+    (lambda: tondra.histogram(X, range=(0, numpy.inf)), ValueError, "finite"),
+    (lambda: tondra.histogram([1, numpy.nan]), ValueError, "not finite"),
     (lambda: tondra.formula("1", -1), ValueError, "n takes"),
     (lambda: tondra.formula("1\0", 3), ValueError, "zero byte"),
 ]
