@@ -17,12 +17,14 @@
 // Reading and writing poll the run control they are given between pieces: a
 // stop throws RunStopped and leaves every block, the registry and the file
 // as they were. Only the thread running the session's work may call these.
+#include "signal/Samples.h"
 #include "wave/WaveWriter.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -44,14 +46,23 @@ int BlockSampleRate(const Block& block);
 // block's name. Throws TWaveError.
 void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
-// An allocator that leaves the values of a resized vector uninitialised:
-// the decoder writes every one of them, and zeroing gigabytes first would
-// cost a pass over them.
-template <typename T> struct UninitialisedAllocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = UninitialisedAllocator<U>; };
+// The allocator of the frames: the signal model's sample arrays
+// (signal/Samples.h), so that the frames of a long file get huge pages (a
+// fault per 2 MiB instead of one per 4 KiB, most of the time of reading
+// such a file) and count against the memory budget. A resized vector leaves
+// its values uninitialised: the decoder writes every one of them, and
+// zeroing gigabytes first would cost a pass over them.
+template <typename T> struct UninitialisedAllocator {
+    static_assert(std::is_same_v<T, double>, "sample arrays hold doubles");
+    using value_type = T;
+    T* allocate(std::size_t n) { return AllocateUninitialized(n); }
+    void deallocate(T* p, std::size_t /*n*/) noexcept { FreeSamples(p); }
     template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
     template <typename U, typename... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    friend bool operator==(const UninitialisedAllocator&, const UninitialisedAllocator&) {
+        return true;
     }
 };
 

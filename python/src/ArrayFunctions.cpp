@@ -92,6 +92,8 @@ public:
 
     py::object TakeSamples(const char* name) { return Take(name)[0]; }
 
+    Block& Signal(const char* name) { return *m_Session.DataManager.FindBlock(name); }
+
 private:
     static constexpr long kShortWork = 4096;
 
@@ -119,11 +121,30 @@ py::object InverseFft(const py::handle& spectrum) {
     return call.TakeSamples("x");
 }
 
-// (power, bin spacing in Hz) of SpDens.
+// (power, bin spacing in Hz) of SpDens. In decibels a bin without power is
+// -inf, as numpy's 10 log10(0) gives, where the library puts the decibels
+// of the smallest positive bin: in an array that floor cannot be told from
+// a bin's own value. The other bins are the library's.
 py::tuple SpectralDensity(const py::handle& x, double rate, const py::kwargs& flags) {
     TPrivateCall call;
     call.Add({"x", x, Interval(rate)});
-    call.Run("SpDens", {{"target", "x"}}, flags);
+    py::kwargs linear;
+    for (const auto& [key, value] : flags)
+        linear[key] = value;
+    const bool db = flags.contains("db") && py::bool_(flags["db"]);
+    linear["db"] = 0;
+    call.Run("SpDens", {{"target", "x"}}, linear);
+    if (db) {
+        Block& power = call.Signal("x");
+        double* p = power.Data();
+        std::vector<int> silent;
+        for (int k = 0; k < power.GetSize() / 2; ++k)
+            if (p[k] == 0)
+                silent.push_back(k);
+        WithoutGil([&] { power.ToDecibel(); });
+        for (const int k : silent)
+            p[k] = -std::numeric_limits<double>::infinity();
+    }
     return call.Take("x");
 }
 

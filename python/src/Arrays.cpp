@@ -1,6 +1,7 @@
 #include "Arrays.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -42,7 +43,12 @@ std::unique_ptr<TBlock> BlockFromArray(py::handle values, double interval) {
     double* out = signal->GetBlock().Data();
     if (n == 0)
         return signal;
-    const bool plain = kind == 'f' && array.itemsize() == sizeof(double) &&
+    // Only float64 in the machine's byte order may be copied as bytes; numpy
+    // converts everything else, the other byte order too.
+    const char order = array.dtype().byteorder();
+    const bool native =
+        order == '=' || order == (std::endian::native == std::endian::little ? '<' : '>');
+    const bool plain = kind == 'f' && array.itemsize() == sizeof(double) && native &&
                        (array.flags() & py::array::c_style) != 0;
     if (plain) {
         const void* in = array.data();

@@ -1,6 +1,8 @@
 #include "Errors.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace py = pybind11;
 
@@ -30,6 +32,16 @@ void RegisterErrors(py::module_& module) {
     for (const char* name : {"TondraError", "FunctionError", "InputError", "SignalNotFoundError",
                              "PlatformError", "ScriptError", "WaveError"})
         module.attr(name) = Errors().attr(name);
+    // A request the memory budget refuses, or the system, is a MemoryError
+    // with the program's text, not C++'s "std::bad_alloc".
+    py::register_exception_translator([](std::exception_ptr error) {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const std::bad_alloc&) {
+            PyErr_SetString(PyExc_MemoryError, "Out of memory");
+        }
+    });
 }
 
 void RaiseTondraError(const std::string& message) {

@@ -13,7 +13,8 @@
 
 #include <string>
 
-// Finds the exception classes; once, at import.
+// Finds the exception classes and makes std::bad_alloc a MemoryError "Out of
+// memory"; once, at import.
 void RegisterErrors(pybind11::module_& module);
 
 // The base class itself, for what fits no other.

@@ -2,11 +2,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <fcntl.h>
 #include <pthread.h>
 #include <pybind11/pybind11.h>
-#include <thread>
-#include <unistd.h>
+#include <sched.h>
 
 #include "platform/RunControl.h"
 
@@ -15,71 +13,54 @@ namespace py = pybind11;
 namespace {
 
 unsigned long s_MainThread = 0;
-int s_Pipe[2] = {-1, -1};
-bool s_bWatching = false;
+// The run control of the call on the main thread, and the handlers that may
+// be using it: a handler counts itself in before it reads the control, so
+// that the scope, once it took the control away, waits for every handler
+// that might still hold it before the call returns and its control goes.
 std::atomic<TRunControl*> s_pCurrent{nullptr};
-std::atomic<int> s_iForward{-1};
+std::atomic<int> s_iInHandler{0};
+// The handler that ours replaced; written before ours is installed.
+struct sigaction s_Replaced = {};
+static_assert(std::atomic<TRunControl*>::is_always_lock_free,
+              "the handler needs lock-free atomics");
 
-// Reads the signal numbers that Python's C handler writes, for the life of
-// the process.
-void Watch() {
-    unsigned char bytes[64];
-    for (;;) {
-        const ssize_t n = read(s_Pipe[0], bytes, sizeof bytes);
-        if (n <= 0)
-            continue;
-        for (ssize_t i = 0; i < n; ++i)
-            if (bytes[i] == SIGINT)
-                if (TRunControl* control = s_pCurrent.load())
-                    control->RequestStop();
-        if (const int forward = s_iForward.load(); forward >= 0) [[maybe_unused]]
-            const ssize_t written = write(forward, bytes, static_cast<size_t>(n));
-    }
+extern "C" void OnInterrupt(int signal, siginfo_t* info, void* context) {
+    // All async-signal-safe: lock-free atomics and the replaced handler,
+    // itself a signal handler.
+    s_iInHandler.fetch_add(1);
+    if (TRunControl* control = s_pCurrent.load())
+        control->RequestStop();
+    if ((s_Replaced.sa_flags & SA_SIGINFO) != 0)
+        s_Replaced.sa_sigaction(signal, info, context);
+    else
+        s_Replaced.sa_handler(signal);
+    s_iInHandler.fetch_sub(1);
 }
 
-// A pipe at the descriptors of s_Pipe (new ones when they are -1) whose
-// write end never blocks: Python's handler must never wait for a full pipe.
-bool OpenPipe() {
-    int fresh[2];
-    if (pipe2(fresh, O_CLOEXEC) != 0)
-        return false;
-    fcntl(fresh[1], F_SETFL, fcntl(fresh[1], F_GETFL) | O_NONBLOCK);
-    for (int end = 0; end < 2; ++end) {
-        if (s_Pipe[end] < 0) {
-            s_Pipe[end] = fresh[end];
-        } else {
-            dup3(fresh[end], s_Pipe[end], O_CLOEXEC);
-            close(fresh[end]);
-        }
-    }
-    return true;
+bool IsOurs(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == OnInterrupt;
 }
 
-// A forked child (a worker process, say) has the pipe but not the thread,
-// and the pipe is shared with the parent, whose watcher would read the
-// child's signals. The child gets a pipe of its own at the same descriptors
-// (the signal module may still write to them) and starts a watcher on its
-// first call.
-void ForgetWatcher() {
-    if (s_bWatching && !OpenPipe()) {
-        close(s_Pipe[0]);
-        s_Pipe[0] = -1;
-    }
-    s_bWatching = false;
+// A handler function, not the default action or ignoring.
+bool IsHandler(const struct sigaction& action) {
+    if ((action.sa_flags & SA_SIGINFO) != 0)
+        return action.sa_sigaction != nullptr;
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
 }
 
-bool StartWatcher() {
-    static const bool once = pthread_atfork(nullptr, nullptr, ForgetWatcher) == 0;
-    if (!once || (s_Pipe[0] < 0 && !OpenPipe()))
-        return false;
-    std::thread(Watch).detach();
-    return true;
+// Puts the replaced handler back, unless someone replaced ours meanwhile.
+void RestoreHandler() {
+    struct sigaction now = {};
+    if (sigaction(SIGINT, nullptr, &now) == 0 && IsOurs(now))
+        sigaction(SIGINT, &s_Replaced, nullptr);
 }
 
-int SetWakeupFd(int fd) {
-    static py::object* setWakeupFd =
-        new py::object(py::module_::import("signal").attr("set_wakeup_fd"));
-    return (*setWakeupFd)(fd, py::arg("warn_on_full_buffer") = false).cast<int>();
+// A child forked during a call on the main thread has none: the call never
+// returns there.
+void ForgetCallInChild() {
+    if (s_pCurrent.exchange(nullptr) != nullptr)
+        RestoreHandler();
+    s_iInHandler.store(0);
 }
 
 } // namespace
@@ -87,6 +68,8 @@ int SetWakeupFd(int fd) {
 void InitInterrupts() {
     s_MainThread =
         py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
+    static const bool once = pthread_atfork(nullptr, nullptr, ForgetCallInChild) == 0;
+    static_cast<void>(once);
 }
 
 bool OnMainThread() {
@@ -94,24 +77,28 @@ bool OnMainThread() {
 }
 
 TInterruptScope::TInterruptScope(TRunControl& control) {
-    if (!OnMainThread())
+    if (!OnMainThread() || s_pCurrent.load() != nullptr)
         return;
-    if (!s_bWatching)
-        s_bWatching = StartWatcher();
-    if (!s_bWatching)
+    struct sigaction current = {};
+    if (sigaction(SIGINT, nullptr, &current) != 0 || IsOurs(current) || !IsHandler(current))
         return;
-    // The pipe stays the wakeup descriptor after the call, so that a call
-    // sets it once (the signal module checks the descriptor with two system
-    // calls each time) instead of twice. The watcher forwards every byte to
-    // the descriptor set before, so that a program's own (an event loop's)
-    // sees what it would have seen.
-    if (const int previous = SetWakeupFd(s_Pipe[1]); previous != s_Pipe[1])
-        s_iForward.store(previous);
+    s_Replaced = current;
+    struct sigaction ours = current;
+    ours.sa_flags |= SA_SIGINFO;
+    ours.sa_sigaction = OnInterrupt;
     s_pCurrent.store(&control);
+    if (sigaction(SIGINT, &ours, nullptr) != 0) {
+        s_pCurrent.store(nullptr);
+        return;
+    }
     m_bActive = true;
 }
 
 TInterruptScope::~TInterruptScope() {
-    if (m_bActive)
-        s_pCurrent.store(nullptr);
+    if (!m_bActive)
+        return;
+    s_pCurrent.store(nullptr);
+    RestoreHandler();
+    while (s_iInHandler.load() != 0)
+        sched_yield();
 }

@@ -2,14 +2,17 @@
 // Ctrl+C during a long call: Python runs its signal handlers on the main
 // thread only, between two bytecodes, which never come while the main thread
 // works in the core with the GIL released. So while a call runs on the main
-// thread, the signal module's wakeup descriptor is pointed at a pipe that a
-// watcher thread reads: SIGINT makes it ask the run control to stop, as the
-// Stop button does, and every byte read goes on to the descriptor that was
-// set before (an event loop's, say). After the call, PyErr_CheckSignals runs
+// thread, the process's SIGINT handler is one of ours that asks the call's
+// run control to stop, as the Stop button does, and then runs the handler it
+// replaced (Python's, which notes the signal and writes the wakeup
+// descriptor as ever); after the call Python's is back. No descriptor and no
+// thread is involved, so nothing a program does to its descriptors
+// (os.closerange, say) can break it. After the call, PyErr_CheckSignals runs
 // the Python handler, which raises KeyboardInterrupt.
 //
-// Calls on other threads cannot get a KeyboardInterrupt from Python; there
-// the scope does nothing (Session.stop() reaches them from any thread).
+// A SIGINT that is ignored or has its default action keeps it. Calls on
+// other threads cannot get a KeyboardInterrupt from Python; there the scope
+// does nothing (Session.stop() reaches them from any thread).
 //
 // Construct and destroy with the GIL held, on the thread that runs the call.
 class TRunControl;

@@ -15,6 +15,7 @@
 #include "FunctionCall.h"
 #include "Interrupt.h"
 #include "PySession.h"
+#include "SampleViews.h"
 #include "SessionLock.h"
 #include "UserMessages.h"
 #include "platform/RunControl.h"
@@ -89,6 +90,7 @@ PYBIND11_MODULE(_core, m) {
     InitSessionLocks();
     InitCalls(m);
     RegisterErrors(m);
+    InitSampleViews();
     m.def("_set_keep", &SetKeepObject);
 
     py::class_<TPySession>(m, "Session")

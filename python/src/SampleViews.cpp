@@ -6,12 +6,22 @@ namespace py = pybind11;
 
 namespace {
 
+// tondra._views, imported with the module and kept for the life of the
+// process. Importing it on first use, under the guard of a function-local
+// static, would deadlock: the import lets other threads take the GIL, and a
+// second thread would wait for the guard holding the GIL that the first one
+// needs back.
+py::object* s_pViews = nullptr;
+
 py::object& Views() {
-    static py::object* views = new py::object(py::module_::import("tondra._views"));
-    return *views;
+    return *s_pViews;
 }
 
 } // namespace
+
+void InitSampleViews() {
+    s_pViews = new py::object(py::module_::import("tondra._views"));
+}
 
 py::object TSampleViews::View(double* p, int n) {
     if (p == nullptr)

@@ -15,6 +15,9 @@
 
 #include <vector>
 
+// Imports tondra._views; once, when the module is imported.
+void InitSampleViews();
+
 class TSampleViews {
 public:
     // A writable float64 view of n samples at p (n >= 0; p may be null for

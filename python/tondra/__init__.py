@@ -43,6 +43,11 @@ __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "
 _CHANNELS = {"left": 0, "right": 1}
 
 
+def __dir__():
+    # The package's names, without the modules it uses inside (numpy, math, ...).
+    return sorted(name for name, value in globals().items() if not inspect.ismodule(value))
+
+
 class _Keep:
     """Passed for a parameter of a library function, keeps the value that the
     function's last use left (the script's rule for parameters left out)."""
@@ -100,12 +105,14 @@ class Signal:
 
     @property
     def samples(self) -> numpy.ndarray:
+        """The samples as a writable float64 numpy view that shares memory
+        with the signal (read-only once the signal gets a new array, see the
+        class). Assigning an array (any size, any real dtype) gives the
+        signal new samples and keeps its start, interval, unit and domain."""
         return self._session._core.samples(self.name)
 
     @samples.setter
     def samples(self, values):
-        """New samples (any size) with the signal's start, interval, unit and
-        domain kept."""
         kept = self.start, self.interval, self.unit, self.domain
         self._session.signals[self.name] = values
         self.start, self.interval, self.unit, self.domain = kept
@@ -131,6 +138,11 @@ class Signal:
         return self.size
 
     def __repr__(self):
+        core = self._session._core
+        if isinstance(core, _Closed):
+            return f"<tondra.Signal {self.name!r} of a closed session>"
+        if not core.has_signal(self.name):
+            return f"<tondra.Signal {self.name!r}: removed>"
         return (f"<tondra.Signal {self.name!r}: {self.size} samples, interval "
                 f"{self.interval:g} {self.unit}, {self.domain}>")
 
@@ -431,7 +443,9 @@ def spdens(x, rate: float = 1.0, hamming: bool = False, db: bool = False):
     Nyquist bin where bin 0's imaginary part would be). ``hamming`` applies the spectral window first
     (the frequency-domain form of a Hann window on x, except at bins 0, 1
     and N/2-1, where the split layout's neighbours differ); ``db`` gives
-    10 log10 of each bin."""
+    10 log10 of each bin, -inf for a bin of no power as numpy's
+    10 * log10(0) gives (the session's SpDens puts the decibels of the
+    smallest positive bin there, the library's floor)."""
     power, spacing, _ = _core.spdens(x, rate=float(rate), hamming=int(bool(hamming)),
                                      db=int(bool(db)))
     h = power.size // 2
@@ -451,19 +465,55 @@ def convolve(x, kernel) -> numpy.ndarray:
     return _core.convolve(x, kernel)
 
 
-def histogram(x, bins: int = 10, range=None):
-    """Counts the samples of ``x`` into ``bins`` bins as the library does:
-    ``(counts, edges)`` with the lower edge of each bin, edge k = lo + k w for
-    w = (hi - lo) / (bins - 1) and (lo, hi) = ``range`` or x's extremes. Bin k
-    counts the samples from its edge up to the next one; the last bin, at hi,
-    counts hi and above, the first everything below lo. Unlike
+def histogram(x, bins=10, range=None):
+    """Counts the samples of ``x`` (flattened) into ``bins`` bins as the
+    library does: ``(counts, edges)``, integer counts as numpy.histogram
+    gives them, and the lower edge of each bin, edge k = lo + k w for
+    w = (hi - lo) / (bins - 1) and (lo, hi) = ``range`` or x's extremes. Bin
+    k counts the samples from its edge up to the next one; the last bin, at
+    hi, counts hi and above, the first everything below lo. Unlike
     numpy.histogram, whose ``bins`` bins of (hi - lo) / bins lie between lo
-    and hi (bins + 1 edges), the last bin here begins at hi."""
-    lo, hi = (0.0, 0.0) if range is None else (float(range[0]), float(range[1]))
-    if range is not None and lo == hi:
-        raise ValueError("A histogram's range needs two different bounds")
+    and hi (bins + 1 edges) and which leaves out what lies outside the
+    range, the last bin here begins at hi::
+
+        >>> tondra.histogram([0, 1, 2, 3, 4], bins=5)
+        (array([1, 1, 1, 1, 1]), array([0., 1., 2., 3., 4.]))
+        >>> numpy.histogram([0, 1, 2, 3, 4], bins=5)
+        (array([1, 1, 1, 1, 1]), array([0. , 0.8, 1.6, 2.4, 3.2, 4. ]))
+
+    As numpy does: ``bins`` may be one of numpy's names ('auto', 'fd',
+    'sturges', ...) for the number numpy.histogram_bin_edges picks; an empty
+    x has the range (0, 1), equal bounds are widened by 0.5 each way, a
+    reversed range raises ValueError, and NaN is left out of a given range
+    (without a range it raises ValueError, as an infinity does)."""
+    x = numpy.asarray(x)
+    real = x.dtype.kind in "biuf"
+    if real:
+        x = x.ravel()
+    if range is not None:
+        lo, hi = float(range[0]), float(range[1])
+        if not (math.isfinite(lo) and math.isfinite(hi)):
+            raise ValueError(f"range takes finite bounds, not {tuple(range)!r}")
+        if lo > hi:
+            raise ValueError(f"range takes (min, max) with min <= max, not {tuple(range)!r}")
+        if x.dtype.kind == "f" and numpy.isnan(x).any():
+            x = x[~numpy.isnan(x)]
+    elif real and x.size > 0:
+        lo, hi = float(x.min()), float(x.max())
+        if not (math.isfinite(lo) and math.isfinite(hi)):
+            raise ValueError(f"autodetected range of [{lo}, {hi}] is not finite: give a range, "
+                             "which leaves NaN out")
+    else:
+        lo, hi = 0.0, 1.0
+    if lo == hi:
+        lo, hi = lo - 0.5, hi + 0.5
+    if isinstance(bins, str):
+        bins = numpy.histogram_bin_edges(x, bins, (lo, hi)).size - 1
+    elif isinstance(bins, bool) or not isinstance(bins, (int, numpy.integer)):
+        raise TypeError("bins takes a number of bins or one of numpy's names ('auto', 'fd', "
+                        f"...), not {type(bins).__name__}: the library's bins are evenly spaced")
     counts, width, start = _core.histogram(x, int(bins), min=lo, max=hi)
-    return counts, start + numpy.arange(counts.size) * width
+    return counts.astype(numpy.intp), start + numpy.arange(counts.size) * width
 
 
 def formula(expression: str, n: int, rate: float = 1.0) -> numpy.ndarray:

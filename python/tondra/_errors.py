@@ -60,18 +60,43 @@ class ScriptError(TondraError):
 class WaveError(TondraError, OSError):
     """A wave file could not be read or written. The text is the program's
     message; ``filename`` is the file, and where the system gave a reason,
-    ``errno`` and ``strerror`` hold it (None otherwise)."""
+    ``errno`` and ``strerror`` hold it (None otherwise). As OSError does, a
+    reason of its own class makes the error that class too: a missing file
+    gives a WaveError that is a FileNotFoundError, a refused one a
+    PermissionError, and so on."""
+
+    # OSError takes its arguments in __new__ when a class defines one.
+    def __new__(cls, message, errno=None, strerror=None, filename=None):
+        if errno is None:
+            error = super().__new__(cls, message)
+            error.filename = filename
+        else:
+            error = super().__new__(_wave_error_class(errno) if cls is WaveError else cls,
+                                    errno, strerror, filename)
+        error.message = message
+        return error
 
     def __init__(self, message, errno=None, strerror=None, filename=None):
-        if errno is None:
-            OSError.__init__(self, message)
-            self.filename = filename
-        else:
-            OSError.__init__(self, errno, strerror, filename)
-        self.message = message
+        pass
 
     def __str__(self):
         return self.message
 
     def __reduce__(self):
-        return type(self), (self.message, self.errno, self.strerror, self.filename)
+        return WaveError, (self.message, self.errno, self.strerror, self.filename)
+
+
+# WaveError joined with each subclass of OSError that Python gives an errno
+# (FileNotFoundError for ENOENT, ...), made when first needed.
+_WAVE_ERRORS = {}
+
+
+def _wave_error_class(errno):
+    kind = type(OSError(errno, ""))
+    if kind is OSError:
+        return WaveError
+    if kind not in _WAVE_ERRORS:
+        _WAVE_ERRORS[kind] = type("WaveError", (WaveError, kind),
+                                  {"__module__": WaveError.__module__,
+                                   "__doc__": f"A WaveError that is a {kind.__name__}."})
+    return _WAVE_ERRORS[kind]

@@ -121,8 +121,9 @@ def broadcast_case():
         try:
             attempt()
             return 4
-        except MemoryError:
-            pass
+        except MemoryError as error:
+            if str(error) != "Out of memory":
+                return 6
     session.signals["x"] = huge[:1000]  # what fits still goes
     return 0 if session.signals["x"].size == 1000 and "x" in session.signals else 5
 

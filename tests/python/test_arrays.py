@@ -1,6 +1,7 @@
 """The array functions against numpy and scipy computed the same way, with
 the documented differences; inputs of any real dtype and layout, never
 changed; one private session per thread."""
+import math
 import threading
 
 import numpy
@@ -41,6 +42,10 @@ def test_power_spectrum_like_a_periodogram():
     assert close(p, expected[:-1])
     f_db, p_db = tondra.power_spectrum(X, rate=rate, db=True)
     assert close(p_db, 10 * numpy.log10(expected[:-1]))
+    x = numpy.zeros(8)
+    x[::2] = 1  # power in bin 0 and the Nyquist bin only
+    _, p_db = tondra.spdens(x, db=True)
+    assert p_db[0] == pytest.approx(10 * math.log10(16.0)) and list(p_db[1:]) == [-numpy.inf] * 3
     # The spectral window: a Hann window on the signal, apart from bins 0, 1 and N/2-1.
     _, windowed = tondra.spdens(X, rate=rate, hamming=True)
     hann = X * scipy.signal.get_window("hann", X.size)
@@ -67,6 +72,34 @@ def test_histogram_edges_and_counts():
     assert close(edges, -1 + width * numpy.arange(11))
     expected = numpy.clip(numpy.floor((X + 1) / width), 0, 10)
     assert list(counts) == list(numpy.bincount(expected.astype(int), minlength=11))
+    assert counts.sum() == X.size
+
+
+# x, bins, range: counts as numpy.histogram gives them where the two layouts
+# agree (no value at or above the last edge), and numpy's range rules.
+LIKE_NUMPY = [
+    ([], 4, None),  # an empty input has the range (0, 1)
+    ([5, 5, 5], 3, None),  # equal bounds are widened by 0.5
+    ([5, 5, 5], 3, (5, 5)),
+    ([0.5, numpy.nan, 1.5, numpy.nan], 3, (0, 3)),  # NaN is left out of a given range
+    (numpy.arange(12).reshape(3, 4), 4, (0, 16)),  # flattened
+]
+
+
+@pytest.mark.parametrize("x,bins,range_", LIKE_NUMPY)
+def test_histogram_follows_numpys_rules(x, bins, range_):
+    counts, edges = tondra.histogram(x, bins, range_)
+    theirs, their_edges = numpy.histogram(x, bins - 1, range_)
+    # numpy's bins - 1 bins have tondra's edges, tondra's last bin starts at numpy's last edge
+    assert counts.dtype == theirs.dtype and list(counts[:-1]) == list(theirs)
+    assert close(edges, their_edges)
+
+
+@pytest.mark.parametrize("name", ["auto", "fd", "doane", "scott", "stone", "rice", "sturges",
+                                  "sqrt"])
+def test_histogram_takes_numpys_bin_names(name):
+    counts, _ = tondra.histogram(X, name)
+    assert counts.size == numpy.histogram_bin_edges(X, name).size - 1
     assert counts.sum() == X.size
 
 
@@ -98,6 +131,25 @@ def test_any_real_input_is_taken_and_left_alone(x):
     assert numpy.array_equal(numpy.asarray(x, dtype=numpy.float64), before)
 
 
+# Every real dtype numpy has, in both byte orders where it has two.
+DTYPES = [order + kind for kind in ("f2", "f4", "f8", "i2", "i4", "i8", "u2", "u4", "u8")
+          for order in "<>"] + ["i1", "u1", "?", "g"]
+
+
+@pytest.mark.parametrize("dtype", DTYPES)
+def test_every_dtype_and_byte_order_is_its_float64_copy(session, dtype):
+    values = numpy.array([3, -1, 0, 7, -8, 5, 1, -2, 6, -4, 2, -3, 4, 0, -5, 1] * 2)
+    kind = numpy.dtype(dtype).kind
+    if kind in "u?":
+        values = numpy.abs(values) if kind == "u" else values > 0
+    # contiguous, and strided (converted in pieces)
+    for x in (values.astype(dtype), values.astype(dtype)[::2]):
+        native = x.astype(numpy.float64)
+        assert tondra.fft(x).tobytes() == tondra.fft(native).tobytes()
+        session.signals["a"] = x
+        assert session.signals["a"].samples.tobytes() == native.tobytes()
+
+
 # call, exception class, message
 BAD = [
     (lambda: tondra.fft(numpy.zeros(1000)), tondra.InputError, "^Signal size is not 2\\^M 1000$"),
@@ -106,6 +158,11 @@ BAD = [
     (lambda: tondra.fft(["a", "b"]), TypeError, "real numbers"),
     (lambda: tondra.spdens(numpy.zeros(8), rate=0), ValueError, "rate"),
     (lambda: tondra.histogram(X, bins=0), ValueError, "bins"),
+    (lambda: tondra.histogram(X, bins=2.5), TypeError, "bins"),
+    (lambda: tondra.histogram(X, bins=[0, 1, 2]), TypeError, "evenly spaced"),
+    (lambda: tondra.histogram(X, range=(1, -1)), ValueError, "min <= max"),
+    (lambda: tondra.histogram(X, range=(0, numpy.inf)), ValueError, "finite"),
+    (lambda: tondra.histogram([1, numpy.nan]), ValueError, "not finite"),
     (lambda: tondra.formula("1", -1), ValueError, "n takes"),
     (lambda: tondra.formula("1\0", 3), ValueError, "zero byte"),
 ]

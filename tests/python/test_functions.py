@@ -1,7 +1,10 @@
 """Every library function by keyword, against the same call as a script
 statement in a session of its own; and a failure of each."""
 import ast
+import errno
+import os
 import pathlib
+import pickle
 
 import numpy
 import pytest
@@ -146,6 +149,17 @@ def test_bad_calls_raise_pythons_classes_and_change_nothing(session, call, error
 
 def test_exception_classes():
     assert issubclass(tondra.SignalNotFoundError, KeyError)
+    # As OSError picks its subclass by errno; pickled (a worker's error) it stays one.
+    for number, kind in ((errno.ENOENT, FileNotFoundError), (errno.EACCES, PermissionError),
+                         (errno.EISDIR, IsADirectoryError), (errno.ENOSPC, None)):
+        error = tondra.WaveError("Can not load x.wav", number, os.strerror(number), "x.wav")
+        again = pickle.loads(pickle.dumps(error))
+        for e in (error, again):
+            assert isinstance(e, tondra.WaveError) and (kind is None or isinstance(e, kind))
+            assert (str(e), e.errno, e.filename) == ("Can not load x.wav", number, "x.wav")
+    assert type(tondra.WaveError("Stopped")) is tondra.WaveError
+    with pytest.raises(FileNotFoundError, match="No such file"):
+        tondra.read_wave("/nonexistent/x.wav")
     assert issubclass(tondra.SignalNotFoundError, tondra.FunctionError)
     assert issubclass(tondra.InputError, ValueError)
     assert issubclass(tondra.WaveError, OSError)
@@ -174,6 +188,13 @@ def test_lenient_session_keeps_the_script_rule():
     assert lenient.run("zz*2").ok and lenient.variables["zz"] == 0
     strict.reset()
     assert not strict.run("zz").ok and strict.strict and not lenient.strict
+
+
+def test_the_package_shows_its_own_names():
+    names = set(dir(tondra))
+    assert set(tondra.__all__) <= names
+    assert not names & {"collections", "inspect", "math", "numpy", "typing"}
+    assert "view" in tondra.Signal.samples.__doc__
 
 
 def test_methods_and_stubs_follow_the_catalogue():

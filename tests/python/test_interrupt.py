@@ -76,3 +76,46 @@ def test_sigint_stops_a_call_in_a_forked_child():
             os.kill(int(pid), signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+# What daemonising code does: every descriptor above 2 closed, and new ones
+# (a pipe here) at their numbers. Calls then cost no CPU between them, leave
+# the pipe's data alone, and Ctrl+C still stops one.
+CLOSED = r"""
+import os, sys, time, tondra
+s = tondra.Session()
+s.run("!create(k; 262144)\n!create(t; 1048576)\n!create(a; 8192)\n!FFT(a)", check=True)
+os.closerange(3, 256)
+r, w = os.pipe()
+os.write(w, b"not the module's")
+cpu, start = time.process_time(), time.monotonic()
+while time.monotonic() - start < float(sys.argv[1]):
+    s.run("!FFT(a)\n!TFF(a)", check=True)
+    time.sleep(0.02)
+print(f"{(time.process_time() - cpu) / (time.monotonic() - start):.4f}", flush=True)
+os.set_blocking(r, False)
+print(os.read(r, 100).decode(), flush=True)
+print("started", flush=True)
+try:
+    s.Convolution("k", "t")
+except KeyboardInterrupt:
+    print("interrupted", time.monotonic(), flush=True)
+"""
+
+
+def test_calls_after_the_descriptors_were_closed(seconds=os.environ.get("CLOSED_SECONDS", "2")):
+    """CLOSED_SECONDS=10 for a longer run."""
+    child = subprocess.Popen([sys.executable, "-c", CLOSED, seconds], stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        assert float(child.stdout.readline()) < 0.05  # CPU time per second of calls
+        assert child.stdout.readline() == "not the module's\n"
+        assert child.stdout.readline() == "started\n"
+        time.sleep(0.3)
+        child.send_signal(signal.SIGINT)
+        sent = time.monotonic()
+        word, at = child.stdout.readline().split()
+        assert word == "interrupted" and float(at) - sent < 1.0
+        assert child.wait(timeout=30) == 0
+    finally:
+        child.kill()

@@ -121,11 +121,18 @@ def test_set_with_rate_and_attribute_errors(session):
 def test_close_context_manager_and_repr():
     with tondra.Session() as session:
         session.signals["x"] = numpy.zeros(4)
+        session.signals["gone"] = numpy.zeros(2)
+        gone = session.signals["gone"]
+        del session.signals["gone"]
+        assert repr(gone) == "<tondra.Signal 'gone': removed>"
         session.variables["a"] = 2
         assert repr(session) == "<tondra.Session: signals [x (4 time)], variables [a=2]>"
-        view = session.signals["x"].samples
+        signal = session.signals["x"]
+        assert repr(signal) == "<tondra.Signal 'x': 4 samples, interval 1 sec, time>"
+        view = signal.samples
     assert not view.flags.writeable
     assert repr(session) == "<tondra.Session closed>"
+    assert repr(signal) == "<tondra.Signal 'x' of a closed session>"
     with pytest.raises(ValueError, match="closed"):
         session.run("1")
     session.close()  # again: nothing
