@@ -4,6 +4,8 @@
 // the unsaved-changes question, and the close query.
 #include "WindowFixture.h"
 
+#include "script/Session.h"
+#include "signal/Block.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
 #include "ui/script/ScriptEditor.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +98,7 @@ private slots:
     void colouringWaitsForTheLinesShown();
     void namesReadBeforeAValueAreUnderlined();
     void callTipsShowTheRememberedParameters();
+    void rememberedValuesAreMarkedAndStrictNamesRefuseThem();
 
 private:
     void Run(const QString& text);
@@ -922,6 +926,56 @@ void SourceFormTest::callTipsShowTheRememberedParameters() {
     QVERIFY2(tip.contains(QStringLiteral("last = 11024  (remembered from the last call)")),
              qPrintable(tip));
     QCOMPARE(editor->ToolTipAt(2), QString());
+}
+
+// A call that leaves out a parameter keeping another value than its
+// default gets a mark in the gutter, its tooltip naming the value; under
+// strict names the run refuses it, naming the parameter.
+void SourceFormTest::rememberedValuesAreMarkedAndStrictNamesRefuseThem() {
+    ShowSourceForm();
+    Run(QStringLiteral("!create(a; 100)\n!create(b; 100000)\n!Formula(a; 2; 0; 500)"));
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("x = 1\n!Formula(b; 2)\n!Formula(b; 2; 0; -1)"));
+    QTRY_COMPARE(static_cast<int>(editor->RememberedCalls().size()), 1);
+    QCOMPARE(editor->RememberedCalls()[0].position, 6);
+    const QString tip = editor->RememberedCalls()[0].tip;
+    QVERIFY2(tip.contains(QStringLiteral("last = 99 from an earlier call (its default is -1)")),
+             qPrintable(tip));
+    QVERIFY2(!tip.contains(QStringLiteral("first")), qPrintable(tip));
+    // The mark lies on the call's line of the gutter, with the tooltip.
+    auto lineY = [editor](int line) {
+        return editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line)))
+            .center()
+            .y();
+    };
+    const QImage gutter = editor->LineNumbers()->grab().toImage();
+    const qreal ratio = gutter.devicePixelRatio();
+    auto markAt = [&](int line) {
+        return gutter.pixelColor(qRound(4 * ratio), qRound(lineY(line) * ratio)) ==
+               TScriptEditor::RememberedColor();
+    };
+    QVERIFY(markAt(1));
+    QVERIFY(!markAt(0) && !markAt(2));
+    QCOMPARE(editor->GutterTipAt(lineY(1)), tip);
+    QCOMPARE(editor->GutterTipAt(lineY(0)), QString());
+    // A call earlier in the script counts as it sets the value.
+    editor->setPlainText(QStringLiteral("!Fill(b; 5; 3)\n!Fill(b)"));
+    QTRY_COMPARE(editor->RememberedCalls().size() == 1 ? editor->RememberedCalls()[0].position : -1,
+                 15);
+    QVERIFY2(editor->RememberedCalls()[0].tip.contains(
+                 QStringLiteral("value = 5 as line 1 sets it (its default is 0)")),
+             qPrintable(editor->RememberedCalls()[0].tip));
+
+    OptionsForm->StrictCheckBox->setChecked(true);
+    Run(QStringLiteral("!Formula(b; 2)"));
+    QVERIFY2(Output().endsWith(QStringLiteral("Formula leaves out last, which keeps 99 from an "
+                                              "earlier call (its default is -1)\n")),
+             qPrintable(Output()));
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(0), 0.0);
+    OptionsForm->StrictCheckBox->setChecked(false);
+    Run(QStringLiteral("!Formula(b; 2)"));
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(99), 2.0);
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(100), 0.0);
 }
 
 QTEST_MAIN(SourceFormTest)

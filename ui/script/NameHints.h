@@ -4,7 +4,9 @@
 // gave them a value are underlined (script/NameReads.h), and the tooltip of
 // a "!" call of a library function lists the parameter values it will use,
 // marking those it leaves out, which keep the values remembered from the
-// last call. Scripts beyond kLongestScript bytes get no underlines (the
+// last call. A call that leaves out parameters whose remembered values are
+// not their defaults gets a mark in the editor's gutter
+// (script/RememberedValues.h). Scripts beyond kLongestScript bytes get no underlines (the
 // colours and the run are unaffected). Window thread only; the remembered
 // values are read only while no run has the session.
 #include <QObject>

@@ -244,6 +244,8 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     run->script = std::move(text);
     run->variables.SetText(m_VarsLines.Text());
     TSession& session = AppSession();
+    session.StrictNames = OptionsForm->StrictNames();
+    session.StrictParameters = session.StrictNames;
     // What the statements print reaches the pane on each progress tick.
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
