@@ -272,6 +272,10 @@ void SourceFormTest::doubleClickEditsValue_data() {
                                   << "abc is not defined";
     QTest::newRow("no expression") << "2 3" << true << "x=5"
                                    << "Cannot parse 3";
+    QTest::newRow("open bracket") << "(1+2" << true << "x=5"
+                                  << "Unmatching braces";
+    QTest::newRow("closing bracket") << "2)" << true << "x=5"
+                                     << "Internal brackets stack underflow";
     QTest::newRow("cancelled") << "7" << false << "x=5"
                                << "";
 }
@@ -347,9 +351,10 @@ void SourceFormTest::variablesClearLoadSave() {
     m_pDialogs->openAnswers << loaded;
     SourceForm->Load2->trigger();
     QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open variables file")});
+    // e and Pi stay, in the places the table's order gives them.
     QCOMPARE(Items(SourceForm->VarsListBox),
-             (QStringList{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c = 3")}));
-    // The table is loaded by the next expression statement, which adds e and Pi.
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), QStringLiteral("b=2"),
+                          QStringLiteral("c = 3"), kStartVariables[1]}));
     Run(QStringLiteral("a+b+c"));
     QCOMPARE(Output(), QStringLiteral("6\n"));
     QStringList items = Items(SourceForm->VarsListBox);
@@ -375,22 +380,33 @@ void SourceFormTest::variablesFilesFollowTheRunnersRules() {
                       "a=1\r\n");
     m_pDialogs->openAnswers << marked;
     SourceForm->Load2->trigger();
-    QCOMPARE(Items(SourceForm->VarsListBox), QStringList{QStringLiteral("a=1")});
+    QCOMPARE(Items(SourceForm->VarsListBox),
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), kStartVariables[1]}));
     Run(QStringLiteral("a"));
     QCOMPARE(Output(), QStringLiteral("1\n"));
 
     // A value that does not read as the number it shows is marked with what
     // it reads; the others are not.
     QString words = m_Dir.filePath(QStringLiteral("words.txt"));
-    WriteFile(words, "a=1\r\nb=abc\r\nc=2.5x\r\n");
+    WriteFile(words, "Pi=3\r\na=1\r\nb=abc\r\nc=2.5x\r\ne=1\r\n");
     m_pDialogs->openAnswers << words;
     SourceForm->Load2->trigger();
     QListWidget* list = SourceForm->VarsListBox;
-    QCOMPARE(list->count(), 3);
-    QCOMPARE(list->item(0)->toolTip(), QString());
-    QCOMPARE(list->item(1)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
-    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'2.5x' is not a number: it reads 2.5"));
-    QVERIFY(list->item(1)->foreground() != list->item(0)->foreground());
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->item(1)->toolTip(), QString());
+    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
+    QCOMPARE(list->item(3)->toolTip(), QStringLiteral("'2.5x' is not a number: it reads 2.5"));
+    QVERIFY(list->item(2)->foreground() != list->item(1)->foreground());
+    // A run reads them as they read, but does not write them back as
+    // numbers: the list keeps what the file said, marked, until a statement
+    // changes the variable.
+    Run(QStringLiteral("a+b+c\nc=c+1"));
+    QCOMPARE(Output(), QStringLiteral("1\n3.5\n"));
+    QCOMPARE(Items(list),
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), QStringLiteral("b=abc"),
+                          QStringLiteral("c=3.5"), kStartVariables[1]}));
+    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
+    QCOMPARE(list->item(3)->toolTip(), QString());
 
     // A zero byte, or a name no variable may have, refuses the whole file
     // with its name (and the line).

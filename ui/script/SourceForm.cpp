@@ -260,7 +260,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
         },
         [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
             disconnect(showPrinted);
-            m_VarsLines.SetText(run->variables.Text());
+            m_VarsLines.SetLines(KeepUnconvertedLines(m_VarsLines.Lines(), run->variables.Lines()));
             std::string rest = run->live.Take();
             rest += std::string_view(run->output).substr(run->live.Taken());
             if (!rest.empty())
@@ -371,7 +371,9 @@ void TSourceForm::VarsListBoxDblClick() {
                                           ValEditForm->ValueEdit->text());
         TEvaluator evaluator(AppSession());
         evaluator.LoadVariables(m_VarsLines.Text());
-        m_VarsLines.SetText(evaluator.SaveVariables());
+        TLineList saved;
+        saved.SetText(evaluator.SaveVariables());
+        m_VarsLines.SetLines(KeepUnconvertedLines(m_VarsLines.Lines(), saved.Lines()));
         VarsListBox->setCurrentRow(index);
     });
 }
@@ -398,7 +400,11 @@ void TSourceForm::Load2Click() {
                                     .arg(file.badLine)
                                     .arg(QString::fromStdString(file.message))
                                     .toStdString());
-        m_VarsLines.SetLines(file.lines);
+        // e and Pi stay, as a run would put them back.
+        TRunState constants;
+        TLineList start;
+        start.SetText(ResetVariables(constants));
+        m_VarsLines.SetLines(AddMissingVariables(file.lines, start.Lines()));
     });
 }
 
