@@ -924,6 +924,20 @@ void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
     editor->setPlainText(QStringLiteral("y = zz + b\nzz = 2\nzz + y"));
     QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 1);
     QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("zz"));
+
+    // A run adds a name it only read with 0, which defines it from then on;
+    // under strict names such a name keeps its underline until a statement
+    // or the value box gives it a value.
+    Run(QStringLiteral("q = qq + 1"));
+    QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("qq=0")));
+    editor->setPlainText(QStringLiteral("qq + b"));
+    QTRY_VERIFY(editor->UndefinedNames().empty());
+    OptionsForm->StrictCheckBox->setChecked(true);
+    QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 1);
+    QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("qq"));
+    Run(QStringLiteral("qq = 3"));
+    editor->setPlainText(QStringLiteral("qq + b"));
+    QTRY_VERIFY(editor->UndefinedNames().empty());
 }
 
 // The tooltip of a library function's call lists the values it will use;

@@ -77,6 +77,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         connect(box, &QComboBox::currentIndexChanged, this, &TOptionsForm::FormatChanged);
     for (QLineEdit* edit : {TimePrecEdit, TimeDigEdit, FreqPrecEdit, FreqDigEdit})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsForm::FormatChanged);
+    connect(StrictCheckBox, &QCheckBox::toggled, this, &TOptionsForm::StrictChanged);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TOptionsForm::CloseButtonClick);
 }

@@ -59,6 +59,7 @@ public:
 
 signals:
     void FormatChanged();
+    void StrictChanged();
 
 private slots:
     void CloseButtonClick();

@@ -68,6 +68,13 @@ TNameHints::TNameHints(TScriptEditor* editor, TSession& session, VariableNames v
     editor->CallTip = [this](int position) { return CallTip(position); };
 }
 
+IsExpressionParameter TNameHints::ExpressionParameters() const {
+    return [this](const std::string& function, int index) {
+        const auto found = m_Expressions.find(function);
+        return found != m_Expressions.end() && found->second.count(index) != 0;
+    };
+}
+
 void TNameHints::Schedule() {
     m_pTimer->start();
 }
@@ -78,11 +85,8 @@ void TNameHints::Refresh() {
     std::vector<TScriptEditor::TNameMark> marks;
     const std::string script = ScriptBytes(text);
     if (script.size() <= kLongestScript) {
-        const IsExpressionParameter isExpression = [this](const std::string& function, int index) {
-            const auto found = m_Expressions.find(function);
-            return found != m_Expressions.end() && found->second.count(index) != 0;
-        };
-        for (const TNameRead& read : UndefinedNameReads(script, m_Variables(), isExpression)) {
+        for (const TNameRead& read :
+             UndefinedNameReads(script, m_Variables(), ExpressionParameters())) {
             if (marks.size() == kMostMarks)
                 break;
             marks.push_back({EditorPosition(script, read.offset),

@@ -9,6 +9,8 @@
 // (script/RememberedValues.h). Scripts beyond kLongestScript bytes get no underlines (the
 // colours and the run are unaffected). Window thread only; the remembered
 // values are read only while no run has the session.
+#include "script/NameReads.h"
+
 #include <QObject>
 #include <QString>
 
@@ -33,6 +35,9 @@ public:
     // The tooltip of the call under editor position `position`; empty when
     // none is there.
     QString CallTip(int position) const;
+
+    // Whether a "!" call's parameter is an expression, as the registry says.
+    IsExpressionParameter ExpressionParameters() const;
 
     static constexpr size_t kLongestScript = 1 << 20;
 

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "script/LineList.h"
+#include "script/NameReads.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
 #include "script/VariablesFile.h"
@@ -151,10 +152,10 @@ void TSourceForm::CreateComponents() {
     new TScriptHighlighter(SourceMemo, AppSession().FuncManager.GetFunctionNames());
     // Owned by the editor.
     m_pNameHints = new TNameHints(SourceMemo, AppSession(), [this] {
-        std::set<std::string> names;
-        for (const std::string& line : m_VarsLines.Lines())
-            if (const size_t equals = line.find('='); equals != std::string::npos)
-                names.insert(Trim(std::string_view(line).substr(0, equals)));
+        std::set<std::string> names = ListNames();
+        if (OptionsForm != nullptr && OptionsForm->StrictNames())
+            for (const std::string& name : m_ReadCreated)
+                names.erase(name);
         return names;
     });
     connect(VarsListBox->model(), &QAbstractItemModel::modelReset, m_pNameHints,
@@ -237,6 +238,18 @@ struct TScriptRun {
 
 } // namespace
 
+std::set<std::string> TSourceForm::ListNames() const {
+    std::set<std::string> names;
+    for (const std::string& line : m_VarsLines.Lines())
+        if (const size_t equals = line.find('='); equals != std::string::npos)
+            names.insert(Trim(std::string_view(line).substr(0, equals)));
+    return names;
+}
+
+void TSourceForm::RefreshHints() {
+    m_pNameHints->Schedule();
+}
+
 void TSourceForm::RunSource(std::string text, RunFinished finished) {
     SourceMemo->ClearFailure();
     statusBar()->clearMessage();
@@ -260,6 +273,11 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
         },
         [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
             disconnect(showPrinted);
+            const TNameEffects effects =
+                NameEffects(run->script, ListNames(), m_pNameHints->ExpressionParameters());
+            for (const std::string& name : effects.assigned)
+                m_ReadCreated.erase(name);
+            m_ReadCreated.insert(effects.created.begin(), effects.created.end());
             m_VarsLines.SetLines(KeepUnconvertedLines(m_VarsLines.Lines(), run->variables.Lines()));
             std::string rest = run->live.Take();
             rest += std::string_view(run->output).substr(run->live.Taken());
@@ -369,6 +387,7 @@ void TSourceForm::VarsListBoxDblClick() {
             return;
         VarsListBox->item(index)->setText(ValEditForm->NameLabel->text() + QLatin1Char('=') +
                                           ValEditForm->ValueEdit->text());
+        m_ReadCreated.erase(Trim(ScriptBytes(ValEditForm->NameLabel->text())));
         TEvaluator evaluator(AppSession());
         evaluator.LoadVariables(m_VarsLines.Text());
         TLineList saved;
@@ -379,7 +398,10 @@ void TSourceForm::VarsListBoxDblClick() {
 }
 
 void TSourceForm::Clear2Click() {
-    RunHandler(this, [this] { m_VarsLines.SetText(ResetVariables(AppSession())); });
+    RunHandler(this, [this] {
+        m_ReadCreated.clear();
+        m_VarsLines.SetText(ResetVariables(AppSession()));
+    });
 }
 
 void TSourceForm::Load2Click() {
@@ -404,6 +426,7 @@ void TSourceForm::Load2Click() {
         TRunState constants;
         TLineList start;
         start.SetText(ResetVariables(constants));
+        m_ReadCreated.clear();
         m_VarsLines.SetLines(AddMissingVariables(file.lines, start.Lines()));
     });
 }
