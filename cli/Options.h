@@ -23,7 +23,7 @@ struct RunOptions {
     std::optional<char> separator;                           // --decimal-separator .|,
     bool listSignals = false;                                // --list-signals
     bool progress = false;                                   // --progress
-    bool strict = false; // --strict: an unknown name fails its statement
+    bool strict = false; // --strict: an unknown name or a remembered value fails
     int threads = 0;     // --threads N; 0: TONDRA_THREADS or the CPUs
 };
 

@@ -161,6 +161,7 @@ ScriptOutcome RunTheScript(const RunOptions& options, TSession& session, const s
         if (options.progress)
             progress.emplace(session.Control);
         session.StrictNames = options.strict;
+        session.StrictParameters = options.strict;
         if (!RunScript(session, script, outcome.failOffset, variables, outcome.output))
             outcome.status = kExitStatementFailed;
     } catch (const PlatformError& e) {

@@ -4,11 +4,16 @@
 #include "platform/Numbers.h"
 
 TParameter::TParameter(const std::string& value, int index)
-    : pt(ptStr), m_szValue(value), m_iIndex(index) {}
+    : pt(ptStr), m_szValue(value), m_iIndex(index), m_iDefault(m_iValue), m_dDefault(m_dValue),
+      m_sDefault(m_szValue) {}
 
-TParameter::TParameter(int32_t value, int index) : pt(ptInt), m_iValue(value), m_iIndex(index) {}
+TParameter::TParameter(int32_t value, int index)
+    : pt(ptInt), m_iValue(value), m_iIndex(index), m_iDefault(m_iValue), m_dDefault(m_dValue),
+      m_sDefault(m_szValue) {}
 
-TParameter::TParameter(double value, int index) : pt(ptDbl), m_dValue(value), m_iIndex(index) {}
+TParameter::TParameter(double value, int index)
+    : pt(ptDbl), m_dValue(value), m_iIndex(index), m_iDefault(m_iValue), m_dDefault(m_dValue),
+      m_sDefault(m_szValue) {}
 
 int32_t TParameter::GetInt() const {
     TONDRA_ASSERT(pt == ptInt);
@@ -70,4 +75,26 @@ std::string TParameter::AsText() const {
         return "Not a valid parameter";
     }
     return "Internal Error";
+}
+
+std::string TParameter::DefaultText() const {
+    TParameter initial = *this;
+    initial.m_iValue = m_iDefault;
+    initial.m_dValue = m_dDefault;
+    initial.m_szValue = m_sDefault;
+    return initial.AsText();
+}
+
+bool TParameter::IsDefault() const {
+    switch (pt) {
+    case ptInt:
+        return m_iValue == m_iDefault;
+    case ptDbl:
+        return m_dValue == m_dDefault;
+    case ptStr:
+        return m_szValue == m_sDefault;
+    case ptNone:
+        return true;
+    }
+    return true;
 }

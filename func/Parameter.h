@@ -34,6 +34,10 @@ public:
     // ptInt in decimal, ptDbl in the general 15-digit float form, ptStr as
     // it is.
     std::string AsText() const;
+    // The value the function gave the parameter when it was made, as
+    // AsText writes it, and whether the parameter holds it now.
+    std::string DefaultText() const;
+    bool IsDefault() const;
 
 private:
     TParamType pt;
@@ -41,4 +45,7 @@ private:
     double m_dValue = 0.0;
     std::string m_szValue;
     int m_iIndex;
+    int32_t m_iDefault;
+    double m_dDefault;
+    std::string m_sDefault;
 };

@@ -10,6 +10,7 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/UserInterface.h"
+#include "script/RememberedValues.h"
 #include "script/Session.h"
 
 std::vector<TParameterText> ParameterTexts(const std::string& text, bool& closed) {
@@ -76,11 +77,20 @@ bool CallFunction(TSession& session, const std::string& name, bool hasParams,
         output += "Unknown signal function '" + name + "'.\r\n";
         return false;
     }
-    if (hasParams) {
-        const std::vector<std::string> params = SplitParameters(paramText);
-        for (std::size_t k = 0; k < params.size(); ++k)
-            f->SetParamAt(static_cast<int>(k), params[k]);
+    const std::vector<std::string> params =
+        hasParams ? SplitParameters(paramText) : std::vector<std::string>();
+    if (session.StrictParameters) {
+        // Under strict parameters a left-out parameter may keep only its
+        // default; the refusal comes before anything is assigned.
+        const std::vector<TRememberedValue> kept =
+            RememberedValues(*f, static_cast<int>(params.size()));
+        if (!kept.empty()) {
+            output += RememberedMessage(name, kept.front()) + "\r\n";
+            return false;
+        }
     }
+    for (std::size_t k = 0; k < params.size(); ++k)
+        f->SetParamAt(static_cast<int>(k), params[k]);
     if (f->Execute())
         return true;
     output += f->GetMessage() + "\r\n";

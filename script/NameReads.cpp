@@ -39,10 +39,15 @@ public:
             }
         }
     }
-    void Define(const std::string& name) { m_Defined.insert(name); }
+    void Define(const std::string& name) {
+        m_Defined.insert(name);
+        m_Assigned.insert(name);
+    }
+    const std::set<std::string>& Assigned() const { return m_Assigned; }
 
 private:
     std::set<std::string> m_Defined;
+    std::set<std::string> m_Assigned;
     std::vector<TNameRead>& m_Reads;
 };
 
@@ -66,11 +71,11 @@ void Command(const TStatement& statement, const IsExpressionParameter& isExpress
 
 } // namespace
 
-std::vector<TNameRead> UndefinedNameReads(const std::string& script,
-                                          const std::set<std::string>& defined,
-                                          const IsExpressionParameter& isExpression) {
-    std::vector<TNameRead> found;
-    TReads reads(defined, found);
+namespace {
+
+// Walks the statements of `script`; false for a script the runner does not
+// run at all (a bracket error, unbalanced brackets).
+bool Walk(const std::string& script, const IsExpressionParameter& isExpression, TReads& reads) {
     TStatementSplitter splitter(script.c_str());
     int failOffset = 0;
     TStatement statement;
@@ -95,10 +100,34 @@ std::vector<TNameRead> UndefinedNameReads(const std::string& script,
         }
     } catch (const MessageError&) {
         // A bracket error: the runner runs nothing.
-        return {};
+        return false;
     }
     // Nor does it run a script whose brackets do not balance.
-    if (splitter.Depth() != 0)
+    return splitter.Depth() == 0;
+}
+
+} // namespace
+
+std::vector<TNameRead> UndefinedNameReads(const std::string& script,
+                                          const std::set<std::string>& defined,
+                                          const IsExpressionParameter& isExpression) {
+    std::vector<TNameRead> found;
+    TReads reads(defined, found);
+    if (!Walk(script, isExpression, reads))
         return {};
     return found;
+}
+
+TNameEffects NameEffects(const std::string& script, const std::set<std::string>& defined,
+                         const IsExpressionParameter& isExpression) {
+    std::vector<TNameRead> found;
+    TReads reads(defined, found);
+    TNameEffects effects;
+    if (!Walk(script, isExpression, reads))
+        return effects;
+    effects.assigned = reads.Assigned();
+    for (const TNameRead& read : found)
+        if (effects.assigned.count(read.name) == 0)
+            effects.created.insert(read.name);
+    return effects;
 }

@@ -29,3 +29,15 @@ using IsExpressionParameter = std::function<bool(const std::string& function, in
 std::vector<TNameRead> UndefinedNameReads(const std::string& script,
                                           const std::set<std::string>& defined,
                                           const IsExpressionParameter& isExpression);
+
+// What a run of `script` does to the names of the variables list: `created`
+// holds the names it reads before anything gave them a value and never
+// assigns (the run adds each to the list with 0, though nothing defined
+// it), `assigned` the names its statements assign. Both empty for a script
+// the runner does not run.
+struct TNameEffects {
+    std::set<std::string> created;
+    std::set<std::string> assigned;
+};
+TNameEffects NameEffects(const std::string& script, const std::set<std::string>& defined,
+                         const IsExpressionParameter& isExpression);

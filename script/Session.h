@@ -26,4 +26,9 @@ public:
 
     TFuncManager FuncManager;
     TParsedExpressions ParsedExpressions;
+    // Strict parameters: a "!" call that leaves out a parameter holding
+    // another value than its default fails, naming it
+    // (script/RememberedValues.h). tondra-run's --strict and the desktop's
+    // strict switch set it with StrictNames; Reset keeps it.
+    bool StrictParameters = false;
 };

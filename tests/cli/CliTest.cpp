@@ -106,6 +106,22 @@ TEST_F(CliTest, StrictNamesFailTheStatementReadingAnUnknownName) {
     EXPECT_NE(r.out.find("zz=0\r\n"), std::string::npos);
 }
 
+// --strict also refuses a call that leaves out a parameter whose remembered
+// value is not its default; without it the range of the earlier call stays.
+TEST_F(CliTest, StrictRefusesALeftOutRememberedParameter) {
+    const std::string script =
+        "!create(a; 100)\n!create(b; 100000)\n!Formula(a; 2; 0; 500)\n!Formula(b; 2)\n[b:50000]\n";
+    Result r = Run("--strict -", script);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.out,
+        "Formula leaves out last, which keeps 99 from an earlier call (its default is -1)\r\n");
+    EXPECT_EQ(r.err, "-:4:1: statement failed\n");
+    r = Run("-", script);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0\r\n");
+}
+
 TEST_F(CliTest, APlatformErrorExitsWithTwoAndKeepsTheOutput) {
     Result r = Run("--save-vars - -", "a=1\n7\nb=10^400\n");
     EXPECT_EQ(r.status, 2);

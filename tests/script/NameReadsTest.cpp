@@ -38,4 +38,27 @@ TEST(NameReads, NamesReadBeforeAnyValue) {
     }
 }
 
+// The names a run adds to the list only by reading them, and those it
+// assigns.
+TEST(NameReads, NamesARunCreatesByReadingThem) {
+    const IsExpressionParameter isExpression = [](const std::string&, int) { return false; };
+    const struct {
+        const char* script;
+        std::set<std::string> created;
+        std::set<std::string> assigned;
+    } cases[] = {
+        {"y = zz + 1", {"zz"}, {"y"}},
+        {"y = zz + 1\nzz = 2", {}, {"y", "zz"}},
+        {"b = a", {}, {"b"}},
+        {"x = x + 1", {}, {"x"}},
+        {"!create(s; n)\n[s:i] = k", {"n", "i", "k"}, {}},
+        {"q = (1", {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TNameEffects effects = NameEffects(c.script, {"a"}, isExpression);
+        EXPECT_EQ(effects.created, c.created) << c.script;
+        EXPECT_EQ(effects.assigned, c.assigned) << c.script;
+    }
+}
+
 } // namespace

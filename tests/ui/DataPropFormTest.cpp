@@ -359,6 +359,8 @@ void DataPropFormTest::valueFieldReadsAnExpression_data() {
     QTest::newRow("constant") << "Pi/4" << 0.785398163397448 << "";
     QTest::newRow("exponent") << "1e3" << 9.0 << "Cannot parse e";
     QTest::newRow("unknown name") << "abc" << 9.0 << "abc is not defined";
+    QTest::newRow("open bracket") << "sin(1" << 9.0 << "Unmatching braces";
+    QTest::newRow("closing bracket") << "2)" << 9.0 << "Internal brackets stack underflow";
 }
 
 void DataPropFormTest::valueFieldReadsAnExpression() {
@@ -459,6 +461,8 @@ void DataPropFormTest::functionGridRefusesWhatAScriptWould_data() {
                                          << "first (2): 'Pi/4' is not a valid integer value";
     QTest::newRow("open bracket in a name") << 2 << "s("
                                             << "target (0): Unmatching braces";
+    QTest::newRow("open bracket in a value") << 3 << "(1+2"
+                                             << "value (1): Unmatching braces";
 }
 
 // A value the script would refuse is refused in its cell, with the

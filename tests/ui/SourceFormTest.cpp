@@ -4,6 +4,8 @@
 // the unsaved-changes question, and the close query.
 #include "WindowFixture.h"
 
+#include "script/Session.h"
+#include "signal/Block.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
 #include "ui/script/ScriptEditor.h"
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -95,6 +98,7 @@ private slots:
     void colouringWaitsForTheLinesShown();
     void namesReadBeforeAValueAreUnderlined();
     void callTipsShowTheRememberedParameters();
+    void rememberedValuesAreMarkedAndStrictNamesRefuseThem();
 
 private:
     void Run(const QString& text);
@@ -268,6 +272,10 @@ void SourceFormTest::doubleClickEditsValue_data() {
                                   << "abc is not defined";
     QTest::newRow("no expression") << "2 3" << true << "x=5"
                                    << "Cannot parse 3";
+    QTest::newRow("open bracket") << "(1+2" << true << "x=5"
+                                  << "Unmatching braces";
+    QTest::newRow("closing bracket") << "2)" << true << "x=5"
+                                     << "Internal brackets stack underflow";
     QTest::newRow("cancelled") << "7" << false << "x=5"
                                << "";
 }
@@ -343,9 +351,10 @@ void SourceFormTest::variablesClearLoadSave() {
     m_pDialogs->openAnswers << loaded;
     SourceForm->Load2->trigger();
     QCOMPARE(m_pDialogs->openTitles, QStringList{QStringLiteral("Open variables file")});
+    // e and Pi stay, in the places the table's order gives them.
     QCOMPARE(Items(SourceForm->VarsListBox),
-             (QStringList{QStringLiteral("a=1"), QStringLiteral("b=2"), QStringLiteral("c = 3")}));
-    // The table is loaded by the next expression statement, which adds e and Pi.
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), QStringLiteral("b=2"),
+                          QStringLiteral("c = 3"), kStartVariables[1]}));
     Run(QStringLiteral("a+b+c"));
     QCOMPARE(Output(), QStringLiteral("6\n"));
     QStringList items = Items(SourceForm->VarsListBox);
@@ -371,22 +380,33 @@ void SourceFormTest::variablesFilesFollowTheRunnersRules() {
                       "a=1\r\n");
     m_pDialogs->openAnswers << marked;
     SourceForm->Load2->trigger();
-    QCOMPARE(Items(SourceForm->VarsListBox), QStringList{QStringLiteral("a=1")});
+    QCOMPARE(Items(SourceForm->VarsListBox),
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), kStartVariables[1]}));
     Run(QStringLiteral("a"));
     QCOMPARE(Output(), QStringLiteral("1\n"));
 
     // A value that does not read as the number it shows is marked with what
     // it reads; the others are not.
     QString words = m_Dir.filePath(QStringLiteral("words.txt"));
-    WriteFile(words, "a=1\r\nb=abc\r\nc=2.5x\r\n");
+    WriteFile(words, "Pi=3\r\na=1\r\nb=abc\r\nc=2.5x\r\ne=1\r\n");
     m_pDialogs->openAnswers << words;
     SourceForm->Load2->trigger();
     QListWidget* list = SourceForm->VarsListBox;
-    QCOMPARE(list->count(), 3);
-    QCOMPARE(list->item(0)->toolTip(), QString());
-    QCOMPARE(list->item(1)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
-    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'2.5x' is not a number: it reads 2.5"));
-    QVERIFY(list->item(1)->foreground() != list->item(0)->foreground());
+    QCOMPARE(list->count(), 5);
+    QCOMPARE(list->item(1)->toolTip(), QString());
+    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
+    QCOMPARE(list->item(3)->toolTip(), QStringLiteral("'2.5x' is not a number: it reads 2.5"));
+    QVERIFY(list->item(2)->foreground() != list->item(1)->foreground());
+    // A run reads them as they read, but does not write them back as
+    // numbers: the list keeps what the file said, marked, until a statement
+    // changes the variable.
+    Run(QStringLiteral("a+b+c\nc=c+1"));
+    QCOMPARE(Output(), QStringLiteral("1\n3.5\n"));
+    QCOMPARE(Items(list),
+             (QStringList{kStartVariables[0], QStringLiteral("a=1"), QStringLiteral("b=abc"),
+                          QStringLiteral("c=3.5"), kStartVariables[1]}));
+    QCOMPARE(list->item(2)->toolTip(), QStringLiteral("'abc' is not a number: it reads 0"));
+    QCOMPARE(list->item(3)->toolTip(), QString());
 
     // A zero byte, or a name no variable may have, refuses the whole file
     // with its name (and the line).
@@ -904,6 +924,20 @@ void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
     editor->setPlainText(QStringLiteral("y = zz + b\nzz = 2\nzz + y"));
     QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 1);
     QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("zz"));
+
+    // A run adds a name it only read with 0, which defines it from then on;
+    // under strict names such a name keeps its underline until a statement
+    // or the value box gives it a value.
+    Run(QStringLiteral("q = qq + 1"));
+    QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("qq=0")));
+    editor->setPlainText(QStringLiteral("qq + b"));
+    QTRY_VERIFY(editor->UndefinedNames().empty());
+    OptionsForm->StrictCheckBox->setChecked(true);
+    QTRY_COMPARE(static_cast<int>(editor->UndefinedNames().size()), 1);
+    QCOMPARE(editor->UndefinedNames()[0].name, QStringLiteral("qq"));
+    Run(QStringLiteral("qq = 3"));
+    editor->setPlainText(QStringLiteral("qq + b"));
+    QTRY_VERIFY(editor->UndefinedNames().empty());
 }
 
 // The tooltip of a library function's call lists the values it will use;
@@ -922,6 +956,56 @@ void SourceFormTest::callTipsShowTheRememberedParameters() {
     QVERIFY2(tip.contains(QStringLiteral("last = 11024  (remembered from the last call)")),
              qPrintable(tip));
     QCOMPARE(editor->ToolTipAt(2), QString());
+}
+
+// A call that leaves out a parameter keeping another value than its
+// default gets a mark in the gutter, its tooltip naming the value; under
+// strict names the run refuses it, naming the parameter.
+void SourceFormTest::rememberedValuesAreMarkedAndStrictNamesRefuseThem() {
+    ShowSourceForm();
+    Run(QStringLiteral("!create(a; 100)\n!create(b; 100000)\n!Formula(a; 2; 0; 500)"));
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("x = 1\n!Formula(b; 2)\n!Formula(b; 2; 0; -1)"));
+    QTRY_COMPARE(static_cast<int>(editor->RememberedCalls().size()), 1);
+    QCOMPARE(editor->RememberedCalls()[0].position, 6);
+    const QString tip = editor->RememberedCalls()[0].tip;
+    QVERIFY2(tip.contains(QStringLiteral("last = 99 from an earlier call (its default is -1)")),
+             qPrintable(tip));
+    QVERIFY2(!tip.contains(QStringLiteral("first")), qPrintable(tip));
+    // The mark lies on the call's line of the gutter, with the tooltip.
+    auto lineY = [editor](int line) {
+        return editor->cursorRect(QTextCursor(editor->document()->findBlockByNumber(line)))
+            .center()
+            .y();
+    };
+    const QImage gutter = editor->LineNumbers()->grab().toImage();
+    const qreal ratio = gutter.devicePixelRatio();
+    auto markAt = [&](int line) {
+        return gutter.pixelColor(qRound(4 * ratio), qRound(lineY(line) * ratio)) ==
+               TScriptEditor::RememberedColor();
+    };
+    QVERIFY(markAt(1));
+    QVERIFY(!markAt(0) && !markAt(2));
+    QCOMPARE(editor->GutterTipAt(lineY(1)), tip);
+    QCOMPARE(editor->GutterTipAt(lineY(0)), QString());
+    // A call earlier in the script counts as it sets the value.
+    editor->setPlainText(QStringLiteral("!Fill(b; 5; 3)\n!Fill(b)"));
+    QTRY_COMPARE(editor->RememberedCalls().size() == 1 ? editor->RememberedCalls()[0].position : -1,
+                 15);
+    QVERIFY2(editor->RememberedCalls()[0].tip.contains(
+                 QStringLiteral("value = 5 as line 1 sets it (its default is 0)")),
+             qPrintable(editor->RememberedCalls()[0].tip));
+
+    OptionsForm->StrictCheckBox->setChecked(true);
+    Run(QStringLiteral("!Formula(b; 2)"));
+    QVERIFY2(Output().endsWith(QStringLiteral("Formula leaves out last, which keeps 99 from an "
+                                              "earlier call (its default is -1)\n")),
+             qPrintable(Output()));
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(0), 0.0);
+    OptionsForm->StrictCheckBox->setChecked(false);
+    Run(QStringLiteral("!Formula(b; 2)"));
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(99), 2.0);
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(100), 0.0);
 }
 
 QTEST_MAIN(SourceFormTest)

@@ -41,6 +41,8 @@ TForms::TForms() {
     OptionsForm = new TOptionsForm;
     QObject::connect(OptionsForm, &TOptionsForm::FormatChanged, DataPropForm->Plot(),
                      &TSignalPlot::FormatsChanged);
+    QObject::connect(OptionsForm, &TOptionsForm::StrictChanged, SourceForm,
+                     &TSourceForm::RefreshHints);
     ValEditForm = new TValEditForm;
     ChannelForm = new TChannelForm;
     // Closing the main window ends the program even while others are open.

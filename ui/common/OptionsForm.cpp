@@ -3,6 +3,7 @@
 #include "platform/Numbers.h"
 #include "ui/common/UpDown.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,6 +54,12 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
                           TimeDigEdit, UpDown2);
     GroupBox2 = MakeGroup(this, QStringLiteral("Frequency format"), FreqComboBox, FreqPrecEdit,
                           UpDown3, FreqDigEdit, UpDown4);
+    StrictCheckBox = new QCheckBox(QStringLiteral("&Strict names"), this);
+    StrictCheckBox->setObjectName(QStringLiteral("StrictCheckBox"));
+    StrictCheckBox->setToolTip(
+        QStringLiteral("A run fails at a name that nothing gave a value, and at a call that "
+                       "leaves out a parameter keeping a remembered value other than its "
+                       "default"));
     CloseButton = new QPushButton(QStringLiteral("&Close"), this);
 
     auto* buttons = new QHBoxLayout;
@@ -61,6 +68,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);
+    layout->addWidget(StrictCheckBox);
     layout->addStretch();
     layout->addLayout(buttons);
 
@@ -69,6 +77,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         connect(box, &QComboBox::currentIndexChanged, this, &TOptionsForm::FormatChanged);
     for (QLineEdit* edit : {TimePrecEdit, TimeDigEdit, FreqPrecEdit, FreqDigEdit})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsForm::FormatChanged);
+    connect(StrictCheckBox, &QCheckBox::toggled, this, &TOptionsForm::StrictChanged);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TOptionsForm::CloseButtonClick);
 }
@@ -110,6 +119,10 @@ TTickNotation TOptionsForm::Notation(TNumberGroup group) const {
     default:
         return TTickNotation::tnFixed;
     }
+}
+
+bool TOptionsForm::StrictNames() const {
+    return StrictCheckBox->isChecked();
 }
 
 void TOptionsForm::CloseButtonClick() {

@@ -4,7 +4,10 @@
 // "Fixed", precision 3, digits 6 in both groups. The plot's rulers write
 // times and frequencies in the notation of the group's format (Notation),
 // with the digits their step needs, and redraw when FormatChanged says a
-// control changed. Window thread only.
+// control changed. "Strict names" (off at start) makes the script runs
+// strict: a name that nothing gave a value, and a call leaving out a
+// parameter that keeps a remembered value other than its default, fail their
+// statement. Window thread only.
 #include "platform/FloatFormat.h"
 #include "signal/PlotTicks.h"
 
@@ -12,6 +15,7 @@
 
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -36,6 +40,7 @@ public:
     // The notation of the group's format: "Fixed" and "Number" fixed,
     // "Exponent" scientific, "General" whichever is shorter.
     TTickNotation Notation(TNumberGroup group) const;
+    bool StrictNames() const;
 
     QGroupBox* GroupBox1;
     QComboBox* TimeComboBox;
@@ -49,10 +54,12 @@ public:
     TUpDown* UpDown3;
     QLineEdit* FreqDigEdit;
     TUpDown* UpDown4;
+    QCheckBox* StrictCheckBox;
     QPushButton* CloseButton;
 
 signals:
     void FormatChanged();
+    void StrictChanged();
 
 private slots:
     void CloseButtonClick();

@@ -46,6 +46,10 @@ bool BracketsBalance(const std::string& text, std::string& message) {
 
 bool ReadExpression(TSession& session, const std::string& text, double& value,
                     std::string& message) {
+    // The runner refuses unbalanced brackets before it evaluates anything;
+    // the evaluator alone would read "(1+2" as 3.
+    if (!BracketsBalance(text, message))
+        return false;
     const TStrictNames strict(session);
     try {
         value = EvaluateText(session, Trim(text));
@@ -94,13 +98,4 @@ bool ReadParameter(TSession& session, TParameter& param, const std::string& text
         break;
     }
     return false;
-}
-
-bool VariableLineConverts(const std::string& line) {
-    const size_t equals = line.find('=');
-    if (equals == std::string::npos)
-        return true;
-    const std::string value = Trim(std::string_view(line).substr(equals + 1));
-    double number = 0.0;
-    return TextToFloat(value, number) || value == "INF" || value == "-INF";
 }

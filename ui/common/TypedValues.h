@@ -13,7 +13,9 @@ class TParameter;
 class TSession;
 
 // True with `value` when `text` is an expression that evaluates; otherwise
-// false with the evaluator's message ("zz is not defined").
+// false with the runner's message for its brackets ("Unmatching braces",
+// "Internal brackets stack underflow") or the evaluator's ("zz is not
+// defined").
 bool ReadExpression(TSession& session, const std::string& text, double& value,
                     std::string& message);
 // True with `value` for a whole number in decimal, blanks around allowed;
@@ -24,6 +26,3 @@ bool ReadWholeNumber(const std::string& text, int& value, std::string& message);
 // ptStr); false with the message, leaving `param` as it was, otherwise.
 bool ReadParameter(TSession& session, TParameter& param, const std::string& text,
                    std::string& message);
-// True when the value of a variables line ("name=value") reads as the
-// number it shows (not through the fallback that turns "abc" into 0).
-bool VariableLineConverts(const std::string& line);

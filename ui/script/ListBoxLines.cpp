@@ -3,7 +3,7 @@
 #include "eval/Evaluator.h"
 #include "platform/Numbers.h"
 #include "script/LineList.h"
-#include "ui/common/TypedValues.h"
+#include "script/VariablesFile.h"
 
 #include <QListWidget>
 #include <QStringList>

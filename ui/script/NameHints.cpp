@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "script/Commands.h"
 #include "script/NameReads.h"
+#include "script/RememberedValues.h"
 #include "script/Session.h"
 #include "ui/common/BackgroundRun.h"
 #include "ui/common/Forms.h"
@@ -32,6 +33,22 @@ std::vector<std::string> Names(const std::string& text) {
     return names;
 }
 
+// The tooltip of a call's gutter mark: each left-out value and where it
+// comes from.
+QString RememberedTip(const TRememberedCall& call) {
+    QStringList lines{QString::fromStdString(call.function) +
+                      QStringLiteral(" leaves out parameters that keep remembered values:")};
+    for (const TRememberedValue& kept : call.kept) {
+        const QString from = kept.setOnLine > 0
+                                 ? QStringLiteral("as line %1 sets it").arg(kept.setOnLine)
+                                 : QStringLiteral("from an earlier call");
+        lines << QStringLiteral("%1 = %2 %3 (its default is %4)")
+                     .arg(QString::fromStdString(kept.name), QString::fromStdString(kept.value),
+                          from, QString::fromStdString(kept.defaultValue));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 TNameHints::TNameHints(TScriptEditor* editor, TSession& session, VariableNames variables)
@@ -47,7 +64,15 @@ TNameHints::TNameHints(TScriptEditor* editor, TSession& session, VariableNames v
     m_pTimer->setInterval(kDelayMs);
     connect(m_pTimer, &QTimer::timeout, this, &TNameHints::Refresh);
     connect(editor, &QPlainTextEdit::textChanged, this, &TNameHints::Schedule);
+    connect(&AppRunner(), &TBackgroundRun::Finished, this, &TNameHints::Schedule);
     editor->CallTip = [this](int position) { return CallTip(position); };
+}
+
+IsExpressionParameter TNameHints::ExpressionParameters() const {
+    return [this](const std::string& function, int index) {
+        const auto found = m_Expressions.find(function);
+        return found != m_Expressions.end() && found->second.count(index) != 0;
+    };
 }
 
 void TNameHints::Schedule() {
@@ -60,11 +85,8 @@ void TNameHints::Refresh() {
     std::vector<TScriptEditor::TNameMark> marks;
     const std::string script = ScriptBytes(text);
     if (script.size() <= kLongestScript) {
-        const IsExpressionParameter isExpression = [this](const std::string& function, int index) {
-            const auto found = m_Expressions.find(function);
-            return found != m_Expressions.end() && found->second.count(index) != 0;
-        };
-        for (const TNameRead& read : UndefinedNameReads(script, m_Variables(), isExpression)) {
+        for (const TNameRead& read :
+             UndefinedNameReads(script, m_Variables(), ExpressionParameters())) {
             if (marks.size() == kMostMarks)
                 break;
             marks.push_back({EditorPosition(script, read.offset),
@@ -73,6 +95,18 @@ void TNameHints::Refresh() {
         }
     }
     m_pEditor->MarkUndefinedNames(std::move(marks));
+    // The remembered values are the session's, readable only between runs;
+    // the end of a run looks again.
+    if (!AppRunner().SessionFree())
+        return;
+    std::vector<TScriptEditor::TCallMark> calls;
+    if (script.size() <= kLongestScript)
+        for (const TRememberedCall& call : RememberedCalls(script, m_Session.FuncManager)) {
+            if (calls.size() == kMostMarks)
+                break;
+            calls.push_back({EditorPosition(script, call.offset), RememberedTip(call)});
+        }
+    m_pEditor->MarkRememberedCalls(std::move(calls));
 }
 
 QString TNameHints::CallTip(int position) const {

@@ -4,9 +4,13 @@
 // gave them a value are underlined (script/NameReads.h), and the tooltip of
 // a "!" call of a library function lists the parameter values it will use,
 // marking those it leaves out, which keep the values remembered from the
-// last call. Scripts beyond kLongestScript bytes get no underlines (the
+// last call. A call that leaves out parameters whose remembered values are
+// not their defaults gets a mark in the editor's gutter
+// (script/RememberedValues.h). Scripts beyond kLongestScript bytes get no underlines (the
 // colours and the run are unaffected). Window thread only; the remembered
 // values are read only while no run has the session.
+#include "script/NameReads.h"
+
 #include <QObject>
 #include <QString>
 
@@ -31,6 +35,9 @@ public:
     // The tooltip of the call under editor position `position`; empty when
     // none is there.
     QString CallTip(int position) const;
+
+    // Whether a "!" call's parameter is an expression, as the registry says.
+    IsExpressionParameter ExpressionParameters() const;
 
     static constexpr size_t kLongestScript = 1 << 20;
 

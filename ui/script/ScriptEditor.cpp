@@ -5,6 +5,8 @@
 #include <QTextBlock>
 #include <QToolTip>
 
+#include <algorithm>
+
 // The gutter paints through its editor, which knows the lines' places.
 class TLineNumberArea : public QWidget {
 public:
@@ -15,6 +17,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override { m_pEditor->PaintLineNumbers(event); }
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return QWidget::event(event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = m_pEditor->GutterTipAt(help->pos().y());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
 
 private:
     TScriptEditor* m_pEditor;
@@ -23,6 +36,11 @@ private:
 namespace {
 // Space left and right of the numbers.
 constexpr int kGutterPadding = 4;
+
+// The side of the square mark of a call with remembered values.
+int MarkSize(const QFontMetrics& metrics) {
+    return std::max(6, metrics.height() / 2);
+}
 } // namespace
 
 TScriptEditor::TScriptEditor(QWidget* parent)
@@ -50,7 +68,9 @@ int TScriptEditor::LineNumbersWidth() const {
         ++digits;
     // At least three digits, so that the text does not move for short scripts.
     digits = std::max(digits, 3);
-    return 2 * kGutterPadding + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
+    // Room for the mark of a call with remembered values left of the number.
+    return 2 * kGutterPadding + MarkSize(fontMetrics()) +
+           fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
 }
 
 void TScriptEditor::UpdateGutterWidth() {
@@ -82,6 +102,25 @@ void TScriptEditor::MarkFailure(int begin, int end) {
 void TScriptEditor::MarkUndefinedNames(std::vector<TNameMark> marks) {
     m_Names = std::move(marks);
     ShowMarks();
+}
+
+void TScriptEditor::MarkRememberedCalls(std::vector<TCallMark> marks) {
+    m_Calls = std::move(marks);
+    m_pGutter->update();
+}
+
+QColor TScriptEditor::RememberedColor() {
+    return QColor(224, 128, 0);
+}
+
+QString TScriptEditor::GutterTipAt(int y) const {
+    const QTextCursor cursor = cursorForPosition(QPoint(0, y));
+    const int line = cursor.block().blockNumber();
+    QStringList tips;
+    for (const TCallMark& mark : m_Calls)
+        if (document()->findBlock(mark.position).blockNumber() == line)
+            tips << mark.tip;
+    return tips.join(QLatin1Char('\n'));
 }
 
 void TScriptEditor::ShowMarks() {
@@ -147,6 +186,11 @@ void TScriptEditor::PaintLineNumbers(QPaintEvent* event) {
         failFirst = document()->findBlock(m_iFailBegin).blockNumber();
         failLast = document()->findBlock(std::max(m_iFailBegin, m_iFailEnd - 1)).blockNumber();
     }
+    std::vector<int> marked;
+    marked.reserve(m_Calls.size());
+    for (const TCallMark& mark : m_Calls)
+        marked.push_back(document()->findBlock(mark.position).blockNumber());
+    const int markSize = MarkSize(fontMetrics());
     QTextBlock block = firstVisibleBlock();
     int number = block.blockNumber();
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
@@ -156,6 +200,9 @@ void TScriptEditor::PaintLineNumbers(QPaintEvent* event) {
         if (block.isVisible() && bottom >= event->rect().top()) {
             if (number >= failFirst && number <= failLast)
                 painter.fillRect(0, top, m_pGutter->width(), bottom - top, FailureColor());
+            if (std::find(marked.begin(), marked.end(), number) != marked.end())
+                painter.fillRect(kGutterPadding / 2, top + (lineHeight - markSize) / 2, markSize,
+                                 markSize, RememberedColor());
             painter.setPen(colors.color(QPalette::PlaceholderText));
             painter.drawText(0, top, m_pGutter->width() - kGutterPadding, lineHeight,
                              Qt::AlignRight, QString::number(number + 1));

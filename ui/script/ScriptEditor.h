@@ -5,7 +5,9 @@
 // colour in the gutter; the next edit of the text takes it away. Names read
 // before anything gave them a value get a wavy underline and the tooltip
 // "zz is not defined: it reads 0"; elsewhere the tooltip is CallTip's (the
-// parameters of a "!" call). Syntax colouring is TScriptHighlighter's
+// parameters of a "!" call). A call that leaves out parameters keeping
+// remembered values other than their defaults gets a mark in the gutter on
+// its line, whose tooltip says which. Syntax colouring is TScriptHighlighter's
 // (ScriptHighlighter.h). Window thread only.
 #include <QPlainTextEdit>
 
@@ -38,6 +40,20 @@ public:
     QString ToolTipAt(int position) const;
     std::function<QString(int position)> CallTip;
 
+    // The calls to mark in the gutter: editor position of the call and the
+    // tooltip of its mark.
+    struct TCallMark {
+        int position;
+        QString tip;
+    };
+    void MarkRememberedCalls(std::vector<TCallMark> marks);
+    const std::vector<TCallMark>& RememberedCalls() const { return m_Calls; }
+    // The tooltip of the gutter's mark on the line at gutter height `y`;
+    // empty where there is none.
+    QString GutterTipAt(int y) const;
+    // The colour of the mark.
+    static QColor RememberedColor();
+
     // The gutter, and its width for the current number of lines.
     QWidget* LineNumbers() const { return m_pGutter; }
     int LineNumbersWidth() const;
@@ -65,4 +81,5 @@ private:
     int m_iFailBegin = -1;
     int m_iFailEnd = -1;
     std::vector<TNameMark> m_Names;
+    std::vector<TCallMark> m_Calls;
 };

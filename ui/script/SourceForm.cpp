@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "platform/Text.h"
 #include "script/LineList.h"
+#include "script/NameReads.h"
 #include "script/ScriptRunner.h"
 #include "script/Session.h"
 #include "script/VariablesFile.h"
@@ -164,10 +165,10 @@ void TSourceForm::CreateComponents() {
     new TScriptHighlighter(SourceMemo, AppSession().FuncManager.GetFunctionNames());
     // Owned by the editor.
     m_pNameHints = new TNameHints(SourceMemo, AppSession(), [this] {
-        std::set<std::string> names;
-        for (const std::string& line : m_VarsLines.Lines())
-            if (const size_t equals = line.find('='); equals != std::string::npos)
-                names.insert(Trim(std::string_view(line).substr(0, equals)));
+        std::set<std::string> names = ListNames();
+        if (OptionsForm != nullptr && OptionsForm->StrictNames())
+            for (const std::string& name : m_ReadCreated)
+                names.erase(name);
         return names;
     });
     connect(VarsListBox->model(), &QAbstractItemModel::modelReset, m_pNameHints,
@@ -250,6 +251,18 @@ struct TScriptRun {
 
 } // namespace
 
+std::set<std::string> TSourceForm::ListNames() const {
+    std::set<std::string> names;
+    for (const std::string& line : m_VarsLines.Lines())
+        if (const size_t equals = line.find('='); equals != std::string::npos)
+            names.insert(Trim(std::string_view(line).substr(0, equals)));
+    return names;
+}
+
+void TSourceForm::RefreshHints() {
+    m_pNameHints->Schedule();
+}
+
 void TSourceForm::RunSource(std::string text, RunFinished finished) {
     SourceMemo->ClearFailure();
     statusBar()->clearMessage();
@@ -257,6 +270,8 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     run->script = std::move(text);
     run->variables.SetText(m_VarsLines.Text());
     TSession& session = AppSession();
+    session.StrictNames = OptionsForm->StrictNames();
+    session.StrictParameters = session.StrictNames;
     // What the statements print reaches the pane on each progress tick.
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
@@ -271,7 +286,12 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
         },
         [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
             disconnect(showPrinted);
-            m_VarsLines.SetText(run->variables.Text());
+            const TNameEffects effects =
+                NameEffects(run->script, ListNames(), m_pNameHints->ExpressionParameters());
+            for (const std::string& name : effects.assigned)
+                m_ReadCreated.erase(name);
+            m_ReadCreated.insert(effects.created.begin(), effects.created.end());
+            m_VarsLines.SetLines(KeepUnconvertedLines(m_VarsLines.Lines(), run->variables.Lines()));
             std::string rest = run->live.Take();
             rest += std::string_view(run->output).substr(run->live.Taken());
             if (!rest.empty())
@@ -380,15 +400,21 @@ void TSourceForm::VarsListBoxDblClick() {
             return;
         VarsListBox->item(index)->setText(ValEditForm->NameLabel->text() + QLatin1Char('=') +
                                           ValEditForm->ValueEdit->text());
+        m_ReadCreated.erase(Trim(ScriptBytes(ValEditForm->NameLabel->text())));
         TEvaluator evaluator(AppSession());
         evaluator.LoadVariables(m_VarsLines.Text());
-        m_VarsLines.SetText(evaluator.SaveVariables());
+        TLineList saved;
+        saved.SetText(evaluator.SaveVariables());
+        m_VarsLines.SetLines(KeepUnconvertedLines(m_VarsLines.Lines(), saved.Lines()));
         VarsListBox->setCurrentRow(index);
     });
 }
 
 void TSourceForm::Clear2Click() {
-    RunHandler(this, [this] { m_VarsLines.SetText(ResetVariables(AppSession())); });
+    RunHandler(this, [this] {
+        m_ReadCreated.clear();
+        m_VarsLines.SetText(ResetVariables(AppSession()));
+    });
 }
 
 void TSourceForm::Load2Click() {
@@ -409,7 +435,12 @@ void TSourceForm::Load2Click() {
                                     .arg(file.badLine)
                                     .arg(QString::fromStdString(file.message))
                                     .toStdString());
-        m_VarsLines.SetLines(file.lines);
+        // e and Pi stay, as a run would put them back.
+        TRunState constants;
+        TLineList start;
+        start.SetText(ResetVariables(constants));
+        m_ReadCreated.clear();
+        m_VarsLines.SetLines(AddMissingVariables(file.lines, start.Lines()));
     });
 }
 

@@ -34,6 +34,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <set>
 #include <string>
 
 class QAction;
@@ -71,6 +72,9 @@ public:
     void OpenFile(const QString& fileName);
     // The script's file, empty for a new script.
     const QString& FileName() const { return m_sFileName; }
+    // Looks again for the names and calls the editor marks (after the
+    // strict switch changed).
+    void RefreshHints();
     // Puts a script that a program left unsaved (Autosave.h) into the
     // editor, with its file name, as unsaved changes; asks first when the
     // editor holds changes of its own.
@@ -170,6 +174,9 @@ private:
     void ShowFailure(const std::string& script, int start, int failOffset,
                      const std::string& output, bool moveCaret);
 
+    // The names the variables list holds.
+    std::set<std::string> ListNames() const;
+
     QString m_sFileName;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
@@ -178,5 +185,9 @@ private:
     QShortcut* m_pBreakKey;
 
     TListBoxLines m_VarsLines;
+    // The names of the list that only a read put there (a run read them
+    // before anything gave them a value, and adds them with 0). Under
+    // strict names they keep their underline.
+    std::set<std::string> m_ReadCreated;
     TNameHints* m_pNameHints;
 };
