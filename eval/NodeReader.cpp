@@ -112,20 +112,8 @@ std::vector<TExpressionToken> ExpressionTokens(const std::string& text) {
 namespace {
 
 std::unique_ptr<TNode> MakeFunction(const std::string& name) {
-    if (name == "sin")
-        return std::make_unique<TNodeSin>();
-    if (name == "cos")
-        return std::make_unique<TNodeCos>();
-    if (name == "sqrt")
-        return std::make_unique<TNodeSqrt>();
-    if (name == "exp")
-        return std::make_unique<TNodeExp>();
-    if (name == "sign")
-        return std::make_unique<TNodeSign>();
-    if (name == "rnd")
-        return std::make_unique<TNodeRnd>();
-    if (name == "abs")
-        return std::make_unique<TNodeAbs>();
+    if (const TFunctionInfo* function = FindExpressionFunction(name))
+        return std::make_unique<TNodeFunc>(function->function);
     throw MessageError(Format("Unknown function %s", name.c_str()));
 }
 
