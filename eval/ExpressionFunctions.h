@@ -14,8 +14,21 @@
 enum class TFunction : unsigned char {
     Sin,
     Cos,
+    Tan,
+    Asin,
+    Acos,
+    Atan,
+    Sinh,
+    Cosh,
+    Tanh,
     Sqrt,
     Exp,
+    Log,
+    Log10,
+    Floor,
+    Ceil,
+    Round,
+    Trunc,
     Sign,
     Rnd,
     Abs,
@@ -27,9 +40,13 @@ struct TFunctionInfo {
     int arity; // arguments; every function takes one
     // What it computes, for the README and the editor's hints.
     const char* summary;
-    // The value of a finite argument, the math-error rules of its function
-    // applied: a double, or not a number where the argument lies outside
-    // the function's domain. Null for rnd, which draws (eval/NodeRules.h).
+    // False for an argument outside the function's domain (log of 0);
+    // null when every argument is inside. Not a number is inside: its
+    // result is not a number, the invalid operation of every function.
+    bool (*inDomain)(double argument);
+    // The value of an argument, the math-error rules of its function
+    // applied; outside the domain a value that is not finite. Null for
+    // rnd, which draws (eval/NodeRules.h).
     double (*rule)(double argument);
     // out[j] = rule(in[j]) for j < count, the same bits.
     void (*lanes)(const double* in, double* out, int count);
@@ -40,3 +57,6 @@ std::span<const TFunctionInfo> ExpressionFunctions();
 const TFunctionInfo& FunctionInfo(TFunction function);
 // The function named exactly `name`, or null.
 const TFunctionInfo* FindExpressionFunction(std::string_view name);
+// Fails the statement (MessageError) when `argument` lies outside the
+// domain of `function`: "-1 is outside the domain of log".
+void CheckDomain(const TFunctionInfo& function, double argument);

@@ -56,10 +56,10 @@ struct TProgramInstruction {
     TProgramOp op;
     int arg = 0;      // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
     double value = 0; // Const
-    TFunction function = TFunction::Abs;     // Function: which one
-    const TNode* node = nullptr;             // Var, Fail
-    bool rounded = false;                    // an operation whose user rounds its result
-    int operand = -1;                        // Minus: the instruction of its operand
+    TFunction function = TFunction::Abs; // Function: which one
+    const TNode* node = nullptr;         // Var, Fail
+    bool rounded = false;                // an operation whose user rounds its result
+    int operand = -1;                    // Minus: the instruction of its operand
     // Plus, Minus: the operand is a leaf, which may hold an infinity or not
     // a number; the result is checked as an operation's result is.
     bool checks = false;

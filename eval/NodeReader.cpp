@@ -1,6 +1,7 @@
 #include "eval/NodeReader.h"
 
 #include "eval/Evaluator.h"
+#include "eval/ExpressionFunctions.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
 #include "platform/Errors.h"
@@ -55,6 +56,24 @@ void ReadSampleToken(const std::string& text, int& pos, std::string& token, int&
     following = static_cast<unsigned char>(text[pos - 1]);
 }
 
+// A name ends before a digit ('x1' is two tokens), unless the name with the
+// digits is a function's and "(" follows them ("log10("): then the digits
+// join `token` and `pos` moves past them.
+bool ReadFunctionDigits(const std::string& text, int& pos, std::string& token) {
+    const int length = static_cast<int>(text.size());
+    int end = pos;
+    while (end <= length && IsDigit(text[end - 1]))
+        ++end;
+    if (end > length || text[end - 1] != '(')
+        return false;
+    const std::string name = token + text.substr(pos - 1, end - pos);
+    if (FindExpressionFunction(name) == nullptr)
+        return false;
+    token = name;
+    pos = end;
+    return true;
+}
+
 std::string ReadExpressionToken(const std::string& text, int& pos, int& following) {
     const int length = static_cast<int>(text.size());
     following = -1;
@@ -75,6 +94,10 @@ std::string ReadExpressionToken(const std::string& text, int& pos, int& followin
     for (;;) {
         char d = text[pos - 1];
         bool stop = IsOperatorChar(d) || (number ? !IsNumberChar(d) : (IsDigit(d) || IsCSpace(d)));
+        if (stop && !number && IsDigit(d) && ReadFunctionDigits(text, pos, token)) {
+            following = '(';
+            break;
+        }
         if (stop) {
             following = static_cast<unsigned char>(d);
             break;

@@ -100,9 +100,12 @@ template <class R, class L, class T> long double Power(R& r, L left, T right) {
 }
 
 // The function `function` other than rnd, of its argument rounded to
-// double; each result is a double.
+// double; each result is a double. An argument outside the function's
+// domain fails the statement.
 inline double Apply(TFunction function, double argument) {
-    return FunctionInfo(function).rule(argument);
+    const TFunctionInfo& info = FunctionInfo(function);
+    CheckDomain(info, argument);
+    return info.rule(argument);
 }
 // The steps of rnd: 32676, not 32767. rnd(x) is k x / 32676 for k = draw
 // mod 32676, so it never reaches x, and every script's random sequence

@@ -83,7 +83,8 @@ void TLineColours::Expression(const std::string& text, int offset, bool parse) {
             continue;
         } else if (IsFunctionCall(token)) {
             Add(begin, length,
-                FindExpressionFunction(token.text) != nullptr ? TColourKind::ckFunction : TColourKind::ckError);
+                FindExpressionFunction(token.text) != nullptr ? TColourKind::ckFunction
+                                                              : TColourKind::ckError);
         } else if (IsDigit(c) || c == '.' || c == ',') {
             Add(begin, length, TColourKind::ckNumber);
         } else if (c == '[' && IsSampleReference(token.text)) {

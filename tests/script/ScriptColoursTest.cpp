@@ -59,6 +59,7 @@ TEST_F(ScriptColoursTest, ColoursFollowTheRunner) {
         {"!Formula(s; sin(n/10))", {{"!Formula", K::ckCommand}, {"sin", K::ckFunction}}},
         {"q = zz(1)", {{"zz(1)", K::ckError}}},
         {"x = sin(Pi/4)", {{"sin", K::ckFunction}, {"4", K::ckNumber}}},
+        {"x = log10(2)", {{"log10", K::ckFunction}, {"2", K::ckNumber}}},
         {"[s:1] = 2", {{"[s:1]", K::ckSample}, {"2", K::ckNumber}}},
         {"[s:1] + 1", {{"[s:1]", K::ckSample}}},
         {"2 3", {{"3", K::ckError}}},
