@@ -74,6 +74,27 @@ bool ReadFunctionDigits(const std::string& text, int& pos, std::string& token) {
     return true;
 }
 
+// A number with a digit, directly followed by "e" or "E", an optional sign
+// and digits, takes them as its exponent ("2.5E6", "1e-3"); `pos` is at the
+// "e". Otherwise the "e" starts a name, as the constant e ("2e" is the two
+// tokens 2 and e).
+bool ReadExponent(const std::string& text, int& pos, std::string& token) {
+    const int length = static_cast<int>(text.size());
+    if (token.find_first_of("0123456789") == std::string::npos)
+        return false;
+    int end = pos + 1;
+    if (end <= length && (text[end - 1] == '+' || text[end - 1] == '-'))
+        ++end;
+    const int digits = end;
+    while (end <= length && IsDigit(text[end - 1]))
+        ++end;
+    if (end == digits)
+        return false;
+    token += text.substr(pos - 1, end - pos);
+    pos = end;
+    return true;
+}
+
 std::string ReadExpressionToken(const std::string& text, int& pos, int& following) {
     const int length = static_cast<int>(text.size());
     following = -1;
@@ -96,6 +117,10 @@ std::string ReadExpressionToken(const std::string& text, int& pos, int& followin
         bool stop = IsOperatorChar(d) || (number ? !IsNumberChar(d) : (IsDigit(d) || IsCSpace(d)));
         if (stop && !number && IsDigit(d) && ReadFunctionDigits(text, pos, token)) {
             following = '(';
+            break;
+        }
+        if (stop && number && (d == 'e' || d == 'E') && ReadExponent(text, pos, token)) {
+            following = pos > length ? -1 : static_cast<unsigned char>(text[pos - 1]);
             break;
         }
         if (stop) {

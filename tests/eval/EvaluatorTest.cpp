@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kE = 2.718281828459045;
 
 struct ValueCase {
     const char* text;
@@ -118,7 +119,7 @@ TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
         {"[s:[t:0]]", "Invalid variable name '[t:0'"},
         {"log(0)", "0 is outside the domain of log"},
         {"log(-0)", "-0 is outside the domain of log"},
-        {"log10(-2)", "-2 is outside the domain of log10"},
+        {"log10(-1e-300)", "-1e-300 is outside the domain of log10"},
         {"asin(1.5)", "1.5 is outside the domain of asin"},
         {"acos(-1-2^-52)", "-1.0000000000000002 is outside the domain of acos"},
         {"log(x)+[nosig:0]", "0 is outside the domain of log"},
@@ -129,7 +130,7 @@ TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
 
 TEST_F(EvalTest, OverflowAndInvalidConversionArePlatformErrors) {
     for (const char* text : {"10^400", "10^300*10^300", "exp(700)*exp(700)*exp(700)", "sinh(1000)",
-                             "cosh(-1000)", "floor(10^300*10^300)"}) {
+                             "cosh(-1000)", "floor(10^300*10^300)", "1e400"}) {
         try {
             EvaluateText(m_State, text);
             ADD_FAILURE() << text;
@@ -161,6 +162,33 @@ TEST_F(EvalTest, RandomDrawsFollowTheGenerator) {
     m_State.RandomState = 1;
     EXPECT_EQ(EvaluateText(m_State, "rnd(0)"), 0.0);
     EXPECT_DOUBLE_EQ(EvaluateText(m_State, "rnd(1)"), 21899.0 / 32676);
+}
+
+// An exponent belongs to a number only with its digits; "e" alone is the
+// constant.
+TEST_F(EvalTest, NumbersTakeAnExponent) {
+    const ValueCase cases[] = {
+        {"1e-3", 0.001},
+        {"2.5E6", 2.5e6},
+        {"1e+2", 100},
+        {"3E0", 3},
+        {".5e1", 5},
+        {"2*e", 2 * kE},
+        {"2e3*e", 2000 * kE},
+        {"-1e-300", -1e-300},
+        {"e^2", kE * kE},
+        // Value after value inside parentheses, as before.
+        {"(2e)", kE},
+        {"(e3)", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
+    for (const char* text : {"2e", "2e+", "2E-x", "1e3 4", "1e3e"})
+        EXPECT_NE(MessageOf(text), "(no error)") << text;
+    EXPECT_EQ(MessageOf("2e"), "Cannot parse e");
+    EXPECT_EQ(MessageOf("e3"), "Cannot parse 3");
+    SetDecimalSeparator(',');
+    EXPECT_EQ(EvaluateText(m_State, "2,5e3"), 2500);
 }
 
 TEST_F(EvalTest, LiteralsFollowTheDecimalSeparator) {

@@ -218,7 +218,7 @@ TEST_F(FormulaTest, SamplesEqualOneStatementPerSampleBitForBit) {
         "-(-(-sin(x)))/--2",
         "2 sin(x)",
         "tan(x)+asin(y)-acos(y/2)*atan(n)+sinh(y)/cosh(x)-tanh(n/100)",
-        "log(n+1)+log10(abs(y)+0.000000000001)*20+floor(y*9)-ceil(x*7)+round(n/4)-trunc(-y*5)",
+        "log(n+1)+log10(abs(y)+1e-12)*20+floor(y*9)-ceil(x*7)+round(n/4)-trunc(-y*5)",
     };
     MakeWave("a", 1500);
     for (const char* expression : expressions) {
