@@ -163,12 +163,16 @@ const TNode* TExpressionProgram::CompileOperation(const TNode& node, int step) {
     }
     case TOperands::RightThenLeft:
         return CompileDivisionOrPower(node, step);
-    default:
+    case TOperands::Right:
         if (step == 0)
             return node.m_pRight;
-        CompileUnary(operation);
+        CompileUnary(node);
         return nullptr;
+    case TOperands::None:
+        break;
     }
+    TONDRA_ASSERT(false); // values are leaves
+    return nullptr;
 }
 
 const TNode* TExpressionProgram::CompileDivisionOrPower(const TNode& node, int step) {
@@ -196,7 +200,8 @@ const TNode* TExpressionProgram::CompileDivisionOrPower(const TNode& node, int s
     return nullptr;
 }
 
-void TExpressionProgram::CompileUnary(TOperation operation) {
+void TExpressionProgram::CompileUnary(const TNode& node) {
+    const TOperation operation = node.Operation();
     // An operation's result was checked already; a leaf's was not.
     const bool ofLeaf = IsLeaf(m_Program[static_cast<std::size_t>(m_Producers.back())].op);
     if (operation == TOperation::Plus) {
@@ -210,14 +215,14 @@ void TExpressionProgram::CompileUnary(TOperation operation) {
     }
     Instruction in{Op::Minus};
     in.checks = ofLeaf;
-    if (operation == TOperation::Rnd) {
-        in.op = Op::Rnd;
+    if (operation == TOperation::Function) {
+        in.function = static_cast<const TNodeFunc&>(node).Function();
+        in.op = in.function == TFunction::Rnd ? Op::Rnd : Op::Function;
+    }
+    if (in.op == Op::Rnd) {
         in.arg = m_iDraws++;
         for (std::size_t guard : m_OpenGuards)
             m_Program[guard].skipsDraws = true;
-    } else if (operation != TOperation::Minus) {
-        in.op = Op::Function;
-        in.function = operation;
     }
     if (in.op == Op::Minus)
         in.operand = m_Producers.back();

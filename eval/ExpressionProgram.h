@@ -56,10 +56,10 @@ struct TProgramInstruction {
     TProgramOp op;
     int arg = 0;      // Ref, StoreIndex: the reference; Rnd: the draw; Guard: its Div
     double value = 0; // Const
-    TOperation function = TOperation::Value; // Function: which one
-    const TNode* node = nullptr;             // Var, Fail
-    bool rounded = false;                    // an operation whose user rounds its result
-    int operand = -1;                        // Minus: the instruction of its operand
+    TFunction function = TFunction::Abs; // Function: which one
+    const TNode* node = nullptr;         // Var, Fail
+    bool rounded = false;                // an operation whose user rounds its result
+    int operand = -1;                    // Minus: the instruction of its operand
     // Plus, Minus: the operand is a leaf, which may hold an infinity or not
     // a number; the result is checked as an operation's result is.
     bool checks = false;
@@ -112,7 +112,7 @@ private:
     // or null once the operation's instruction is emitted.
     const TNode* CompileOperation(const TNode& node, int step);
     const TNode* CompileDivisionOrPower(const TNode& node, int step);
-    void CompileUnary(TOperation operation);
+    void CompileUnary(const TNode& node);
     // Appends an instruction that takes `pops` values and leaves `pushes`.
     void Emit(const TProgramInstruction& instruction, int pops, int pushes);
     // The value `fromTop` places below the top of the compiled stack is

@@ -1,6 +1,7 @@
 #include "eval/NodeReader.h"
 
 #include "eval/Evaluator.h"
+#include "eval/ExpressionFunctions.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
 #include "platform/Errors.h"
@@ -55,6 +56,45 @@ void ReadSampleToken(const std::string& text, int& pos, std::string& token, int&
     following = static_cast<unsigned char>(text[pos - 1]);
 }
 
+// A name ends before a digit ('x1' is two tokens), unless the name with the
+// digits is a function's and "(" follows them ("log10("): then the digits
+// join `token` and `pos` moves past them.
+bool ReadFunctionDigits(const std::string& text, int& pos, std::string& token) {
+    const int length = static_cast<int>(text.size());
+    int end = pos;
+    while (end <= length && IsDigit(text[end - 1]))
+        ++end;
+    if (end > length || text[end - 1] != '(')
+        return false;
+    const std::string name = token + text.substr(pos - 1, end - pos);
+    if (FindExpressionFunction(name) == nullptr)
+        return false;
+    token = name;
+    pos = end;
+    return true;
+}
+
+// A number with a digit, directly followed by "e" or "E", an optional sign
+// and digits, takes them as its exponent ("2.5E6", "1e-3"); `pos` is at the
+// "e". Otherwise the "e" starts a name, as the constant e ("2e" is the two
+// tokens 2 and e).
+bool ReadExponent(const std::string& text, int& pos, std::string& token) {
+    const int length = static_cast<int>(text.size());
+    if (token.find_first_of("0123456789") == std::string::npos)
+        return false;
+    int end = pos + 1;
+    if (end <= length && (text[end - 1] == '+' || text[end - 1] == '-'))
+        ++end;
+    const int digits = end;
+    while (end <= length && IsDigit(text[end - 1]))
+        ++end;
+    if (end == digits)
+        return false;
+    token += text.substr(pos - 1, end - pos);
+    pos = end;
+    return true;
+}
+
 std::string ReadExpressionToken(const std::string& text, int& pos, int& following) {
     const int length = static_cast<int>(text.size());
     following = -1;
@@ -75,6 +115,14 @@ std::string ReadExpressionToken(const std::string& text, int& pos, int& followin
     for (;;) {
         char d = text[pos - 1];
         bool stop = IsOperatorChar(d) || (number ? !IsNumberChar(d) : (IsDigit(d) || IsCSpace(d)));
+        if (stop && !number && IsDigit(d) && ReadFunctionDigits(text, pos, token)) {
+            following = '(';
+            break;
+        }
+        if (stop && number && (d == 'e' || d == 'E') && ReadExponent(text, pos, token)) {
+            following = pos > length ? -1 : static_cast<unsigned char>(text[pos - 1]);
+            break;
+        }
         if (stop) {
             following = static_cast<unsigned char>(d);
             break;
@@ -112,20 +160,8 @@ std::vector<TExpressionToken> ExpressionTokens(const std::string& text) {
 namespace {
 
 std::unique_ptr<TNode> MakeFunction(const std::string& name) {
-    if (name == "sin")
-        return std::make_unique<TNodeSin>();
-    if (name == "cos")
-        return std::make_unique<TNodeCos>();
-    if (name == "sqrt")
-        return std::make_unique<TNodeSqrt>();
-    if (name == "exp")
-        return std::make_unique<TNodeExp>();
-    if (name == "sign")
-        return std::make_unique<TNodeSign>();
-    if (name == "rnd")
-        return std::make_unique<TNodeRnd>();
-    if (name == "abs")
-        return std::make_unique<TNodeAbs>();
+    if (const TFunctionInfo* function = FindExpressionFunction(name))
+        return std::make_unique<TNodeFunc>(function->function);
     throw MessageError(Format("Unknown function %s", name.c_str()));
 }
 

@@ -7,6 +7,7 @@
 // TStrictRounding throws the platform's error at once; TFlaggingRounding
 // only notes that one occurred, so that a loop over many samples runs
 // without branches and repeats the failing lanes strictly.
+#include "eval/ExpressionFunctions.h"
 #include "platform/MathRules.h"
 
 #include <cmath>
@@ -18,13 +19,7 @@ enum class TOperation : unsigned char {
     Value,
     Plus,
     Minus,
-    Sin,
-    Cos,
-    Sqrt,
-    Exp,
-    Sign,
-    Rnd,
-    Abs,
+    Function, // a function of eval/ExpressionFunctions.h, rnd too
     Add,
     Sub,
     Mul,
@@ -104,29 +99,13 @@ template <class R, class L, class T> long double Power(R& r, L left, T right) {
     return SafePow(r.Round(left), exponent);
 }
 
-inline double Sign(double argument) {
-    if (argument > 0)
-        return 1.0;
-    return argument == 0 ? 0.0 : -1.0;
-}
-
-// The functions other than rnd, of their argument rounded to double; each
-// result is a double.
-inline double Apply(TOperation function, double argument) {
-    switch (function) {
-    case TOperation::Sin:
-        return SafeSin(argument);
-    case TOperation::Cos:
-        return SafeCos(argument);
-    case TOperation::Sqrt:
-        return SafeSqrt(argument);
-    case TOperation::Exp:
-        return SafeExp(argument);
-    case TOperation::Sign:
-        return Sign(argument);
-    default: // TOperation::Abs
-        return std::fabs(argument);
-    }
+// The function `function` other than rnd, of its argument rounded to
+// double; each result is a double. An argument outside the function's
+// domain fails the statement.
+inline double Apply(TFunction function, double argument) {
+    const TFunctionInfo& info = FunctionInfo(function);
+    CheckDomain(info, argument);
+    return info.rule(argument);
 }
 // The steps of rnd: 32676, not 32767. rnd(x) is k x / 32676 for k = draw
 // mod 32676, so it never reaches x, and every script's random sequence

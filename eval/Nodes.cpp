@@ -16,9 +16,12 @@ TOperands OperandsOf(TOperation operation) {
     case TOperation::Div:
     case TOperation::Pow:
         return TOperands::RightThenLeft;
-    default:
+    case TOperation::Plus:
+    case TOperation::Minus:
+    case TOperation::Function:
         return TOperands::Right;
     }
+    return TOperands::None;
 }
 
 TNode::~TNode() {

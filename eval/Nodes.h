@@ -112,35 +112,14 @@ public:
     TNodeMinus() : TNodeOperator("-") {}
 };
 
-template <TOperation operation> class TNodeFunc : public TNode {
+// A function of eval/ExpressionFunctions.h; its text is the name.
+class TNodeFunc : public TNode {
 public:
-    explicit TNodeFunc(std::string name) : TNode(operation, kPriorityFunction, std::move(name)) {}
-};
-class TNodeSin : public TNodeFunc<TOperation::Sin> {
-public:
-    TNodeSin() : TNodeFunc("sin") {}
-};
-class TNodeCos : public TNodeFunc<TOperation::Cos> {
-public:
-    TNodeCos() : TNodeFunc("cos") {}
-};
-class TNodeSqrt : public TNodeFunc<TOperation::Sqrt> {
-public:
-    TNodeSqrt() : TNodeFunc("sqrt") {}
-};
-class TNodeExp : public TNodeFunc<TOperation::Exp> {
-public:
-    TNodeExp() : TNodeFunc("exp") {}
-};
-class TNodeSign : public TNodeFunc<TOperation::Sign> {
-public:
-    TNodeSign() : TNodeFunc("sign") {}
-};
-class TNodeRnd : public TNodeFunc<TOperation::Rnd> {
-public:
-    TNodeRnd() : TNodeFunc("rnd") {}
-};
-class TNodeAbs : public TNodeFunc<TOperation::Abs> {
-public:
-    TNodeAbs() : TNodeFunc("abs") {}
+    explicit TNodeFunc(TFunction function)
+        : TNode(TOperation::Function, kPriorityFunction, FunctionInfo(function).name),
+          m_eFunction(function) {}
+    TFunction Function() const { return m_eFunction; }
+
+private:
+    TFunction m_eFunction;
 };

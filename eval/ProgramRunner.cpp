@@ -28,6 +28,7 @@
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
+#include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
 #include "signal/Block.h"
@@ -225,7 +226,10 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
         case Op::Pow:
             Binary(cx, in);
             break;
-        default:
+        case Op::Plus:
+        case Op::Minus:
+        case Op::Function:
+        case Op::Rnd:
             Function(cx, in, single);
             break;
         }
@@ -346,15 +350,28 @@ void TProgramRunner::Leaf(const Context& cx, const Instruction& in, int64_t base
                 CheckSampleIndex(block, signal, indexes[static_cast<std::size_t>(k[j] - base)]);
         break;
     }
-    default: // Op::Fail
+    case Op::Fail:
         in.node->CheckOperands();
         break;
+    case Op::Const:
+    case Op::Var:
+    case Op::Plus:
+    case Op::Minus:
+    case Op::Function:
+    case Op::Rnd:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Guard:
+    case Op::Div:
+    case Op::Pow:
+    case Op::StoreIndex:
+    case Op::Result:
+        TONDRA_ASSERT(false); // not a leaf of the lanes
     }
     m_Stack.push_back({out, false, true});
 }
 
-// Long: one case per function.
-// NOLINTNEXTLINE(readability-function-size)
 void TProgramRunner::Function(const Context& cx, const Instruction& in, bool single) {
     const Slot a = m_Stack.back();
     m_Stack.pop_back();
@@ -385,39 +402,13 @@ void TProgramRunner::Function(const Context& cx, const Instruction& in, bool sin
         m_Stack.push_back({out, uniform, a.isDouble});
         return;
     }
+    if (in.op == Op::Function) {
+        FunctionLanes(in, a, m, uniform);
+        Give(a);
+        return;
+    }
     const std::size_t step = a.uniform ? 0 : 1;
     Visit(a, [&](auto v) {
-        if (in.op == Op::Function) {
-            // The function fixed for the loop, so that it compiles to the
-            // one call.
-            const auto lanes = [&](auto function) {
-                Produce(in, m, uniform, [v](auto& r, int j) {
-                    return noderules::Apply(decltype(function)::value, r.Round(v[j]));
-                });
-            };
-            using F = TOperation;
-            switch (in.function) {
-            case F::Sin:
-                lanes(std::integral_constant<F, F::Sin>());
-                break;
-            case F::Cos:
-                lanes(std::integral_constant<F, F::Cos>());
-                break;
-            case F::Sqrt:
-                lanes(std::integral_constant<F, F::Sqrt>());
-                break;
-            case F::Exp:
-                lanes(std::integral_constant<F, F::Exp>());
-                break;
-            case F::Sign:
-                lanes(std::integral_constant<F, F::Sign>());
-                break;
-            default:
-                lanes(std::integral_constant<F, F::Abs>());
-                break;
-            }
-            return;
-        }
         // Op::Rnd
         if (single) {
             // One lane, strictly: the draw follows the rounding of the
@@ -490,17 +481,53 @@ void TProgramRunner::Binary(const Context& cx, const Instruction& in) {
                     return noderules::Multiply(rule, l[i * ls], r[i * rs]);
                 });
                 break;
-            default: // Op::Pow
+            case Op::Pow:
                 Produce(in, m, uniform, [=](auto& rule, int j) {
                     const auto i = static_cast<std::size_t>(j);
                     return noderules::Power(rule, l[i * ls], r[i * rs]);
                 });
                 break;
+            case Op::Const:
+            case Op::Var:
+            case Op::X:
+            case Op::N:
+            case Op::Y:
+            case Op::Ref:
+            case Op::Fail:
+            case Op::Plus:
+            case Op::Minus:
+            case Op::Function:
+            case Op::Rnd:
+            case Op::Guard:
+            case Op::Div:
+            case Op::StoreIndex:
+            case Op::Result:
+                TONDRA_ASSERT(false); // not an operation of two lanes
             }
         });
     });
     Give(a);
     Give(b);
+}
+
+void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, int m,
+                                   bool uniform) {
+    // Arguments are rounded as they are stored: doubles.
+    TONDRA_ASSERT(argument.isDouble);
+    const auto* v = static_cast<const double*>(argument.lanes);
+    auto* out = static_cast<double*>(Take());
+    FunctionInfo(in.function).lanes(v, out, m);
+    bool failed = false;
+    for (int j = 0; j < m; ++j)
+        failed |= std::isinf(v[j]) || !std::isfinite(out[j]);
+    if (failed) {
+        // The first failing lane throws: an argument that overflowed its
+        // rounding, or a result that is not finite.
+        TStrictRounding strict;
+        for (int j = 0; j < m; ++j)
+            strict.Check(noderules::Apply(in.function, strict.Round(v[j])));
+    }
+    m_Stack.push_back({out, uniform, true});
 }
 
 void TProgramRunner::Guard(Context& cx, int level) {

@@ -71,6 +71,8 @@ private:
     // x, n, y, a sample reference, or an operator without its operand.
     void Leaf(const Context& cx, const TProgramInstruction& in, int64_t base);
     void Function(const Context& cx, const TProgramInstruction& in, bool single);
+    // A function of eval/ExpressionFunctions.h over m lanes of its argument.
+    void FunctionLanes(const TProgramInstruction& in, const Slot& argument, int m, bool uniform);
     void Binary(const Context& cx, const TProgramInstruction& in);
     void Guard(Context& cx, int level);
     void Divide(const Context& outer, const TProgramInstruction& in, int level);

@@ -1,6 +1,7 @@
 #include "script/ScriptColours.h"
 
 #include "eval/Evaluator.h"
+#include "eval/ExpressionFunctions.h"
 #include "eval/ExpressionProgram.h"
 #include "eval/NodeReader.h"
 #include "platform/Errors.h"
@@ -14,12 +15,6 @@ namespace {
 bool IsFunctionCall(const TExpressionToken& token) {
     return token.following == '(' && !IsDigit(token.text[0]) && token.text[0] != '[' &&
            token.text[0] != '.' && token.text[0] != ',';
-}
-
-bool IsExpressionFunction(const std::string& name) {
-    static const char* const kNames[] = {"sin", "cos", "sqrt", "exp", "sign", "rnd", "abs"};
-    return std::any_of(std::begin(kNames), std::end(kNames),
-                       [&](const char* known) { return name == known; });
 }
 
 // The token a parse error names: "Cannot parse X", "Unknown function X",
@@ -88,7 +83,8 @@ void TLineColours::Expression(const std::string& text, int offset, bool parse) {
             continue;
         } else if (IsFunctionCall(token)) {
             Add(begin, length,
-                IsExpressionFunction(token.text) ? TColourKind::ckFunction : TColourKind::ckError);
+                FindExpressionFunction(token.text) != nullptr ? TColourKind::ckFunction
+                                                              : TColourKind::ckError);
         } else if (IsDigit(c) || c == '.' || c == ',') {
             Add(begin, length, TColourKind::ckNumber);
         } else if (c == '[' && IsSampleReference(token.text)) {

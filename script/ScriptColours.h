@@ -5,7 +5,7 @@
 // the expression reader cuts and parses each expression, so that what is
 // coloured a number, a function or a sample reference is what the runner
 // reads as one, and what the runner would refuse (a "#" after a statement,
-// "1e5", the unknown "!fft" or "zz(1)") is coloured as an error. Lines are
+// "x1", the unknown "!fft" or "zz(1)") is coloured as an error. Lines are
 // read on their own (a statement continued on the next line inside
 // brackets is coloured as far as this line shows it).
 //

@@ -7,6 +7,9 @@
 
 namespace {
 
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kE = 2.718281828459045;
+
 struct ValueCase {
     const char* text;
     double value;
@@ -53,6 +56,36 @@ TEST_F(EvalTest, MathErrorRulesReplaceResults) {
         EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
 }
 
+// Where the value is exact, or the rule's own.
+TEST_F(EvalTest, FunctionsGiveTheirValues) {
+    const ValueCase cases[] = {
+        {"tan(0)", 0},        {"tan(2^53)", 0},
+        {"asin(1)", kHalfPi}, {"acos(-1)", 2 * kHalfPi},
+        {"acos(1)", 0},       {"atan(0)", 0},
+        {"sinh(0)", 0},       {"cosh(0)", 1},
+        {"tanh(1000)", 1},    {"log(1)", 0},
+        {"log(e)", 1},        {"log10(1000)", 3},
+        {"log10(0.001)", -3}, {"floor(-2.5)", -3},
+        {"ceil(-2.5)", -2},   {"round(2.5)", 3},
+        {"round(-2.5)", -3},  {"round(0.49999999999999994)", 0},
+        {"trunc(-2.7)", -2},  {"floor(2^60)", 0x1p60},
+        {"asin(-0)", -0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
+}
+
+// A name is a function only when "(" follows it at once.
+TEST_F(EvalTest, VariablesMayBeNamedLikeFunctions) {
+    m_State.Variables["log"].value = 2;
+    m_State.Variables["round"].value = 3;
+    EXPECT_EQ(EvaluateText(m_State, "log*round"), 6);
+    EXPECT_EQ(EvaluateText(m_State, "log(e)+round (9)"), 4);
+    // Digits end a name, except those of a function's name before "(".
+    EXPECT_EQ(MessageOf("log10"), "Cannot parse 10");
+    EXPECT_EQ(MessageOf("log1(2)"), "Cannot parse 1");
+}
+
 TEST_F(EvalTest, DivisionByZeroDoesNotEvaluateTheLeftOperand) {
     EvaluateText(m_State, "unseen/0");
     EXPECT_EQ(m_State.Variables.count("unseen"), 0u);
@@ -84,13 +117,20 @@ TEST_F(EvalTest, ParseAndEvaluationErrorsNameTheToken) {
         {"-", "Missing operand of '-'"},
         {"[nosig:0]", "The signal 'nosig' does not exist"},
         {"[s:[t:0]]", "Invalid variable name '[t:0'"},
+        {"log(0)", "0 is outside the domain of log"},
+        {"log(-0)", "-0 is outside the domain of log"},
+        {"log10(-1e-300)", "-1e-300 is outside the domain of log10"},
+        {"asin(1.5)", "1.5 is outside the domain of asin"},
+        {"acos(-1-2^-52)", "-1.0000000000000002 is outside the domain of acos"},
+        {"log(x)+[nosig:0]", "0 is outside the domain of log"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MessageOf(c.text), c.message) << c.text;
 }
 
 TEST_F(EvalTest, OverflowAndInvalidConversionArePlatformErrors) {
-    for (const char* text : {"10^400", "10^300*10^300", "exp(700)*exp(700)*exp(700)"}) {
+    for (const char* text : {"10^400", "10^300*10^300", "exp(700)*exp(700)*exp(700)", "sinh(1000)",
+                             "cosh(-1000)", "floor(10^300*10^300)", "1e400"}) {
         try {
             EvaluateText(m_State, text);
             ADD_FAILURE() << text;
@@ -122,6 +162,33 @@ TEST_F(EvalTest, RandomDrawsFollowTheGenerator) {
     m_State.RandomState = 1;
     EXPECT_EQ(EvaluateText(m_State, "rnd(0)"), 0.0);
     EXPECT_DOUBLE_EQ(EvaluateText(m_State, "rnd(1)"), 21899.0 / 32676);
+}
+
+// An exponent belongs to a number only with its digits; "e" alone is the
+// constant.
+TEST_F(EvalTest, NumbersTakeAnExponent) {
+    const ValueCase cases[] = {
+        {"1e-3", 0.001},
+        {"2.5E6", 2.5e6},
+        {"1e+2", 100},
+        {"3E0", 3},
+        {".5e1", 5},
+        {"2*e", 2 * kE},
+        {"2e3*e", 2000 * kE},
+        {"-1e-300", -1e-300},
+        {"e^2", kE * kE},
+        // Value after value inside parentheses, as before.
+        {"(2e)", kE},
+        {"(e3)", 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EvaluateText(m_State, c.text), c.value) << c.text;
+    for (const char* text : {"2e", "2e+", "2E-x", "1e3 4", "1e3e"})
+        EXPECT_NE(MessageOf(text), "(no error)") << text;
+    EXPECT_EQ(MessageOf("2e"), "Cannot parse e");
+    EXPECT_EQ(MessageOf("e3"), "Cannot parse 3");
+    SetDecimalSeparator(',');
+    EXPECT_EQ(EvaluateText(m_State, "2,5e3"), 2500);
 }
 
 TEST_F(EvalTest, LiteralsFollowTheDecimalSeparator) {

@@ -176,6 +176,10 @@ TEST_F(FormulaTest, FailuresLeaveTheTargetAsItWas) {
         // after the reference failed.
         {"(n+1)*10^300*10^300+[a:n+1500]",
          "Sample index 1500 is out of range: signal 'a' has 1500 samples"},
+        // The first sample outside a function's domain, whatever block it
+        // lies in.
+        {"log(1000-n)", "0 is outside the domain of log"},
+        {"asin(n/1000-0.25)", "1.001 is outside the domain of asin"},
     };
     MakeWave("a", 1500);
     for (const FailureCase& c : cases) {
@@ -213,6 +217,8 @@ TEST_F(FormulaTest, SamplesEqualOneStatementPerSampleBitForBit) {
         "(rnd(2)/(sign(n-600)+1))/(n-1000)+rnd(1)",
         "-(-(-sin(x)))/--2",
         "2 sin(x)",
+        "tan(x)+asin(y)-acos(y/2)*atan(n)+sinh(y)/cosh(x)-tanh(n/100)",
+        "log(n+1)+log10(abs(y)+1e-12)*20+floor(y*9)-ceil(x*7)+round(n/4)-trunc(-y*5)",
     };
     MakeWave("a", 1500);
     for (const char* expression : expressions) {

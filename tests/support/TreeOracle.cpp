@@ -7,6 +7,7 @@
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
+#include "platform/Assert.h"
 #include "signal/Block.h"
 
 #include <memory>
@@ -49,19 +50,29 @@ long double Leaf(const TNode& node, const TTreeBinder& binder) {
     return binder.Sample(static_cast<const TNodeZaq&>(node));
 }
 
-long double Unary(TRunState& state, TOperation operation, long double right) {
-    switch (operation) {
+long double Unary(TRunState& state, const TNode& node, long double right) {
+    switch (node.Operation()) {
     case TOperation::Plus:
         return right;
     case TOperation::Minus:
         return -right;
-    case TOperation::Rnd: {
+    case TOperation::Function: {
+        const TFunction function = static_cast<const TNodeFunc&>(node).Function();
         const double argument = RoundToDouble(right);
-        return noderules::Random(argument, NextRandom(state.RandomState));
+        if (function == TFunction::Rnd)
+            return noderules::Random(argument, NextRandom(state.RandomState));
+        return noderules::Apply(function, argument);
     }
-    default:
-        return noderules::Apply(operation, RoundToDouble(right));
+    case TOperation::Value:
+    case TOperation::Add:
+    case TOperation::Sub:
+    case TOperation::Mul:
+    case TOperation::Div:
+    case TOperation::Pow:
+        break;
     }
+    TONDRA_ASSERT(false); // not of one operand
+    return 0;
 }
 
 long double Binary(TOperation operation, long double left, long double right) {
@@ -75,9 +86,16 @@ long double Binary(TOperation operation, long double left, long double right) {
         return noderules::Multiply(strict, left, right);
     case TOperation::Div:
         return noderules::Divide(strict, left, right);
-    default:
+    case TOperation::Pow:
         return noderules::Power(strict, left, right);
+    case TOperation::Value:
+    case TOperation::Plus:
+    case TOperation::Minus:
+    case TOperation::Function:
+        break;
     }
+    TONDRA_ASSERT(false); // not of two operands
+    return 0;
 }
 
 // Post-order, with `step` counting the children already visited; their
@@ -105,7 +123,7 @@ long double Walk(TRunState& state, const TNode& root, const TTreeBinder& binder)
             continue;
         }
         if (kind == TOperands::Right) {
-            values.back() = Checked(Unary(state, node.Operation(), values.back()));
+            values.back() = Checked(Unary(state, node, values.back()));
             frames.pop_back();
             continue;
         }

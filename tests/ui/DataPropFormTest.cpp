@@ -357,7 +357,8 @@ void DataPropFormTest::valueFieldReadsAnExpression_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("product") << "2*3" << 6.0 << "";
     QTest::newRow("constant") << "Pi/4" << 0.785398163397448 << "";
-    QTest::newRow("exponent") << "1e3" << 9.0 << "Cannot parse e";
+    QTest::newRow("exponent") << "1e3" << 1000.0 << "";
+    QTest::newRow("e alone after a number") << "2e" << 9.0 << "Cannot parse e";
     QTest::newRow("unknown name") << "abc" << 9.0 << "abc is not defined";
     QTest::newRow("open bracket") << "sin(1" << 9.0 << "Unmatching braces";
     QTest::newRow("closing bracket") << "2)" << 9.0 << "Internal brackets stack underflow";

@@ -825,8 +825,8 @@ void SourceFormTest::scriptColours_data() {
     // readings: the same lines fail or run as marked.
     QTest::newRow("expression") << "x = sin(2.5) + y"
                                 << "....fff.nnn.....";
-    QTest::newRow("no exponent in a number") << "x = sin(2.5e-3) + y"
-                                             << "....fff.nnneeeeeeee";
+    QTest::newRow("exponent in a number") << "x = sin(2.5e-3) + y"
+                                          << "....fff.nnnnnn.....";
     QTest::newRow("command") << "!Fill(s; 3)"
                              << "kkkkk....n.";
     QTest::newRow("unknown command") << "!fill(s; 3)"
