@@ -1,0 +1,90 @@
+#pragma once
+// The spectrogram picture of a time signal, apart from any window: which
+// frequencies each pixel row shows, the level of every pixel from
+// short-time transforms (signal/ShortTimeSpectrum.h) with a Hann window,
+// and its colour. The signal window, tondra-run's --spectrogram and the
+// tests all draw through these.
+//
+// Pixel column c of a picture covers the samples first + c spc up to
+// first + (c + 1) spc (spc = samples per column). When spc is at most the
+// window length N, the column is one frame centred on its span, so that
+// neighbouring frames overlap more the further one zooms in; when it is
+// longer, ceil(spc / N) frames spread evenly over the span cover every
+// sample, and the column shows each bin's loudest frame (as the waveform
+// view shows each column's extremes, a short sound never falls between
+// frames). A pixel row shows the loudest bin whose frequency lies in the
+// row (the nearest bin when none does).
+//
+// Levels are amplitudes in dB: a sine of amplitude A on a bin's frequency
+// reads 20 log10 A.
+//
+// Plain functions: any thread may call them; SpectrogramLevels runs its
+// columns on the thread pool (the same bits at any thread count) and a stop
+// request of `control` ends it with RunStopped.
+#include <cstdint>
+#include <vector>
+
+class TRunControl;
+
+constexpr int kMinSpectrogramWindow = 256;
+constexpr int kMaxSpectrogramWindow = 16384;
+constexpr int kDefaultSpectrogramWindow = 2048;
+constexpr double kDefaultLevelRange = 120.0;
+
+// The frequency axis of a picture: rows from the top (fHigh) down to the
+// bottom (fLow), evenly spaced in frequency or, logarithmic, in its
+// logarithm (then 0 < fLow). fLow < fHigh, in the signal's frequency unit.
+struct TFrequencyAxis {
+    double fLow;
+    double fHigh;
+    bool logarithmic;
+};
+
+// The frequency at pixel height y (0 the top edge, rows the bottom edge).
+double FrequencyAt(const TFrequencyAxis& axis, double y, int rows);
+// The pixel height of frequency f (the inverse of FrequencyAt).
+double RowPosition(const TFrequencyAxis& axis, double f, int rows);
+
+// The bins lo .. hi (inclusive) that each row shows, for bins 0 .. N/2
+// spaced binSpacing apart.
+struct TBinRows {
+    std::vector<int> lo;
+    std::vector<int> hi;
+};
+TBinRows RowBins(const TFrequencyAxis& axis, int rows, int window, double binSpacing);
+
+// Which samples the columns cover.
+struct TColumnSpan {
+    double first;            // the left edge of column 0, in samples
+    double samplesPerColumn; // > 0
+    int columns;
+};
+
+// levels[r * columns + c]: the level of row r and column c of a picture
+// of the `count` samples with window length N (a power of two from
+// kMinSpectrogramWindow to kMaxSpectrogramWindow); samples outside the
+// signal count as 0. A column whose middle lies outside the signal gets
+// kNoLevel.
+constexpr float kNoLevel = -1.0e30F;
+void SpectrogramLevels(const double* samples, std::int64_t count, int window,
+                       const TColumnSpan& span, const TBinRows& rows, float* levels,
+                       TRunControl* control);
+
+// The levels the colours span: top, the loudest level, down to bottom, the
+// quietest but no more than `range` dB below top. With no level at all
+// (every one kNoLevel or silence) top is 0 and bottom -range.
+struct TLevelRange {
+    double top;
+    double bottom;
+};
+TLevelRange LevelRange(const float* levels, std::size_t count, double range);
+
+// The colour map, dark violet (0) through blue and green to yellow (1), of
+// even perceived lightness steps (a viridis-like polynomial): 0xffRRGGBB.
+std::uint32_t MapColour(double t);
+// Level to colour within `range` (kNoLevel and below the bottom: colour 0).
+std::uint32_t LevelColour(float level, const TLevelRange& range);
+
+// The picture's pixels, 0xffRRGGBB, row after row.
+std::vector<std::uint32_t> RenderLevels(const float* levels, int columns, int rows,
+                                        const TLevelRange& range);
