@@ -16,6 +16,7 @@
 #include "Interrupt.h"
 #include "PySession.h"
 #include "SessionLock.h"
+#include "SpectrogramFunction.h"
 #include "UserMessages.h"
 #include "platform/RunControl.h"
 #include "signal/Block.h"
@@ -117,6 +118,7 @@ PYBIND11_MODULE(_core, m) {
         .def_static("catalogue", &TPySession::Catalogue);
 
     RegisterArrayFunctions(m);
+    RegisterSpectrogram(m);
     m.def("read_wave", &ReadWave, py::arg("path"), py::arg("channel"));
     m.def("write_wave", &WriteWave, py::arg("path"), py::arg("samples"), py::arg("rate"),
           py::arg("container"), py::arg("format"), py::arg("normalize"));
