@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "platform/ThreadPool.h"
 #include "signal/ShortTimeSpectrum.h"
@@ -18,6 +19,19 @@ struct TColumnWork {
     TColumnWork(const double* samples, std::int64_t count, const std::vector<double>& window)
         : frame(samples, count, window), power(static_cast<std::size_t>(frame.Bins())),
           loudest(power.size()) {}
+    // The loudest power of each bin over `frames` frames spread evenly over
+    // the span of `length` samples from `left`, into `loudest`.
+    void Loudest(double left, double length, int frames, int window) {
+        std::fill(loudest.begin(), loudest.end(), 0.0);
+        for (int j = 0; j < frames; ++j) {
+            const double centre = left + (j + 0.5) * length / frames;
+            const auto first = static_cast<std::int64_t>(std::floor(centre)) - window / 2;
+            frame.Power(first, false, power.data());
+            for (std::size_t k = 0; k < power.size(); ++k)
+                loudest[k] = std::max(loudest[k], power[k]);
+        }
+    }
+
     TFramePower frame;
     std::vector<double> power;
     std::vector<double> loudest;
@@ -67,9 +81,47 @@ TBinRows RowBins(const TFrequencyAxis& axis, int rows, int window, double binSpa
     return bins;
 }
 
+TSpectrogramCells::TSpectrogramCells(const double* samples, std::int64_t count, int window)
+    : m_pSamples(samples), m_lCount(count), m_iWindow(window), m_Hann(HannWindow(window)),
+      m_iBins(window / 2 + 1), m_lCells((count + CellLength() - 1) / CellLength()),
+      m_Power(static_cast<std::size_t>(m_lCells) * static_cast<std::size_t>(m_iBins)),
+      m_Made(static_cast<std::size_t>(m_lCells), 0) {}
+
+bool TSpectrogramCells::Fits(const double* samples, std::int64_t count, int window) const {
+    return samples == m_pSamples && count == m_lCount && window == m_iWindow;
+}
+
+std::size_t TSpectrogramCells::Bytes() const {
+    return m_Power.size() * sizeof(float) + m_Made.size();
+}
+
+void TSpectrogramCells::Make(std::int64_t first, std::int64_t last, TRunControl* control) {
+    first = std::clamp<std::int64_t>(first, 0, m_lCells);
+    last = std::clamp<std::int64_t>(last, first, m_lCells);
+    const int slots = std::max(1, ThreadCount());
+    std::vector<std::unique_ptr<TColumnWork>> work(static_cast<std::size_t>(slots));
+    ParallelForSlots(
+        last - first, 2, slots, control, [&](std::int64_t begin, std::int64_t end, int slot) {
+            auto& w = work[static_cast<std::size_t>(slot)];
+            if (!w)
+                w = std::make_unique<TColumnWork>(m_pSamples, m_lCount, m_Hann);
+            for (std::int64_t j = first + begin; j < first + end; ++j) {
+                if (m_Made[static_cast<std::size_t>(j)] != 0)
+                    continue;
+                float* cell =
+                    &m_Power[static_cast<std::size_t>(j) * static_cast<std::size_t>(m_iBins)];
+                w->Loudest(static_cast<double>(j * CellLength()), static_cast<double>(CellLength()),
+                           kCellFrames, m_iWindow);
+                for (int k = 0; k < m_iBins; ++k)
+                    cell[k] = static_cast<float>(w->loudest[static_cast<std::size_t>(k)]);
+                m_Made[static_cast<std::size_t>(j)] = 1;
+            }
+        });
+}
+
 void SpectrogramLevels(const double* samples, std::int64_t count, int window,
                        const TColumnSpan& span, const TBinRows& rows, float* levels,
-                       TRunControl* control) {
+                       TRunControl* control, TSpectrogramCells* cells) {
     const std::vector<double> hann = HannWindow(window);
     double gain = 0.0;
     for (const double w : hann)
@@ -79,11 +131,21 @@ void SpectrogramLevels(const double* samples, std::int64_t count, int window,
     const int columns = span.columns;
     const auto rowCount = static_cast<int>(rows.lo.size());
     const double spc = span.samplesPerColumn;
+    const double cellLength = static_cast<double>(kCellFrames) * window;
+    const bool fromCells = spc >= cellLength;
+    std::optional<TSpectrogramCells> own;
+    if (fromCells && (cells == nullptr || !cells->Fits(samples, count, window)))
+        cells = &own.emplace(samples, count, window);
+    if (fromCells) {
+        const double right = span.first + columns * spc;
+        cells->Make(static_cast<std::int64_t>(std::floor(std::max(0.0, span.first) / cellLength)),
+                    static_cast<std::int64_t>(std::ceil(right / cellLength)), control);
+    }
     const auto frames = static_cast<int>(std::max(1.0, std::ceil(spc / window)));
     const int slots = std::max(1, ThreadCount());
     std::vector<std::unique_ptr<TColumnWork>> work(static_cast<std::size_t>(slots));
     // Pieces of a few dozen transforms.
-    const std::int64_t grain = std::max(1, 32 / frames);
+    const std::int64_t grain = fromCells ? 16 : std::max(1, 32 / frames);
     const auto column = [&](int c, TColumnWork& w) {
         const double left = span.first + c * spc;
         const double middle = left + spc / 2;
@@ -92,13 +154,20 @@ void SpectrogramLevels(const double* samples, std::int64_t count, int window,
                 levels[static_cast<std::size_t>(r) * columns + c] = kNoLevel;
             return;
         }
-        std::fill(w.loudest.begin(), w.loudest.end(), 0.0);
-        for (int j = 0; j < frames; ++j) {
-            const double centre = left + (j + 0.5) * spc / frames;
-            const auto first = static_cast<std::int64_t>(std::floor(centre)) - window / 2;
-            w.frame.Power(first, false, w.power.data());
-            for (std::size_t k = 0; k < w.power.size(); ++k)
-                w.loudest[k] = std::max(w.loudest[k], w.power[k]);
+        if (fromCells) {
+            // The cells that the column's span reaches into.
+            const auto firstCell =
+                static_cast<std::int64_t>(std::floor(std::max(0.0, left) / cellLength));
+            const auto endCell = std::min(
+                cells->Cells(), static_cast<std::int64_t>(std::ceil((left + spc) / cellLength)));
+            std::fill(w.loudest.begin(), w.loudest.end(), 0.0);
+            for (std::int64_t j = firstCell; j < endCell; ++j) {
+                const float* cell = cells->Cell(j);
+                for (std::size_t k = 0; k < w.loudest.size(); ++k)
+                    w.loudest[k] = std::max(w.loudest[k], static_cast<double>(cell[k]));
+            }
+        } else {
+            w.Loudest(left, spc, frames, window);
         }
         for (int r = 0; r < rowCount; ++r) {
             const auto lo = static_cast<std::size_t>(rows.lo[static_cast<std::size_t>(r)]);
@@ -171,4 +240,24 @@ std::vector<std::uint32_t> RenderLevels(const float* levels, int columns, int ro
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = LevelColour(levels[i], range);
     return pixels;
+}
+
+TColumnSpan ViewColumns(double first, double last, int width) {
+    return {first, (last - first) / width, width};
+}
+
+TSpectrogramPicture DrawSpectrogram(const TSpectrogramRequest& request, TRunControl* control,
+                                    TSpectrogramCells* cells) {
+    TSpectrogramPicture p;
+    p.width = request.width;
+    p.height = request.height;
+    p.levels.resize(static_cast<std::size_t>(p.width) * p.height);
+    const double spacing = 1 / (request.window * request.interval);
+    SpectrogramLevels(request.samples, request.count, request.window,
+                      ViewColumns(request.first, request.last, p.width),
+                      RowBins(request.axis, p.height, request.window, spacing), p.levels.data(),
+                      control, cells);
+    p.range = LevelRange(p.levels.data(), p.levels.size(), request.levelRange);
+    p.pixels = RenderLevels(p.levels.data(), p.width, p.height, p.range);
+    return p;
 }

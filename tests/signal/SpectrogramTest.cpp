@@ -229,8 +229,23 @@ TEST(Spectrogram, SameBitsAtAnyThreadCountAndStops) {
         EXPECT_EQ(std::memcmp(results[i].data(), results[i % 2].data(),
                               results[i].size() * sizeof(float)),
                   0);
+    // Kept cells give the pictures that fresh ones give, at any zoom, also
+    // after a stopped picture.
+    TSpectrogramCells cells(x.data(), 300000, 256);
     TRunControl control;
     control.RequestStop();
+    std::vector<float> kept(97 * 333);
+    EXPECT_THROW(SpectrogramLevels(x.data(), 300000, 256, {0, 5000, 60},
+                                   RowBins(axis, 333, 256, 1.0 / 256), kept.data(), &control,
+                                   &cells),
+                 RunStopped);
+    for (const double spc : {4096.0, 5000.0, 3100.0 * 1.25}) {
+        const TColumnSpan span{-2000, spc, 97};
+        const TBinRows bins = RowBins(axis, 333, 256, 1.0 / 256);
+        SpectrogramLevels(x.data(), 300000, 256, span, bins, kept.data(), nullptr, &cells);
+        EXPECT_EQ(kept, Picture(x, 256, span, axis, 333, 1.0).levels) << spc;
+    }
+
     std::vector<float> levels(97 * 333);
     EXPECT_THROW(SpectrogramLevels(x.data(), 300000, 1024, {0, 3000, 97},
                                    RowBins(axis, 333, 1024, 1.0 / 1024), levels.data(), &control),
