@@ -10,7 +10,8 @@ const char* const kUsage =
     "                  [--channel left|right|N] [--export NAME=FILE]...\n"
     "                  [--sample-format 16|24|float] [--no-normalize] [--list-signals]\n"
     "                  [--decimal-separator .|,] [--progress] [--threads N]\n"
-    "                  [--strict] SCRIPT|-\n";
+    "                  [--spectrogram NAME=FILE.png[:WIDTHxHEIGHT]]...\n"
+    "                  [--spectrogram-window N] [--strict] SCRIPT|-\n";
 
 namespace {
 
@@ -46,6 +47,40 @@ std::optional<WaveSampleFormat> ParseSampleFormat(std::string_view text) {
     return std::nullopt;
 }
 
+// A whole number from lo to hi, the whole text.
+std::optional<int> WholeNumber(std::string_view text, int lo, int hi) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < lo || n > hi)
+        return std::nullopt;
+    return n;
+}
+
+// NAME=FILE.png with an optional :WIDTHxHEIGHT.
+std::optional<SpectrogramFile> ParseSpectrogram(std::string_view text) {
+    NamedFile named;
+    if (!SplitNamedFile(text, named))
+        return std::nullopt;
+    SpectrogramFile out{named.name, named.file};
+    const std::size_t colon = out.file.rfind(':');
+    const std::size_t times = out.file.find('x', colon == std::string::npos ? 0 : colon);
+    if (colon != std::string::npos && times != std::string::npos) {
+        const std::string_view size = std::string_view(out.file).substr(colon + 1);
+        const std::optional<int> width = WholeNumber(size.substr(0, times - colon - 1), 1, 16384);
+        const std::optional<int> height = WholeNumber(size.substr(times - colon), 1, 16384);
+        if (width && height) {
+            out.width = *width;
+            out.height = *height;
+            out.file.resize(colon);
+        }
+    }
+    const std::size_t n = out.file.size();
+    if (n < 5 || out.file[n - 4] != '.' ||
+        (out.file.compare(n - 3, 3, "png") != 0 && out.file.compare(n - 3, 3, "PNG") != 0))
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 // Long: one branch per option.
@@ -64,7 +99,7 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
         };
         if (arg == "--vars" || arg == "--save-vars" || arg == "--channel" || arg == "--import" ||
             arg == "--export" || arg == "--decimal-separator" || arg == "--threads" ||
-            arg == "--sample-format") {
+            arg == "--sample-format" || arg == "--spectrogram" || arg == "--spectrogram-window") {
             const char* v = value(arg);
             if (v == nullptr)
                 return std::nullopt;
@@ -89,6 +124,21 @@ std::optional<RunOptions> ParseOptions(int argc, char** argv, std::string& error
                     return std::nullopt;
                 }
                 options.threads = n;
+            } else if (arg == "--spectrogram") {
+                const std::optional<SpectrogramFile> file = ParseSpectrogram(text);
+                if (!file) {
+                    error = "--spectrogram takes NAME=FILE.png or NAME=FILE.png:WIDTHxHEIGHT "
+                            "(1 to 16384 pixels each)";
+                    return std::nullopt;
+                }
+                options.spectrograms.push_back(*file);
+            } else if (arg == "--spectrogram-window") {
+                const std::optional<int> n = WholeNumber(text, 256, 16384);
+                if (!n || (*n & (*n - 1)) != 0) {
+                    error = "--spectrogram-window takes a power of two from 256 to 16384";
+                    return std::nullopt;
+                }
+                options.spectrogramWindow = *n;
             } else if (arg == "--channel") {
                 options.channel = ParseChannel(text);
                 if (options.channel < 0) {

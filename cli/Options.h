@@ -11,13 +11,23 @@ struct NamedFile {
     std::string file;
 };
 
+// --spectrogram NAME=FILE.png[:WIDTHxHEIGHT]
+struct SpectrogramFile {
+    std::string name;
+    std::string file;
+    int width = 1600;
+    int height = 600;
+};
+
 struct RunOptions {
-    std::string script;                  // a path, or "-" for standard input
-    std::optional<std::string> varsFile; // --vars FILE
-    std::optional<std::string> saveVars; // --save-vars FILE|-
-    std::vector<NamedFile> imports;      // --import NAME=FILE, in order
-    std::vector<NamedFile> exports;      // --export NAME=FILE(.wav|.flac|other), in order
-    int channel = 0;                     // --channel left|right|N, from 0
+    std::string script;                        // a path, or "-" for standard input
+    std::optional<std::string> varsFile;       // --vars FILE
+    std::optional<std::string> saveVars;       // --save-vars FILE|-
+    std::vector<NamedFile> imports;            // --import NAME=FILE, in order
+    std::vector<NamedFile> exports;            // --export NAME=FILE(.wav|.flac|other), in order
+    std::vector<SpectrogramFile> spectrograms; // --spectrogram, in order
+    int spectrogramWindow = 2048;              // --spectrogram-window N
+    int channel = 0;                           // --channel left|right|N, from 0
     WaveSampleFormat sampleFormat = WaveSampleFormat::Pcm16; // --sample-format 16|24|float
     bool normalize = true;                                   // false: --no-normalize
     std::optional<char> separator;                           // --decimal-separator .|,

@@ -11,6 +11,7 @@
 #include "cli/Options.h"
 #include "cli/ProgressLine.h"
 #include "cli/SignalOutput.h"
+#include "cli/Spectrograms.h"
 #include "cli/StopSignals.h"
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
@@ -289,6 +290,8 @@ int Run(int argc, char** argv) {
     try {
         files.filesWritten =
             WriteExports(session, options, files.outOfMemory) && files.filesWritten;
+        files.filesWritten =
+            WriteSpectrograms(session, options, files.outOfMemory) && files.filesWritten;
     } catch (const RunStopped&) {
         return kExitSignalBase + StopSignal();
     }

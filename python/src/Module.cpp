@@ -17,6 +17,7 @@
 #include "PySession.h"
 #include "SampleViews.h"
 #include "SessionLock.h"
+#include "SpectrogramFunction.h"
 #include "UserMessages.h"
 #include "platform/RunControl.h"
 #include "signal/Block.h"
@@ -119,6 +120,7 @@ PYBIND11_MODULE(_core, m) {
         .def_static("catalogue", &TPySession::Catalogue);
 
     RegisterArrayFunctions(m);
+    RegisterSpectrogram(m);
     m.def("read_wave", &ReadWave, py::arg("path"), py::arg("channel"));
     m.def("write_wave", &WriteWave, py::arg("path"), py::arg("samples"), py::arg("rate"),
           py::arg("container"), py::arg("format"), py::arg("normalize"));

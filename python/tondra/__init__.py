@@ -25,6 +25,7 @@ the Stop button does, leaving the signals as they were.
 import collections.abc
 import inspect
 import math
+import operator
 import typing
 
 import numpy
@@ -36,7 +37,8 @@ from . import _core, _docs
 __version__ = "0.2.0"
 
 __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
-           "power_spectrum", "convolve", "histogram", "formula", "read_wave", "write_wave",
+           "power_spectrum", "convolve", "histogram", "formula", "spectrogram", "read_wave",
+           "write_wave",
            "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
            "ScriptError", "WaveError", "__version__"]
 
@@ -522,6 +524,59 @@ def formula(expression: str, n: int, rate: float = 1.0) -> numpy.ndarray:
     !Formula computes them: formula("0.5*sin(2*Pi*440*x)", 8000, 8000). An
     unknown name raises InputError (a ValueError) naming it."""
     return _core.formula(expression, int(n), float(rate))
+
+
+# The spectrogram, as scipy.signal.spectrogram computes it.
+
+def _spectrogram_window(window, segment):
+    """The window's values for segments of ``segment`` samples: scipy's
+    get_window of "hann" or "tukey" (periodic), or an array of them."""
+    if isinstance(window, str):
+        window = (window,)
+    if isinstance(window, tuple):
+        if not window or not isinstance(window[0], str):
+            raise ValueError(f"Unknown window {window!r}: 'hann', ('tukey', alpha) or an array")
+        kind, params = window[0].lower(), window[1:]
+        if kind in ("hann", "hanning", "han") and not params:
+            return _core.window("hann", segment, 0.0)
+        if kind in ("tukey", "tuk") and len(params) <= 1:
+            alpha = float(params[0]) if params else 0.5
+            if not math.isfinite(alpha):
+                raise ValueError("The Tukey window's alpha takes a finite number")
+            return _core.window("tukey", segment, alpha)
+        raise ValueError(f"Unknown window {window!r}: 'hann', ('tukey', alpha) or an array")
+    values = numpy.asarray(window, dtype=numpy.float64)
+    if values.ndim != 1 or values.size != segment:
+        raise ValueError(f"The window holds {values.size} values, the segment {segment}")
+    return values
+
+
+def spectrogram(x, rate: float = 1.0, segment: int = 256, overlap: int | None = None,
+                window=("tukey", 0.25)):
+    segment = operator.index(segment)
+    if segment < 4 or segment > 1 << 24 or segment & (segment - 1):
+        raise ValueError(f"segment takes a power of two from 4 to 2^24, not {segment}")
+    overlap = segment // 8 if overlap is None else operator.index(overlap)
+    if not 0 <= overlap < segment:
+        raise ValueError(f"overlap takes 0 to segment - 1 = {segment - 1} samples, not {overlap}")
+    rate = float(rate)
+    if not math.isfinite(rate) or rate <= 0:
+        raise ValueError("rate takes a positive finite number of samples per second")
+    x = numpy.asarray(x)
+    if x.dtype.kind not in "biuf":
+        raise TypeError(f"spectrogram takes real numbers, not {x.dtype}")
+    if x.ndim != 1:
+        raise ValueError(f"x must be one-dimensional, not of shape {x.shape}")
+    if x.size < segment:
+        raise ValueError(f"x holds {x.size} samples, fewer than one segment of {segment}")
+    step = segment - overlap
+    power = _core.spectrogram(x, _spectrogram_window(window, segment), step, rate)
+    freqs = numpy.fft.rfftfreq(segment, 1 / rate)
+    times = numpy.arange(segment / 2, x.shape[-1] - segment / 2 + 1, step) / rate
+    return freqs, times, power
+
+
+spectrogram.__doc__ = _docs.SPECTROGRAM
 
 
 # The library functions as methods of Session.

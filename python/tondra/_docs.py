@@ -82,3 +82,17 @@ FUNCTIONS = {
                "for each sample k with x = start + k interval, n = k and y = the "
                "sample's value before the call.",
 }
+
+# tondra.spectrogram, beside scipy.signal.spectrogram.
+SPECTROGRAM = ("The spectrogram of the real samples ``x`` sampled at ``rate`` per second, as "
+               "``(freqs, times, power)``, exactly as ``scipy.signal.spectrogram(x, rate, window, "
+               "nperseg=segment, noverlap=overlap)`` gives it with its other defaults: segments of "
+               "``segment`` samples (a power of two from 4 to 2^24) stepped by ``segment - overlap`` "
+               "(``overlap`` None: ``segment // 8``), each with its mean removed, windowed and "
+               "transformed; ``power[k, s]`` is the one-sided power spectral density of bin k (at "
+               "``freqs[k]``, k rate / segment Hz) in segment s (centred at ``times[s]`` seconds), "
+               "in units^2/Hz. ``window`` is scipy's: 'hann', ('tukey', alpha) (scipy's default "
+               "('tukey', 0.25)) or an array of ``segment`` values. The transforms run on all "
+               "threads; the result is float64 whatever the dtype of x. Unlike scipy, which shortens "
+               "the segment to a shorter x with a warning, an x shorter than one segment raises "
+               "ValueError.")
