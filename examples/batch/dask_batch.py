@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """A Dask bag over the Python module: spectrum.tnd for every wave file of
 IN, the spectrum y of each written as OUT/NAME.txt exactly as tondra-run's
 --export writes it (one sample per line, %.17g).
@@ -7,12 +7,19 @@ IN, the spectrum y of each written as OUT/NAME.txt exactly as tondra-run's
 
 Without --scheduler a distributed.LocalCluster of N worker processes (one
 thread each, default 4) runs on this machine, each running the module in
-process (no process per file) on one core; its dashboard is served when
-bokeh is installed. With --scheduler the same code runs on a cluster whose
-scheduler listens at ADDRESS (tcp://host:8786), whose workers can import
-tondra and read IN and OUT (start them with TONDRA_THREADS=1 for one core
-each). --sequential runs the files one after the other in this process,
-without Dask.
+process (no process per file) on one core. With --scheduler the same code
+runs on a cluster whose scheduler listens at ADDRESS (tcp://host:8786),
+whose workers can import tondra and read IN and OUT (start them with
+TONDRA_THREADS=1 for one core each). --sequential runs the files one after
+the other in this process, without Dask.
+
+The first line on standard error says where the dashboard is (a local
+cluster's on a free port, http://127.0.0.1:PORT/status), or that there is
+none: Dask serves it only where bokeh is installed (Debian 12 has no package
+of it; install bokeh into the environment that runs the scheduler).
+
+Run it with a python3 that imports tondra (the one of a virtual environment
+where it is installed, active): the first line finds python3 on PATH.
 
 A file that cannot be read or run is reported and the others go on; the
 exit status is then 1, and standard error names every failed file.
@@ -63,6 +70,15 @@ def local_cluster(workers):
                         dashboard_address=":0")
 
 
+def dashboard(client, scheduler):
+    """Where the cluster's dashboard is, or why there is none."""
+    if scheduler:
+        return f"dashboard: {client.dashboard_link} (served where the scheduler has bokeh)"
+    if importlib.util.find_spec("bokeh") is None:
+        return "dashboard: none, bokeh is not installed (install it for the dashboard)"
+    return f"dashboard: {client.dashboard_link}"
+
+
 def run_bag(paths, out, workers=4, scheduler=None):
     """The results of process() for every path, and the seconds the files
     took (the cluster's start and the workers' import of the module not
@@ -76,8 +92,7 @@ def run_bag(paths, out, workers=4, scheduler=None):
         else:
             client = stack.enter_context(Client(stack.enter_context(local_cluster(workers))))
             client.wait_for_workers(workers)
-        if not scheduler and importlib.util.find_spec("bokeh") is not None:
-            print(f"dashboard: {client.dashboard_link}", file=sys.stderr)
+        print(dashboard(client, scheduler), file=sys.stderr, flush=True)
         client.run(warm_up)
         partitions = max(1, min(len(paths), 8 * len(client.scheduler_info()["workers"])))
         start = time.monotonic()

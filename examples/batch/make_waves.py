@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes COUNT test recordings for the batch examples: 16-bit mono wave
 files of SECONDS at 16 kHz, each a tone of its own frequency with a little
 noise, named tone000.wav, tone001.wav, ...

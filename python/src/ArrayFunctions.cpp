@@ -137,13 +137,14 @@ py::tuple SpectralDensity(const py::handle& x, double rate, const py::kwargs& fl
     if (db) {
         Block& power = call.Signal("x");
         double* p = power.Data();
-        std::vector<int> silent;
-        for (int k = 0; k < power.GetSize() / 2; ++k)
-            if (p[k] == 0)
-                silent.push_back(k);
+        const int half = power.GetSize() / 2;
+        std::vector<bool> silent(static_cast<std::size_t>(half));
+        for (int k = 0; k < half; ++k)
+            silent[static_cast<std::size_t>(k)] = p[k] == 0;
         WithoutGil([&] { power.ToDecibel(); });
-        for (const int k : silent)
-            p[k] = -std::numeric_limits<double>::infinity();
+        for (int k = 0; k < half; ++k)
+            if (silent[static_cast<std::size_t>(k)])
+                p[k] = -std::numeric_limits<double>::infinity();
     }
     return call.Take("x");
 }

@@ -394,7 +394,18 @@ def fft(x) -> numpy.ndarray:
     imaginary parts of bins 1 .. N/2-1. ``to_complex`` gives numpy's N/2+1
     complex bins; bin k is 2/sqrt(N) times ``numpy.fft.rfft(x)[k]``. Bin k is
     at k / (N interval) Hz. A size that is not a power of two raises
-    InputError (a ValueError)."""
+    InputError (a ValueError). The layout and the scale are the library's,
+    which its spectral functions (SXX, Hamming, ModPhase) read::
+
+        >>> x = numpy.array([1.0, 2, 0, 0, 0, 0, 0, 0])
+        >>> tondra.fft(x).round(3)      # re 0..3, re of the Nyquist bin, im 1..3
+        array([ 2.121,  1.707,  0.707, -0.293, -0.707, -1.   , -1.414, -1.   ])
+        >>> tondra.to_complex(tondra.fft(x)).round(3)   # numpy's layout
+        array([ 2.121+0.j   ,  1.707-1.j   ,  0.707-1.414j, -0.293-1.j   ,
+               -0.707+0.j   ])
+        >>> (numpy.fft.rfft(x) * 2 / numpy.sqrt(8)).round(3)   # the same
+        array([ 2.121+0.j   ,  1.707-1.j   ,  0.707-1.414j, -0.293-1.j   ,
+               -0.707+0.j   ])"""
     return _core.fft(x)
 
 
@@ -522,7 +533,18 @@ def formula(expression: str, n: int, rate: float = 1.0) -> numpy.ndarray:
     """``n`` samples of an expression of the script language, evaluated for
     each sample k with x = k / rate (the time), n = k and y = 0, exactly as
     !Formula computes them: formula("0.5*sin(2*Pi*440*x)", 8000, 8000). An
-    unknown name raises InputError (a ValueError) naming it."""
+    unknown name raises InputError (a ValueError) naming it.
+
+    The expression follows the script language, not Python's or numpy's
+    rules: every binary operator is left-associative and unary minus binds
+    tighter than ``^``, a division by zero gives 1e30, ``sqrt`` of a
+    negative number takes its magnitude, and numbers have no exponent
+    ("1e5" raises InputError "Cannot parse e")::
+
+        >>> tondra.formula("-2^2 + 2^3^2", 1)   # (-2)^2 + (2^3)^2
+        array([68.])
+        >>> tondra.formula("1/0 + sqrt(-4)", 1)
+        array([1.e+30])"""
     return _core.formula(expression, int(n), float(rate))
 
 

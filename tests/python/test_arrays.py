@@ -1,6 +1,7 @@
 """The array functions against numpy and scipy computed the same way, with
 the documented differences; inputs of any real dtype and layout, never
 changed; one private session per thread."""
+import doctest
 import math
 import threading
 
@@ -148,6 +149,15 @@ def test_every_dtype_and_byte_order_is_its_float64_copy(session, dtype):
         assert tondra.fft(x).tobytes() == tondra.fft(native).tobytes()
         session.signals["a"] = x
         assert session.signals["a"].samples.tobytes() == native.tobytes()
+
+
+@pytest.mark.parametrize("function", [tondra.fft, tondra.histogram, tondra.formula])
+def test_docstring_examples(function):
+    finder = doctest.DocTestFinder(recurse=False)
+    runner = doctest.DocTestRunner()
+    for test in finder.find(function, globs={"tondra": tondra, "numpy": numpy}):
+        runner.run(test)
+    assert runner.summarize(verbose=False).failed == 0
 
 
 # call, exception class, message

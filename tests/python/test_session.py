@@ -113,7 +113,9 @@ def test_two_sessions_on_two_threads():
 
 
 def test_stop_from_another_thread(session):
-    session.run("!create(k; 32768)\n!create(s; 1048576)\n!Fill(s; 1)")
+    # 2.7e11 multiply-adds: seconds on all cores, so that the stop always
+    # comes while the convolution runs.
+    session.run("!create(k; 262144)\n!create(s; 1048576)\n!Fill(s; 1)")
     before = session.signals["s"].samples.copy()
     timer = threading.Timer(0.2, session.stop)
     timer.start()
