@@ -21,6 +21,16 @@ std::string Describe(int format) {
     return text;
 }
 
+// libsndfile's message without its "Error : " and final full stop:
+// "flac decoder lost sync".
+std::string LibraryText(std::string text) {
+    if (text.rfind("Error : ", 0) == 0)
+        text.erase(0, 8);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text;
+}
+
 // Doubles come normalised: full scale is 1, so 32768 puts them on the
 // 16-bit scale. Both are powers of two: every integer sample stays exact.
 constexpr double kScale = 32768.0;
@@ -47,15 +57,22 @@ TSndfileDecoder::~TSndfileDecoder() {
         sf_close(m_pFile);
 }
 
+int64_t TSndfileDecoder::ReadFrames(double* out, int frames) {
+    const sf_count_t got = sf_readf_double(m_pFile, out, frames);
+    if (got < frames && m_sFault.empty() && sf_error(m_pFile) != SF_ERR_NO_ERROR)
+        m_sFault = LibraryText(sf_strerror(m_pFile));
+    return got;
+}
+
 int TSndfileDecoder::Decode(double* out, int frames, int channel) {
     if (channel == kAllChannels) {
-        const sf_count_t got = sf_readf_double(m_pFile, out, frames);
+        const sf_count_t got = ReadFrames(out, frames);
         for (sf_count_t k = 0; k < got * m_iChannels; ++k)
             out[k] *= kScale;
         return static_cast<int>(got);
     }
     m_Buffer.resize(static_cast<size_t>(frames) * static_cast<size_t>(m_iChannels));
-    const sf_count_t got = sf_readf_double(m_pFile, m_Buffer.data(), frames);
+    const sf_count_t got = ReadFrames(m_Buffer.data(), frames);
     const double* p = m_Buffer.data() + channel;
     for (sf_count_t k = 0; k < got; ++k)
         out[k] = p[k * m_iChannels] * kScale;

@@ -33,11 +33,17 @@ public:
     const std::string& Description() const { return m_sDescription; }
 
     int Decode(double* out, int frames, int channel) override;
+    std::string Fault() const override { return m_sFault; }
 
 private:
+    // Reads frames of every channel, noting libsndfile's error when it
+    // gives fewer than asked.
+    int64_t ReadFrames(double* out, int frames);
+
     sf_private_tag* m_pFile = nullptr;
     std::string m_sReason;
     std::string m_sDescription;
+    std::string m_sFault;
     int m_iChannels = 0;
     int m_iRate = 0;
     int64_t m_lFrames = 0;

@@ -205,3 +205,17 @@ int WaveReader::Read(double* out, int count, int channel) {
     m_iFramesRead += got;
     return got;
 }
+
+std::string WaveReader::DamageNote() const {
+    const std::string fault = m_bLibrary ? m_pDecoder->Fault() : std::string();
+    if (!m_bLibrary || (fault.empty() && m_iFramesRead >= m_iFrames))
+        return {};
+    const std::string where = m_iFramesRead < m_iFrames
+                                  ? Format("frame %d of %d", m_iFramesRead, m_iFrames)
+                                  : Format("frame %d", m_iFramesRead);
+    if (fault.empty())
+        return Format("%s ends early: reading stopped at %s; the frames before it are loaded",
+                      m_sFileName.c_str(), where.c_str());
+    return Format("%s is damaged: reading stopped at %s (%s); the frames before it are loaded",
+                  m_sFileName.c_str(), where.c_str(), fault.c_str());
+}

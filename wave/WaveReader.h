@@ -53,6 +53,13 @@ public:
     // how many. Fewer than asked before FrameCount() is reached means the
     // file holds no more.
     int Read(double* out, int count, int channel);
+    // Once reading stopped (Read gave fewer than asked, or FrameCount()
+    // frames were read): the note for a file that libsndfile could not
+    // decode to its end, because it ends early or is damaged ("x.flac is
+    // damaged: reading stopped at frame 438272 of 2646000 (flac decoder lost
+    // sync); the frames before it are loaded"); empty for a whole file. Our
+    // own reader takes a short file as it is.
+    std::string DamageNote() const;
 
 private:
     void OpenOurs(long long dataOffset, uint32_t declaredBytes, int sampleBytes);

@@ -28,15 +28,19 @@ void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
 }
 
-// Runs `transfer`; false, after its message, when it threw TWaveError.
+// Runs `transfer`, which returns a note; false, after its message, when it
+// threw TWaveError, else true after showing the note when there is one.
 template <typename Transfer> bool Reported(Transfer transfer) {
+    std::string note;
     try {
-        transfer();
-        return true;
+        note = transfer();
     } catch (const TWaveError& e) {
         Report(e.what());
         return false;
     }
+    if (!note.empty())
+        UserInterface().ShowMessage(note, kNoteTitle);
+    return true;
 }
 
 } // namespace
@@ -51,7 +55,7 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
-void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
+std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
     WaveReader reader;
     reader.Open(fileName);
     const int channel = AskChannel(fileName, reader.Channels());
@@ -61,6 +65,7 @@ void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* contr
         throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
                          fileName);
     block.Swap(read);
+    return reader.DamageNote();
 }
 
 WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
@@ -86,23 +91,25 @@ WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
         throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
                          fileName);
     frames.samples.resize(static_cast<size_t>(done) * width);
+    frames.note = reader.DamageNote();
     return frames;
 }
 
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control) {
-    return Reported([&] { ReadWaveBlock(fileName, block, control); });
+    return Reported([&] { return ReadWaveBlock(fileName, block, control); });
 }
 
-void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
-                     TRunControl* control) {
+std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
+                            const std::string& name, TRunControl* control) {
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    ReadWaveBlock(fileName, signal->GetBlock(), control);
+    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control);
     registry.AddSignal(signal.release(), name);
+    return note;
 }
 
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control) {
-    return Reported([&] { LoadWaveBlockAs(registry, fileName, name, control); });
+    return Reported([&] { return LoadWaveBlockAs(registry, fileName, name, control); });
 }
 
 bool LoadWaveFile(TDataManager& registry, const std::string& fileName, std::string* newName,
@@ -222,12 +229,7 @@ std::string WriteWaveBlock(const Block& block, const std::string& fileName,
 
 bool SaveWaveFileAs(const Block& block, const std::string& fileName, const WaveSaveOptions& options,
                     TRunControl* control) {
-    std::string note;
-    if (!Reported([&] { note = WriteWaveBlock(block, fileName, options, control); }))
-        return false;
-    if (!note.empty())
-        UserInterface().ShowMessage(note, kNoteTitle);
-    return true;
+    return Reported([&] { return WriteWaveBlock(block, fileName, options, control); });
 }
 
 bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control) {

@@ -30,7 +30,8 @@ class Block;
 class TDataManager;
 class TRunControl;
 
-// The title of the box that says a saved file's rate was rounded.
+// The title of the box that says a saved file's rate was rounded, or that
+// a file was read only up to its damage.
 inline constexpr const char* kNoteTitle = "Note";
 
 // 1 / interval rounded to the nearest integer; 0 when the interval is not
@@ -41,8 +42,11 @@ int BlockSampleRate(const Block& block);
 // attributes reset), unit "sec", interval 1 / rate, sample i = the
 // channel's sample i on the 16-bit scale (-32768 .. 32767 for 16 bits;
 // deeper samples keep every bit, see WaveDecoder.h). The caller keeps the
-// block's name. Throws TWaveError.
-void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr);
+// block's name. Throws TWaveError; returns a note when libsndfile could not
+// read the file to its end and the block holds the frames before the
+// damage (WaveReader::DamageNote), else an empty text.
+std::string ReadWaveBlock(const std::string& fileName, Block& block,
+                          TRunControl* control = nullptr);
 
 // An allocator that leaves the values of a resized vector uninitialised:
 // the decoder writes every one of them, and zeroing gigabytes first would
@@ -61,21 +65,24 @@ struct WaveFrames {
     std::vector<double, UninitialisedAllocator<double>> samples;
     int channels = 0;
     uint32_t rate = 0;
+    // The note of a file read only up to its damage, or empty.
+    std::string note;
     int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
 };
 
 // Reads all channels of `fileName` (no channel question). Throws TWaveError.
 WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr);
 
-// ReadWaveBlock, reporting its failure.
+// ReadWaveBlock, reporting its failure, and its note in a box titled
+// kNoteTitle.
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
 // Reads `fileName` as ReadWaveBlock does into a new signal registered in
 // `registry` under `name` with AddSignal: it replaces a signal of that name
-// and becomes current. Throws TWaveError.
-void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
-                     TRunControl* control = nullptr);
-// LoadWaveBlockAs, reporting its failure.
+// and becomes current. Throws TWaveError; returns ReadWaveBlock's note.
+std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
+                            const std::string& name, TRunControl* control = nullptr);
+// LoadWaveBlockAs, reporting its failure and its note.
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control = nullptr);
 

@@ -25,6 +25,12 @@ namespace py = pybind11;
 
 namespace {
 
+// Python's warning for the note of a rounded rate or a damaged file, when there is one.
+void Warn(const std::string& note) {
+    if (!note.empty() && PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 1) != 0)
+        throw py::error_already_set();
+}
+
 // (samples, rate) of an audio file: channel `channel` (from 0) as the signal
 // window's Import reads it, or with a negative channel every channel as an
 // (n, channels) array.
@@ -32,12 +38,15 @@ py::tuple ReadWave(const std::string& path, int channel) {
     TRunControl control;
     if (channel >= 0) {
         auto block = std::make_unique<Block>();
-        RunWaveTransfer(control, channel, [&] { ReadWaveBlock(path, *block, &control); });
+        std::string note;
+        RunWaveTransfer(control, channel, [&] { note = ReadWaveBlock(path, *block, &control); });
+        Warn(note);
         const int rate = BlockSampleRate(*block);
         return py::make_tuple(OwningArray(std::move(block)), rate);
     }
     auto frames = std::make_unique<WaveFrames>();
     RunWaveTransfer(control, 0, [&] { *frames = ReadWaveFrames(path, &control); });
+    Warn(frames->note);
     const py::ssize_t n = frames->Count();
     const py::ssize_t width = frames->channels;
     const uint32_t rate = frames->rate;
@@ -45,12 +54,6 @@ py::tuple ReadWave(const std::string& path, int channel) {
     py::capsule owner(frames.release(),
                       [](void* p) { delete static_cast<WaveFrames*>(p); }); // NOLINT
     return py::make_tuple(py::array_t<double>({n, width}, data, owner), rate);
-}
-
-// Python's warning for the note of a rounded rate, when there is one.
-void Warn(const std::string& note) {
-    if (!note.empty() && PyErr_WarnEx(PyExc_UserWarning, note.c_str(), 1) != 0)
-        throw py::error_already_set();
 }
 
 WaveSaveOptions SaveOptions(int container, int format, bool normalize) {
@@ -108,7 +111,8 @@ PYBIND11_MODULE(_core, m) {
         .def("variables", &TPySession::Variables)
         .def("set_variable", &TPySession::SetVariable)
         .def("erase_variable", &TPySession::EraseVariable)
-        .def("read_wave", &TPySession::ReadWave)
+        .def("read_wave", [](TPySession& session, const std::string& name, const std::string& path,
+                             int channel) { Warn(session.ReadWave(name, path, channel)); })
         .def("write_wave",
              [](TPySession& session, const std::string& name, const std::string& path,
                 int container, int format, bool normalize) {

@@ -288,12 +288,14 @@ void TPySession::EraseVariable(const std::string& name) {
     m_Variables.SetText(evaluator.SaveVariables());
 }
 
-void TPySession::ReadWave(const std::string& name, const std::string& path, int channel) {
+std::string TPySession::ReadWave(const std::string& name, const std::string& path, int channel) {
     const TSessionScope lock(m_Lock);
     const TSweep sweep(m_Views);
+    std::string note;
     RunWaveTransfer(m_Session.Control, channel, [&] {
-        LoadWaveBlockAs(m_Session.DataManager, path, name, &m_Session.Control);
+        note = LoadWaveBlockAs(m_Session.DataManager, path, name, &m_Session.Control);
     });
+    return note;
 }
 
 std::string TPySession::WriteWave(const std::string& name, const std::string& path,

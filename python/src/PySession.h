@@ -59,9 +59,10 @@ public:
     void SetVariable(const std::string& name, double value);
     void EraseVariable(const std::string& name);
 
-    // The wave paths of tondra-run's --import and --export.
-    void ReadWave(const std::string& name, const std::string& path, int channel);
-    // Returns the note of a rounded rate, or an empty text.
+    // The wave paths of tondra-run's --import and --export. Each returns
+    // the wave layer's note (a file read up to its damage, a rounded rate),
+    // or an empty text.
+    std::string ReadWave(const std::string& name, const std::string& path, int channel);
     std::string WriteWave(const std::string& name, const std::string& path,
                           const WaveSaveOptions& options);
 

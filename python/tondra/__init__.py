@@ -307,7 +307,8 @@ class Session:
     def read_wave(self, name: str, path: str, channel="left") -> Signal:
         """Reads one channel of an audio file into signal ``name``
         (replacing it), as tondra-run's --import does: ``channel`` is
-        "left", "right" or an index from 0."""
+        "left", "right" or an index from 0. A damaged file gives a
+        UserWarning, as for ``tondra.read_wave``."""
         self._core.read_wave(name, str(path), _channel(channel))
         return Signal(self, name)
 
@@ -351,8 +352,10 @@ def read_wave(path, channel=None):
     always_2d; with ``channel`` ("left", "right" or an index from 0) that
     channel as a one-dimensional array, as the signal window's Import reads
     it. Values are on the 16-bit scale (a 16-bit sample as it is, a 24-bit
-    one v / 256, a float f x 32768). Failures raise WaveError with the
-    program's message."""
+    one v / 256, a float f x 32768). A file that libsndfile cannot decode to
+    its end (cut short, damaged) gives the frames before the damage and a
+    UserWarning naming the frame where reading stopped. Failures raise
+    WaveError with the program's message."""
     return _core.read_wave(str(path), -1 if channel is None else _channel(channel))
 
 

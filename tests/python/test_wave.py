@@ -109,3 +109,31 @@ def test_write_wave_refuses_what_the_format_cannot_hold(tmp_path):
     session.run("!create(s; 4; 0.001234)")
     with pytest.warns(UserWarning, match="at 810 Hz: the interval 0.001234 gives 810.373 Hz"):
         session.write_wave("s", tmp_path / "s.wav")
+
+
+@pytest.mark.parametrize("container", ["FLAC", "MP3"])
+@pytest.mark.parametrize("damage", ["cut", "garbage"])
+def test_a_damaged_file_loads_up_to_the_damage_with_a_note(tmp_path, container, damage):
+    soundfile = pytest.importorskip("soundfile")
+    whole = tmp_path / f"whole.{container.lower()}"
+    data = numpy.sin(numpy.arange(88200).reshape(44100, 2) / 9.0) * 0.5
+    soundfile.write(whole, data, 44100, format=container)
+    bytes_ = whole.read_bytes()[:whole.stat().st_size // 3]
+    if damage == "garbage":
+        bytes_ += numpy.random.default_rng(5).integers(0, 256, 20000, dtype=numpy.uint8).tobytes()
+    path = tmp_path / f"damaged.{container.lower()}"
+    path.write_bytes(bytes_)
+    claimed = soundfile.info(whole).frames
+    with pytest.warns(UserWarning) as notes:
+        samples, _ = tondra.read_wave(path)
+    n = len(samples)
+    assert 0 < n < claimed // 2
+    note = str(notes[0].message)
+    assert note.startswith(f"{path} ") and f"reading stopped at frame {n} of {claimed}" in note
+    with pytest.warns(UserWarning, match=f"reading stopped at frame {n} of {claimed}"):
+        column, _ = tondra.read_wave(path, channel="right")
+    assert numpy.array_equal(column, samples[:, 1])
+    done = tondra_run("--import", f"x={path}", "--channel", "right", "--list-signals", script="")
+    assert done.returncode == 0
+    assert f"Note: {note}\n" in done.stderr.decode()
+    assert done.stdout.decode().split("\t")[1] == str(n)
