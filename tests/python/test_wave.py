@@ -137,3 +137,19 @@ def test_a_damaged_file_loads_up_to_the_damage_with_a_note(tmp_path, container, 
     assert done.returncode == 0
     assert f"Note: {note}\n" in done.stderr.decode()
     assert done.stdout.decode().split("\t")[1] == str(n)
+
+
+# The message counts channels from 1, as tondra-run's --channel does.
+@pytest.mark.parametrize("fixture, channels, channel, cli_channel, named", [
+    ("u8_mono.wav", 1, 5, "6", 6), ("u8_mono.wav", 1, "right", "right", 2),
+    ("s16_stereo.wav", 2, 2, "3", 3)])
+def test_a_channel_the_file_lacks_is_refused(fixture, channels, channel, cli_channel, named):
+    path = WAVE_DATA / fixture
+    message = f"^Can not load {path}: there is no channel {named} among its {channels}$"
+    with pytest.raises(tondra.WaveError, match=message):
+        tondra.read_wave(path, channel)
+    with pytest.raises(tondra.WaveError, match=message):
+        tondra.Session().read_wave("x", path, channel)
+    done = tondra_run("--import", f"x={path}", "--channel", cli_channel, script="")
+    assert done.returncode == 3
+    assert done.stderr.decode() == f"Error: {message[1:-1]}\n"
