@@ -18,10 +18,14 @@
 // more frames than its size can plausibly hold, or does not say, is
 // counted by decoding it once. Nothing is allocated by what a header says.
 #include "wave/WaveDecoder.h"
+#include "wave/WaveSource.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class TRunControl;
 
 class WaveReader {
 public:
@@ -33,8 +37,12 @@ public:
     // Opens `fileName`; throws TWaveError ("Can not load NAME: why") when it
     // cannot be read: a system failure (with its errno), an empty file, a
     // format or layout that cannot be decoded, a sample rate of 0 or a file
-    // without a single frame.
-    void Open(const std::string& fileName);
+    // without a single frame. A stream (a FIFO) is read to its end first
+    // (WaveSource.h), polling `control`: a stop throws RunStopped.
+    void Open(const std::string& fileName, TRunControl* control = nullptr);
+    // Open for the `size` bytes of a file at `data`, called `name` in
+    // messages; the caller keeps them while the reader lives.
+    void OpenBytes(const unsigned char* data, size_t size, const std::string& name);
 
     const std::string& FileName() const { return m_sFileName; }
     int Channels() const { return m_iChannels; }
@@ -62,6 +70,7 @@ public:
     std::string DamageNote() const;
 
 private:
+    void Parse();
     void OpenOurs(long long dataOffset, uint32_t declaredBytes, int sampleBytes);
     // `found`: what the file seemed to be, for the message when libsndfile
     // cannot open it.
@@ -70,7 +79,7 @@ private:
     [[noreturn]] void Fail(const std::string& why, int systemError = 0) const;
 
     std::string m_sFileName;
-    int m_iFd = -1;
+    TWaveSource m_Source;
     std::unique_ptr<TWaveDecoder> m_pDecoder;
     int m_iChannels = 0;
     uint32_t m_iRate = 0;

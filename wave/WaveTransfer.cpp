@@ -57,7 +57,7 @@ int BlockSampleRate(const Block& block) {
 
 std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
     WaveReader reader;
-    reader.Open(fileName);
+    reader.Open(fileName, control);
     const int channel = AskChannel(fileName, reader.Channels());
     // Read aside, so that a stop or a failure leaves the block as it was.
     Block read;
@@ -70,7 +70,7 @@ std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl
 
 WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
     WaveReader reader;
-    reader.Open(fileName);
+    reader.Open(fileName, control);
     WaveFrames frames;
     frames.channels = reader.Channels();
     frames.rate = reader.SampleRate();
