@@ -1,5 +1,6 @@
 #include "wave/WaveTransfer.h"
 
+#include "platform/Assert.h"
 #include "platform/Numbers.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
@@ -55,9 +56,18 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
-std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
+void OpenReader(WaveReader& reader, const std::string& fileName, TRunControl* control,
+                const WaveBytes* bytes) {
+    if (bytes != nullptr)
+        reader.OpenBytes(bytes->data, bytes->size, fileName);
+    else
+        reader.Open(fileName, control);
+}
+
+std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control,
+                          const WaveBytes* bytes) {
     WaveReader reader;
-    reader.Open(fileName, control);
+    OpenReader(reader, fileName, control, bytes);
     const int channel = AskChannel(fileName, reader.Channels());
     // Read aside, so that a stop or a failure leaves the block as it was.
     Block read;
@@ -68,9 +78,10 @@ std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl
     return reader.DamageNote();
 }
 
-WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control,
+                          const WaveBytes* bytes) {
     WaveReader reader;
-    reader.Open(fileName, control);
+    OpenReader(reader, fileName, control, bytes);
     WaveFrames frames;
     frames.channels = reader.Channels();
     frames.rate = reader.SampleRate();
@@ -100,9 +111,9 @@ bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* cont
 }
 
 std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
-                            const std::string& name, TRunControl* control) {
+                            const std::string& name, TRunControl* control, const WaveBytes* bytes) {
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control);
+    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control, bytes);
     registry.AddSignal(signal.release(), name);
     return note;
 }
@@ -198,7 +209,9 @@ std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName) {
 }
 
 std::string WriteWaveBlock(const Block& block, const std::string& fileName,
-                           const WaveSaveOptions& options, TRunControl* control) {
+                           const WaveSaveOptions& options, TRunControl* control, int channels,
+                           std::vector<unsigned char>* memory) {
+    TONDRA_ASSERT(channels >= 1 && channels <= 65535 && block.GetSize() % channels == 0);
     if (block.GetSize() == 0)
         throw TWaveError("Can not save an empty signal to " + fileName, fileName);
     const int rate = BlockSampleRate(block);
@@ -214,12 +227,12 @@ std::string WriteWaveBlock(const Block& block, const std::string& fileName,
     (options.format == WaveSampleFormat::Float32 ? floats.resize(std::min(kWorkPiece, count))
                                                  : ints.resize(std::min(kWorkPiece, count)));
     WriteAudioFile(
-        fileName, options.container, options.format, static_cast<uint32_t>(rate), count,
+        fileName, {options.container, options.format, static_cast<uint32_t>(rate), channels}, count,
         [&](int done, int n) {
             EncodeSamples(block.Data() + done, n, encoding, ints.data(), floats.data());
             return WavePiece{ints.data(), floats.data()};
         },
-        control);
+        control, memory);
     const double exact = 1.0 / block.Interval();
     if (std::fabs(exact - rate) > 1e-9 * rate)
         return Format("Saved %s at %d Hz: the interval %s gives %s Hz, rounded", fileName.c_str(),

@@ -30,6 +30,12 @@ class Block;
 class TDataManager;
 class TRunControl;
 
+// The bytes of a whole audio file in memory, kept by the caller.
+struct WaveBytes {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+};
+
 // The title of the box that says a saved file's rate was rounded, or that
 // a file was read only up to its damage.
 inline constexpr const char* kNoteTitle = "Note";
@@ -45,8 +51,10 @@ int BlockSampleRate(const Block& block);
 // block's name. Throws TWaveError; returns a note when libsndfile could not
 // read the file to its end and the block holds the frames before the
 // damage (WaveReader::DamageNote), else an empty text.
-std::string ReadWaveBlock(const std::string& fileName, Block& block,
-                          TRunControl* control = nullptr);
+// With `bytes`, the file is the bytes in memory that the caller keeps (a
+// Python file object's content) and `fileName` only names it in messages.
+std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr,
+                          const WaveBytes* bytes = nullptr);
 
 // An allocator that leaves the values of a resized vector uninitialised:
 // the decoder writes every one of them, and zeroing gigabytes first would
@@ -70,8 +78,10 @@ struct WaveFrames {
     int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
 };
 
-// Reads all channels of `fileName` (no channel question). Throws TWaveError.
-WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr);
+// Reads all channels of `fileName`, or of `bytes` as ReadWaveBlock does (no
+// channel question). Throws TWaveError.
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr,
+                          const WaveBytes* bytes = nullptr);
 
 // ReadWaveBlock, reporting its failure, and its note in a box titled
 // kNoteTitle.
@@ -81,7 +91,8 @@ bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* cont
 // `registry` under `name` with AddSignal: it replaces a signal of that name
 // and becomes current. Throws TWaveError; returns ReadWaveBlock's note.
 std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
-                            const std::string& name, TRunControl* control = nullptr);
+                            const std::string& name, TRunControl* control = nullptr,
+                            const WaveBytes* bytes = nullptr);
 // LoadWaveBlockAs, reporting its failure and its note.
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control = nullptr);
@@ -115,8 +126,14 @@ std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName);
 // holds. Throws TWaveError; returns a note when the rate had to be rounded
 // ("Saved x.wav at 810 Hz: the interval 0.001234 gives 810.373 Hz,
 // rounded"), else an empty text.
+//
+// With `channels` > 1 the block holds that many channels frame by frame
+// (its size a multiple of them), normalised by the largest magnitude of
+// all; with `memory` the file's bytes go there instead of to `fileName`,
+// which then only names it in messages.
 std::string WriteWaveBlock(const Block& block, const std::string& fileName,
-                           const WaveSaveOptions& options, TRunControl* control = nullptr);
+                           const WaveSaveOptions& options, TRunControl* control = nullptr,
+                           int channels = 1, std::vector<unsigned char>* memory = nullptr);
 
 // WriteWaveBlock, reporting its failure, and its note in a box titled
 // kNoteTitle.

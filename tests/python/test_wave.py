@@ -1,5 +1,8 @@
 """Wave files through the module, against tondra-run on the same files."""
 import errno
+import io
+import os
+import warnings
 
 import numpy
 import pytest
@@ -153,3 +156,77 @@ def test_a_channel_the_file_lacks_is_refused(fixture, channels, channel, cli_cha
     done = tondra_run("--import", f"x={path}", "--channel", cli_channel, script="")
     assert done.returncode == 3
     assert done.stderr.decode() == f"Error: {message[1:-1]}\n"
+
+
+def test_files_are_taken_as_soundfile_takes_them(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    data = numpy.array([[0, 100], [-32768, 32767], [5, -5]], dtype=float)
+    wrote = {}
+    for name, open_target in [
+            ("str", lambda p: str(p)), ("bytes", lambda p: os.fsencode(p)),
+            ("path", lambda p: p), ("binary file", lambda p: open(p, "wb"))]:
+        path = tmp_path / f"{name.replace(' ', '_')}.flac"
+        target = open_target(path)
+        tondra.write_wave(target, data, 8000, normalize=False)
+        if hasattr(target, "close"):
+            target.close()
+        wrote[name] = path.read_bytes()
+    memory = io.BytesIO(b"head")
+    memory.seek(4)
+    tondra.write_wave(memory, data, 8000, format="FLAC", normalize=False)
+    assert memory.getvalue()[4:] == wrote["str"]
+    assert len(set(wrote.values())) == 1
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(f"{n.replace(' ', '_')}.flac" for n in wrote)
+
+    path = tmp_path / "str.flac"
+    read_r, write_w = os.pipe()
+    os.write(write_w, path.read_bytes())
+    os.close(write_w)
+    for source in [str(path), os.fsencode(path), path, open(path, "rb"),
+                   io.BytesIO(path.read_bytes()), open(read_r, "rb")]:
+        samples, rate = tondra.read_wave(source)
+        assert numpy.array_equal(samples, data) and rate == 8000, source
+    strange = tmp_path / os.fsdecode(b"\xff.wav")
+    tondra.write_wave(os.fsencode(strange), data[:, 0], 8000, normalize=False)
+    assert list(tondra.read_wave(os.fsencode(strange), 0)[0]) == list(data[:, 0])
+
+    session = tondra.Session()
+    session.read_wave("s", io.BytesIO(path.read_bytes()), "right")
+    assert list(session.signals["s"].samples) == list(data[:, 1])
+    out = io.BytesIO()
+    session.write_wave("s", out, format="FLAC", normalize=False)
+    assert list(tondra.read_wave(io.BytesIO(out.getvalue()), 0)[0]) == list(data[:, 1])
+    with pytest.raises(tondra.WaveError, match="^Can not load <BytesIO>: not a sound file"):
+        tondra.read_wave(io.BytesIO(b"junk"))
+    with pytest.raises(TypeError, match="binary mode"):
+        tondra.read_wave(io.StringIO("text"))
+
+
+@pytest.mark.parametrize("shape", [(1000, 2), (1000, 1), (1000, 5), (1000,)])
+@pytest.mark.parametrize("container", ["WAV", "FLAC"])
+def test_write_wave_writes_what_read_wave_reads(tmp_path, shape, container):
+    soundfile = pytest.importorskip("soundfile")
+    path = tmp_path / f"x.{container.lower()}"
+    data = numpy.round(numpy.sin(numpy.arange(numpy.prod(shape)).reshape(shape) / 5.0) * 20000)
+    tondra.write_wave(path, data, 44100, normalize=False)
+    back, rate = tondra.read_wave(path)
+    assert rate == 44100 and numpy.array_equal(back, data.reshape(1000, -1))
+    assert soundfile.info(path).channels == (shape[1] if len(shape) == 2 else 1)
+    tondra.write_wave(path, back, rate)
+    normalised, _ = tondra.read_wave(path)
+    assert numpy.abs(normalised).max() == 32767
+    assert numpy.array_equal(normalised, numpy.trunc(back * (32767 / numpy.abs(back).max())))
+    with pytest.raises(ValueError):
+        tondra.write_wave(path, numpy.zeros((2, 2, 2)), 8000)
+
+
+def test_write_wave_rounds_a_fractional_rate_with_a_warning(tmp_path):
+    path = tmp_path / "x.wav"
+    with pytest.warns(UserWarning, match=f"^Saved {path} at 44101 Hz: the interval .* gives 44100.7 Hz, rounded$"):
+        tondra.write_wave(path, [0.0, 1.0], 44100.7)
+    assert tondra.read_wave(path)[1] == 44101
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tondra.write_wave(path, [0.0, 1.0], 44100.0)
+    with pytest.raises(ValueError):
+        tondra.write_wave(path, [0.0, 1.0], float("nan"))
