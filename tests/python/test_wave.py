@@ -2,6 +2,8 @@
 import errno
 import io
 import os
+import threading
+import time
 import warnings
 
 import numpy
@@ -230,3 +232,25 @@ def test_write_wave_rounds_a_fractional_rate_with_a_warning(tmp_path):
         tondra.write_wave(path, [0.0, 1.0], 44100.0)
     with pytest.raises(ValueError):
         tondra.write_wave(path, [0.0, 1.0], float("nan"))
+
+
+def test_stop_ends_a_read_that_waits_for_a_fifos_writer(tmp_path):
+    fifo = tmp_path / "in.wav"
+    os.mkfifo(fifo)
+    session = tondra.Session()
+    failure = []
+
+    def read():
+        try:
+            session.read_wave("x", fifo)
+        except tondra.WaveError as error:
+            failure.append(str(error))
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    time.sleep(0.3)
+    assert reader.is_alive(), "the read did not wait for a writer"
+    session.stop()
+    reader.join(timeout=10)
+    assert not reader.is_alive() and failure == ["Stopped"]
+    assert "x" not in session.signals
