@@ -105,6 +105,13 @@ void WaveReader::OpenBytes(const unsigned char* data, size_t size, const std::st
     Parse();
 }
 
+void WaveReader::OpenDescriptor(int descriptor, long long start, const std::string& name) {
+    m_sFileName = name;
+    if (const int error = m_Source.OpenDescriptor(descriptor, start); error != 0)
+        Fail(std::strerror(error), error);
+    Parse();
+}
+
 void WaveReader::Parse() {
     unsigned char head[12];
     const long long n = m_Source.ReadAt(0, head, sizeof head);

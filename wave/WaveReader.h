@@ -43,6 +43,9 @@ public:
     // Open for the `size` bytes of a file at `data`, called `name` in
     // messages; the caller keeps them while the reader lives.
     void OpenBytes(const unsigned char* data, size_t size, const std::string& name);
+    // Open for the regular file open on `descriptor` from byte `start` on,
+    // read through a copy of the descriptor; `name` names it in messages.
+    void OpenDescriptor(int descriptor, long long start, const std::string& name);
 
     const std::string& FileName() const { return m_sFileName; }
     int Channels() const { return m_iChannels; }

@@ -82,6 +82,22 @@ int TWaveSource::ReadStream(int fd, TRunControl* control) {
     }
 }
 
+int TWaveSource::OpenDescriptor(int descriptor, long long start) {
+    const int fd = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : ESPIPE;
+        close(fd);
+        return error;
+    }
+    m_iFd = fd;
+    m_lStart = std::max(0LL, start);
+    m_lSize = std::max(0LL, static_cast<long long>(st.st_size) - m_lStart);
+    return 0;
+}
+
 void TWaveSource::Borrow(const unsigned char* data, std::size_t size) {
     m_pBytes = data;
     m_lSize = static_cast<long long>(size);
@@ -97,8 +113,9 @@ long long TWaveSource::ReadAt(long long offset, unsigned char* out, std::size_t 
     }
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = pread(m_iFd, out + done, size - done,
-                                  static_cast<off_t>(offset + static_cast<long long>(done)));
+        const ssize_t got =
+            pread(m_iFd, out + done, size - done,
+                  static_cast<off_t>(m_lStart + offset + static_cast<long long>(done)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

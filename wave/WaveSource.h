@@ -34,6 +34,10 @@ public:
     // `size` bytes at `data`, which the caller keeps alive and unchanged
     // while the source is used.
     void Borrow(const unsigned char* data, std::size_t size);
+    // The regular file open on `descriptor` from byte `start` on, read
+    // through a copy of the descriptor. Returns 0, or the errno of what
+    // failed (ESPIPE for a file that is not a regular one).
+    int OpenDescriptor(int descriptor, long long start);
 
     long long Size() const { return m_lSize; }
     // Reads up to `size` bytes at `offset`; returns how many (fewer at the
@@ -45,6 +49,7 @@ private:
 
     int m_iFd = -1;
     long long m_lSize = 0;
+    long long m_lStart = 0;
     const unsigned char* m_pBytes = nullptr;
     BudgetVector<unsigned char> m_Stream;
 };

@@ -56,18 +56,24 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
+namespace {
+
 void OpenReader(WaveReader& reader, const std::string& fileName, TRunControl* control,
-                const WaveBytes* bytes) {
-    if (bytes != nullptr)
-        reader.OpenBytes(bytes->data, bytes->size, fileName);
-    else
+                const WaveContent* content) {
+    if (content == nullptr)
         reader.Open(fileName, control);
+    else if (content->descriptor >= 0)
+        reader.OpenDescriptor(content->descriptor, content->start, fileName);
+    else
+        reader.OpenBytes(content->data, content->size, fileName);
 }
 
+} // namespace
+
 std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control,
-                          const WaveBytes* bytes) {
+                          const WaveContent* content) {
     WaveReader reader;
-    OpenReader(reader, fileName, control, bytes);
+    OpenReader(reader, fileName, control, content);
     const int channel = AskChannel(fileName, reader.Channels());
     // Read aside, so that a stop or a failure leaves the block as it was.
     Block read;
@@ -79,9 +85,9 @@ std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl
 }
 
 WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control,
-                          const WaveBytes* bytes) {
+                          const WaveContent* content) {
     WaveReader reader;
-    OpenReader(reader, fileName, control, bytes);
+    OpenReader(reader, fileName, control, content);
     WaveFrames frames;
     frames.channels = reader.Channels();
     frames.rate = reader.SampleRate();
@@ -111,9 +117,10 @@ bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* cont
 }
 
 std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
-                            const std::string& name, TRunControl* control, const WaveBytes* bytes) {
+                            const std::string& name, TRunControl* control,
+                            const WaveContent* content) {
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control, bytes);
+    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control, content);
     registry.AddSignal(signal.release(), name);
     return note;
 }

@@ -30,10 +30,14 @@ class Block;
 class TDataManager;
 class TRunControl;
 
-// The bytes of a whole audio file in memory, kept by the caller.
-struct WaveBytes {
+// The content of a file object: the `size` bytes of a whole file at `data`,
+// which the caller keeps, or (`descriptor` >= 0) the regular file open on
+// `descriptor` from byte `start` on, read through a copy of the descriptor.
+struct WaveContent {
     const unsigned char* data = nullptr;
     size_t size = 0;
+    int descriptor = -1;
+    long long start = 0;
 };
 
 // The title of the box that says a saved file's rate was rounded, or that
@@ -51,10 +55,10 @@ int BlockSampleRate(const Block& block);
 // block's name. Throws TWaveError; returns a note when libsndfile could not
 // read the file to its end and the block holds the frames before the
 // damage (WaveReader::DamageNote), else an empty text.
-// With `bytes`, the file is the bytes in memory that the caller keeps (a
-// Python file object's content) and `fileName` only names it in messages.
+// With `content` (a Python file object's), the file is that content and
+// `fileName` only names it in messages.
 std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr,
-                          const WaveBytes* bytes = nullptr);
+                          const WaveContent* content = nullptr);
 
 // An allocator that leaves the values of a resized vector uninitialised:
 // the decoder writes every one of them, and zeroing gigabytes first would
@@ -78,10 +82,10 @@ struct WaveFrames {
     int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
 };
 
-// Reads all channels of `fileName`, or of `bytes` as ReadWaveBlock does (no
+// Reads all channels of `fileName`, or of `content` as ReadWaveBlock does (no
 // channel question). Throws TWaveError.
 WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr,
-                          const WaveBytes* bytes = nullptr);
+                          const WaveContent* content = nullptr);
 
 // ReadWaveBlock, reporting its failure, and its note in a box titled
 // kNoteTitle.
@@ -92,7 +96,7 @@ bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* cont
 // and becomes current. Throws TWaveError; returns ReadWaveBlock's note.
 std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
                             const std::string& name, TRunControl* control = nullptr,
-                            const WaveBytes* bytes = nullptr);
+                            const WaveContent* content = nullptr);
 // LoadWaveBlockAs, reporting its failure and its note.
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control = nullptr);

@@ -32,23 +32,30 @@ void Warn(const std::string& note) {
         throw py::error_already_set();
 }
 
-// A file object's content for the core (a buffer: bytes, bytearray,
-// memoryview), held while the call lasts; None for a file by its name.
+// A file object's content for the core: a buffer (bytes, bytearray,
+// memoryview) held while the call lasts, or (descriptor, position) of a
+// file object on a regular file; None for a file by its name.
 class TContent {
 public:
     explicit TContent(const py::object& data) {
         if (data.is_none())
             return;
+        m_bGiven = true;
+        if (py::isinstance<py::tuple>(data)) {
+            const auto [descriptor, start] = data.cast<std::pair<int, long long>>();
+            m_Bytes.descriptor = descriptor;
+            m_Bytes.start = start;
+            return;
+        }
         m_Info = py::buffer(data).request();
         m_Bytes = {static_cast<const unsigned char*>(m_Info.ptr),
                    static_cast<size_t>(m_Info.size * m_Info.itemsize)};
-        m_bGiven = true;
     }
-    const WaveBytes* Bytes() const { return m_bGiven ? &m_Bytes : nullptr; }
+    const WaveContent* Bytes() const { return m_bGiven ? &m_Bytes : nullptr; }
 
 private:
     py::buffer_info m_Info;
-    WaveBytes m_Bytes;
+    WaveContent m_Bytes;
     bool m_bGiven = false;
 };
 

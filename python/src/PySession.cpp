@@ -289,7 +289,7 @@ void TPySession::EraseVariable(const std::string& name) {
 }
 
 std::string TPySession::ReadWave(const std::string& name, const std::string& path, int channel,
-                                 const WaveBytes* bytes) {
+                                 const WaveContent* bytes) {
     const TSessionScope lock(m_Lock);
     const TSweep sweep(m_Views);
     std::string note;

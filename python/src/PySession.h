@@ -65,7 +65,7 @@ public:
     // content) and `path` names it; with `memory` the file written goes
     // there.
     std::string ReadWave(const std::string& name, const std::string& path, int channel,
-                         const WaveBytes* bytes = nullptr);
+                         const WaveContent* bytes = nullptr);
     std::string WriteWave(const std::string& name, const std::string& path,
                           const WaveSaveOptions& options,
                           std::vector<unsigned char>* memory = nullptr);

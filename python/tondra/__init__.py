@@ -25,7 +25,9 @@ the Stop button does, leaving the signals as they were.
 import collections.abc
 import inspect
 import math
+import io as _io
 import os as _os
+import stat as _stat
 import typing
 
 import numpy
@@ -358,15 +360,34 @@ def _file_name(file):
     return f"<{type(file).__name__}>".encode()
 
 
+def _regular_file(file):
+    """(descriptor, position) of a binary file object on a regular file,
+    which the core reads in place; None for any other."""
+    try:
+        descriptor, position = file.fileno(), file.tell()
+        regular = _stat.S_ISREG(_os.fstat(descriptor).st_mode)
+    except (AttributeError, OSError, ValueError):
+        return None
+    return (descriptor, position) if regular else None
+
+
 def _wave_input(file):
     """(path, None) for a file by its name, as bytes; (name, content) for a
-    binary file object, read from its position to its end."""
-    if hasattr(file, "read"):
-        content = file.read()
-        if not isinstance(content, (bytes, bytearray, memoryview)):
-            raise TypeError(f"a file object opened in binary mode, not {type(content).__name__}")
-        return _file_name(file), content
-    return _os.fsencode(file), None
+    binary file object from its position to its end, which is where it is
+    left: a regular file's (descriptor, position), read in place, or what
+    the object reads."""
+    if not hasattr(file, "read"):
+        return _os.fsencode(file), None
+    if isinstance(file, _io.TextIOBase):
+        raise TypeError("a file object opened in binary mode, not in text mode")
+    regular = _regular_file(file)
+    if regular is not None:
+        file.seek(0, _os.SEEK_END)
+        return _file_name(file), regular
+    content = file.read()
+    if not isinstance(content, (bytes, bytearray, memoryview)):
+        raise TypeError(f"a file object opened in binary mode, not {type(content).__name__}")
+    return _file_name(file), content
 
 
 def _wave_output(file):

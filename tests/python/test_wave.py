@@ -188,6 +188,14 @@ def test_files_are_taken_as_soundfile_takes_them(tmp_path, monkeypatch):
                    io.BytesIO(path.read_bytes()), open(read_r, "rb")]:
         samples, rate = tondra.read_wave(source)
         assert numpy.array_equal(samples, data) and rate == 8000, source
+    # A file object is read from its position, and left at its end.
+    prefixed = tmp_path / "prefixed.bin"
+    prefixed.write_bytes(b"JUNK" + path.read_bytes())
+    with open(prefixed, "rb") as file:
+        file.read(4)
+        assert numpy.array_equal(tondra.read_wave(file)[0], data)
+        assert file.tell() == prefixed.stat().st_size
+    prefixed.unlink()
     strange = tmp_path / os.fsdecode(b"\xff.wav")
     tondra.write_wave(os.fsencode(strange), data[:, 0], 8000, normalize=False)
     assert list(tondra.read_wave(os.fsencode(strange), 0)[0]) == list(data[:, 0])
