@@ -22,6 +22,10 @@ public:
     // stereo file 0 left, 1 right) and the new one on return; a question
     // closed without an answer leaves it unchanged.
     virtual void ChooseChannel(const std::string& fileName, int channels, int& channel) = 0;
+    // The channel (0 ..) the user named before any file was read (a
+    // command line's, a call's), which a file must have, also a file of one
+    // channel; none when the user is asked once a file is open.
+    virtual std::optional<int> NamedChannel() const { return std::nullopt; }
     // Shows the signal properties window (not modal) and refreshes it from
     // the registry.
     virtual void ShowSignalWindow() = 0;
@@ -36,6 +40,7 @@ public:
         : m_Channel(channel) {}
     void ShowMessage(const std::string& text, const std::string& title) override;
     void ChooseChannel(const std::string& fileName, int channels, int& channel) override;
+    std::optional<int> NamedChannel() const override { return m_Channel; }
     void ShowSignalWindow() override {}
 
 private:

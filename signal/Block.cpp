@@ -57,6 +57,24 @@ void Block::SetSize(int n) {
     m_iSize = n;
 }
 
+void Block::Resize(int n) {
+    TONDRA_ASSERT(n >= 0);
+    if (n == m_iSize)
+        return;
+    if (n == 0 || m_iSize == 0) {
+        double* data = AllocateZeroed(static_cast<std::size_t>(n));
+        Release();
+        m_pData = data;
+        m_iSize = n;
+        return;
+    }
+    m_pData =
+        ResizeSamples(m_pData, static_cast<std::size_t>(m_iSize), static_cast<std::size_t>(n));
+    if (n > m_iSize)
+        std::fill(m_pData + m_iSize, m_pData + n, 0.0);
+    m_iSize = n;
+}
+
 double& Block::At(int i) {
     if (i >= 0 && i < m_iSize)
         return m_pData[i];

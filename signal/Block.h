@@ -64,6 +64,11 @@ public:
     // attribute to its default, also when n equals the current size. When
     // the allocation throws, the block is left as it was.
     void SetSize(int n);
+    // Keeps the first min(n, size) samples and every attribute; samples
+    // from the old size on are zero. A large array grows or shrinks in place
+    // where the system can remap it. When the allocation throws, the block
+    // is left as it was.
+    void Resize(int n);
 
     double* Data() { return m_pData; }
     const double* Data() const { return m_pData; }

@@ -2,9 +2,11 @@
 
 #include "platform/ForkLocks.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <mutex>
 #include <new>
@@ -132,6 +134,53 @@ void FreeSamples(double* p) {
         }
     }
     FreeCounted(p);
+}
+
+double* ResizeSamples(double* p, std::size_t count, std::size_t n) {
+    const std::size_t bytes = BytesOf(n);
+    bool pinned = false;
+    if (s_iPinned.load(std::memory_order_acquire) > 0) {
+        const std::lock_guard<std::mutex> lock(s_PinLock);
+        pinned = s_Pins.count(p) != 0;
+    }
+    if (pinned) {
+        double* copy = AllocateUninitialized(n);
+        std::memcpy(copy, p, sizeof(double) * std::min(count, n));
+        FreeSamples(p);
+        return copy;
+    }
+    void* base = reinterpret_cast<void**>(p)[-1];
+    const std::size_t oldSize = malloc_usable_size(base);
+    const std::size_t offset =
+        reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(base);
+    const std::size_t size = std::max(offset, Padding(bytes)) + bytes;
+    if (size > oldSize)
+        TakeBudget(size - oldSize);
+    void* moved = std::realloc(base, size);
+    if (moved == nullptr) {
+        GiveBudget(size > oldSize ? size - oldSize : 0);
+        throw std::bad_alloc();
+    }
+    // The budget and the sample bytes count the usable size, as for a fresh
+    // array.
+    const std::size_t newSize = malloc_usable_size(moved);
+    const std::size_t counted = std::max(size, oldSize);
+    if (newSize > counted)
+        CountBudget(newSize - counted);
+    else
+        GiveBudget(counted - newSize);
+    s_iSampleBytes.fetch_add(newSize - oldSize, std::memory_order_relaxed);
+    // The samples stay where they are in the allocation while that keeps
+    // them aligned, which a remapped array always does.
+    auto* kept = reinterpret_cast<double*>(static_cast<char*>(moved) + offset);
+    double* q = kept;
+    if (reinterpret_cast<std::uintptr_t>(kept) % kAlign != 0) {
+        q = Place(moved, bytes);
+        std::memmove(q, kept, sizeof(double) * std::min(count, n));
+    }
+    reinterpret_cast<void**>(q)[-1] = moved;
+    PreferHugePages(q, bytes);
+    return q;
 }
 
 void PinSamples(double* p) {

@@ -29,6 +29,13 @@
 double* AllocateZeroed(std::size_t n);
 double* AllocateUninitialized(std::size_t n);
 void FreeSamples(double* p);
+// The array p of `count` samples resized to n > 0 samples: the first
+// min(count, n) keep their values, the others are unspecified. It may move
+// (the old pointer is then invalid); large arrays grow and shrink without a
+// copy where the system can remap their pages, and a pinned array is copied
+// and released as FreeSamples releases it. Throws std::bad_alloc, with p
+// untouched, when the larger size does not fit.
+double* ResizeSamples(double* p, std::size_t count, std::size_t n);
 
 // p is an array of AllocateZeroed or AllocateUninitialized that was not freed
 // yet. Each pin is undone by one UnpinSamples.

@@ -4,9 +4,7 @@
 #include "platform/ThreadPool.h"
 #include "wave/LittleEndian.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 
 using namespace wave_detail;
 
@@ -15,21 +13,6 @@ namespace {
 // Frames converted by one thread at a time: 2 MiB of doubles, one huge page
 // of the block, so that no two threads fault in the same page.
 constexpr int kConvertPiece = 1 << 18;
-
-// Reads up to `size` bytes at `offset`, also across short reads; returns
-// how many were read.
-size_t ReadAt(int fd, long long offset, unsigned char* out, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
 
 // Converts `frames` frames of `raw` into `out` by `decode(frame, k)`, which
 // gives sample k of a frame; k = -1 writes every sample of the frame.
@@ -53,13 +36,16 @@ void Convert(const unsigned char* raw, int frames, int channels, int sampleBytes
 
 } // namespace
 
-TPcmDecoder::TPcmDecoder(int fd, long long offset, int channels, int bytesPerSample)
-    : m_iFd(fd), m_lPosition(offset), m_iChannels(channels), m_iSampleBytes(bytesPerSample) {}
+TPcmDecoder::TPcmDecoder(const TWaveSource& source, long long offset, int channels,
+                         int bytesPerSample)
+    : m_Source(source), m_lPosition(offset), m_iChannels(channels), m_iSampleBytes(bytesPerSample) {
+}
 
 int TPcmDecoder::Decode(double* out, int frames, int channel) {
     const size_t frameBytes = static_cast<size_t>(m_iChannels) * m_iSampleBytes;
     m_Raw.resize(static_cast<size_t>(frames) * frameBytes);
-    const size_t got = ReadAt(m_iFd, m_lPosition, m_Raw.data(), m_Raw.size());
+    const size_t got = static_cast<size_t>(
+        std::max(0LL, m_Source.ReadAt(m_lPosition, m_Raw.data(), m_Raw.size())));
     const int whole = static_cast<int>(got / frameBytes);
     m_lPosition += static_cast<long long>(whole * frameBytes);
     if (m_iSampleBytes == 1)

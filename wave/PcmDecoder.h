@@ -7,20 +7,21 @@
 // the frames it holds. It also reads them fastest: 16-bit frames go from
 // the file straight into the caller's doubles.
 #include "wave/WaveDecoder.h"
+#include "wave/WaveSource.h"
 
 #include <cstdint>
 #include <vector>
 
 class TPcmDecoder : public TWaveDecoder {
 public:
-    // Reads from descriptor `fd` (kept open by the caller) the frames of
-    // `channels` samples of `bytesPerSample` (1 or 2) bytes each, from byte
-    // `offset` on.
-    TPcmDecoder(int fd, long long offset, int channels, int bytesPerSample);
+    // Reads from `source` (which the caller keeps while the decoder lives)
+    // the frames of `channels` samples of `bytesPerSample` (1 or 2) bytes
+    // each, from byte `offset` on.
+    TPcmDecoder(const TWaveSource& source, long long offset, int channels, int bytesPerSample);
     int Decode(double* out, int frames, int channel) override;
 
 private:
-    int m_iFd;
+    const TWaveSource& m_Source;
     long long m_lPosition;
     int m_iChannels;
     int m_iSampleBytes;

@@ -5,19 +5,21 @@
 // RIFX, RF64 and Wave64, AIFF, FLAC, Ogg Vorbis and Opus, MP3, CAF and the
 // rest of what it reads.
 #include "wave/WaveDecoder.h"
+#include "wave/WaveSource.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 struct sf_private_tag;
+struct SF_VIRTUAL_IO;
 
 class TSndfileDecoder : public TWaveDecoder {
 public:
-    // Opens the file behind descriptor `fd`, from its current offset; the
-    // caller keeps the descriptor open while the decoder lives and closes
-    // it. On failure Opened() is false and Reason() says why.
-    explicit TSndfileDecoder(int fd);
+    // Opens the file of `source` through libsndfile's virtual I/O; the
+    // caller keeps the source while the decoder lives. On failure Opened()
+    // is false and Reason() says why.
+    explicit TSndfileDecoder(const TWaveSource& source);
     ~TSndfileDecoder() override;
     TSndfileDecoder(const TSndfileDecoder&) = delete;
     TSndfileDecoder& operator=(const TSndfileDecoder&) = delete;
@@ -33,11 +35,23 @@ public:
     const std::string& Description() const { return m_sDescription; }
 
     int Decode(double* out, int frames, int channel) override;
+    std::string Fault() const override { return m_sFault; }
 
 private:
+    static SF_VIRTUAL_IO SourceIo();
+    // Reads frames of every channel, noting libsndfile's error when it
+    // gives fewer than asked.
+    int64_t ReadFrames(double* out, int frames);
+
+    struct Position {
+        const TWaveSource* source;
+        int64_t offset;
+    };
+    Position m_Position;
     sf_private_tag* m_pFile = nullptr;
     std::string m_sReason;
     std::string m_sDescription;
+    std::string m_sFault;
     int m_iChannels = 0;
     int m_iRate = 0;
     int64_t m_lFrames = 0;

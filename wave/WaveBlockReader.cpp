@@ -6,6 +6,7 @@
 #include "signal/Block.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -39,23 +40,29 @@ bool ReadWaveIntoBlock(WaveReader& reader, int channel, Block& block, TRunContro
     int done = reader.Read(first.data(), static_cast<int>(first.size()), channel);
     if (done == 0)
         return false;
-    block.SetSize(frames);
+    // Room for the frames the file says it holds, as untouched zero pages;
+    // when they do not fit (a damaged file may claim far more than it holds),
+    // room that grows with the frames that really come.
+    try {
+        block.SetSize(frames);
+    } catch (const std::bad_alloc&) {
+        block.SetSize(done);
+    }
     SetAttributes(block, reader.SampleRate());
-    double* data = block.Data();
-    std::copy(first.begin(), first.begin() + done, data);
+    std::copy(first.begin(), first.begin() + done, block.Data());
     first = {};
     while (done < frames) {
         PollRun(control, done, frames);
-        const int got = reader.Read(data + done, std::min(readPiece, frames - done), channel);
+        if (done == block.GetSize())
+            block.Resize(static_cast<int>(std::min<long long>(
+                frames, static_cast<long long>(done) + std::max(done / 2, readPiece))));
+        const int got =
+            reader.Read(block.Data() + done, std::min(readPiece, block.GetSize() - done), channel);
         if (got == 0)
             break;
         done += got;
     }
-    if (done < frames) {
-        const std::vector<double> kept(data, data + done);
-        block.SetSize(done);
-        SetAttributes(block, reader.SampleRate());
-        std::copy(kept.begin(), kept.end(), block.Data());
-    }
+    // What the file did not hold goes back.
+    block.Resize(done);
     return true;
 }

@@ -9,5 +9,6 @@
 // 0 for a single channel, else what UserInterface().ChooseChannel answers
 // (a question closed without an answer keeps the last choice, or the first
 // channel when the last one is not in this file). Throws TWaveError when the
-// answer names no channel of the file.
+// answer, or the channel the user named beforehand (NamedChannel: tondra-run's
+// --channel, a Python call's), is no channel of the file, mono files too.
 int AskChannel(const std::string& fileName, int channels);

@@ -8,6 +8,7 @@
 // 32-bit one v / 65536, a float f is f x 32768; nothing is rounded or
 // clamped. One thread at a time.
 #include <cstdint>
+#include <string>
 
 // Read all channels, interleaved, in place of one.
 inline constexpr int kAllChannels = -1;
@@ -20,4 +21,7 @@ public:
     // each frame in file order. Returns the frames decoded; fewer than asked
     // when the file holds no more.
     virtual int Decode(double* out, int frames, int channel) = 0;
+    // Why decoding stopped before the end of the stream (the decoder lost
+    // its way in damaged data); empty while it did not.
+    virtual std::string Fault() const { return {}; }
 };

@@ -37,13 +37,6 @@ constexpr size_t kExtensibleBytes = 40;
 const unsigned char kSubformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                           0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-// Reads up to `size` bytes at `offset`; returns how many were read.
-size_t ReadAt(std::FILE* f, long offset, unsigned char* out, size_t size) {
-    if (std::fseek(f, offset, SEEK_SET) != 0)
-        return 0;
-    return std::fread(out, 1, size, f);
-}
-
 } // namespace
 
 int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset,
@@ -51,8 +44,19 @@ int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOff
     CFile file(std::fopen(fileName.c_str(), "rb"));
     if (!file)
         return 0;
+    return ReadWaveHeader(
+        [&](long offset, unsigned char* out, size_t size) -> size_t {
+            if (std::fseek(file.get(), offset, SEEK_SET) != 0)
+                return 0;
+            return std::fread(out, 1, size, file.get());
+        },
+        format, dataOffset, coding);
+}
+
+int ReadWaveHeader(const HeaderReader& readAt, WaveFormat& format, int& dataOffset,
+                   uint16_t* coding) {
     unsigned char buf[kWaveHeaderSearchBytes];
-    const size_t n = std::fread(buf, 1, sizeof buf, file.get());
+    const size_t n = readAt(0, buf, sizeof buf);
     // The tags are searched byte by byte, so that a "data" inside an earlier
     // chunk wins, but never inside the RIFF length or the size and numbers
     // of the format chunk: otherwise some lengths and rates that we write
@@ -71,11 +75,11 @@ int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOff
     // in its place belong to the next chunk and are never used. The
     // extensible record goes on to 40 bytes.
     unsigned char rec[kExtensibleBytes] = {};
-    const size_t recBytes = ReadAt(file.get(), fmtPos + 8, rec, sizeof rec);
+    const size_t recBytes = readAt(fmtPos + 8, rec, sizeof rec);
     if (recBytes < 16)
         return 0;
     unsigned char len[4];
-    if (ReadAt(file.get(), dataPos + 4, len, sizeof len) != sizeof len)
+    if (readAt(dataPos + 4, len, sizeof len) != sizeof len)
         return 0;
 
     format.FormatTag = GetU16(rec);

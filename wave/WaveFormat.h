@@ -6,7 +6,9 @@
 // 16-bit mono samples. ReadWaveHeader finds the "fmt " and "data" tags in
 // the first 8000 bytes of a file and reads the record and the data length;
 // it never allocates by what the file declares.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #pragma pack(push, 1)
@@ -46,4 +48,9 @@ inline constexpr int kWaveHeaderSearchBytes = 8000;
 // when that is one of the standard subformats (kWaveFormatExtensible itself
 // when the extension is missing or its subformat is another one).
 int ReadWaveHeader(const std::string& fileName, WaveFormat& format, int& dataOffset,
+                   uint16_t* coding = nullptr);
+// ReadWaveHeader of the bytes `readAt(offset, out, size)` reads (it returns
+// how many, fewer at the end of the file).
+using HeaderReader = std::function<size_t(long offset, unsigned char* out, size_t size)>;
+int ReadWaveHeader(const HeaderReader& readAt, WaveFormat& format, int& dataOffset,
                    uint16_t* coding = nullptr);

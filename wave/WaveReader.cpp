@@ -6,10 +6,6 @@
 #include "wave/WaveError.h"
 #include "wave/WaveFormat.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -90,26 +86,35 @@ constexpr int kCountPiece = 1 << 12;
 
 } // namespace
 
-WaveReader::~WaveReader() {
-    m_pDecoder.reset();
-    if (m_iFd >= 0)
-        close(m_iFd);
-}
+WaveReader::~WaveReader() = default;
 
 void WaveReader::Fail(const std::string& why, int systemError) const {
     throw TWaveError("Can not load " + m_sFileName + ": " + why, m_sFileName, systemError);
 }
 
-void WaveReader::Open(const std::string& fileName) {
+void WaveReader::Open(const std::string& fileName, TRunControl* control) {
     m_sFileName = fileName;
-    m_iFd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (m_iFd < 0 || fstat(m_iFd, &st) != 0)
-        Fail(std::strerror(errno), errno);
-    if (S_ISDIR(st.st_mode))
-        Fail(std::strerror(EISDIR), EISDIR);
+    if (const int error = m_Source.Open(fileName, control); error != 0)
+        Fail(std::strerror(error), error);
+    Parse();
+}
+
+void WaveReader::OpenBytes(const unsigned char* data, size_t size, const std::string& name) {
+    m_sFileName = name;
+    m_Source.Borrow(data, size);
+    Parse();
+}
+
+void WaveReader::OpenDescriptor(int descriptor, long long start, const std::string& name) {
+    m_sFileName = name;
+    if (const int error = m_Source.OpenDescriptor(descriptor, start); error != 0)
+        Fail(std::strerror(error), error);
+    Parse();
+}
+
+void WaveReader::Parse() {
     unsigned char head[12];
-    const ssize_t n = pread(m_iFd, head, sizeof head, 0);
+    const long long n = m_Source.ReadAt(0, head, sizeof head);
     if (n < 0)
         Fail(std::strerror(errno), errno);
     if (n == 0)
@@ -118,8 +123,11 @@ void WaveReader::Open(const std::string& fileName) {
     WaveFormat fmt{};
     int dataOffset = 0;
     uint16_t coding = 0;
+    const auto readAt = [this](long offset, unsigned char* out, size_t size) {
+        return static_cast<size_t>(std::max(0LL, m_Source.ReadAt(offset, out, size)));
+    };
     const int declared =
-        container == Container::Foreign ? 0 : ReadWaveHeader(fileName, fmt, dataOffset, &coding);
+        container == Container::Foreign ? 0 : ReadWaveHeader(readAt, fmt, dataOffset, &coding);
     if (declared != 0 && coding == kWaveFormatPcm &&
         (fmt.BitsPerSample == 8 || fmt.BitsPerSample == 16)) {
         if (fmt.Channels == 0 || (fmt.Channels > 2 && !LayoutFault(fmt, coding).empty()))
@@ -136,7 +144,7 @@ void WaveReader::Open(const std::string& fileName) {
             found = Layout(fmt, coding);
         else if (container == Container::Unknown && declared == 0)
             found = "not a sound file of a format that can be read";
-        OpenLibrary(st.st_size, found);
+        OpenLibrary(m_Source.Size(), found);
         if (ours &&
             (static_cast<uint32_t>(m_iChannels) != fmt.Channels || m_iRate != fmt.SampleRate))
             Fail(Format("%s at %u Hz, which libsndfile reads as %d channels at %u Hz",
@@ -153,18 +161,17 @@ void WaveReader::OpenOurs(long long dataOffset, uint32_t declaredBytes, int samp
     const long long frameBytes = static_cast<long long>(m_iChannels) * sampleBytes;
     // The count comes from what the file holds, never from the declared
     // length alone: a forged header must not make us allocate.
-    struct stat st {};
-    const long long size = fstat(m_iFd, &st) == 0 ? st.st_size : 0;
+    const long long size = m_Source.Size();
     const long long frames = std::min<long long>(declaredBytes / frameBytes,
                                                  std::max(0LL, size - dataOffset) / frameBytes);
     if (frames > INT_MAX)
         Fail(Format("%lld frames, more than a signal holds (%d)", frames, INT_MAX));
     m_iFrames = static_cast<int>(frames);
-    m_pDecoder = std::make_unique<TPcmDecoder>(m_iFd, dataOffset, m_iChannels, sampleBytes);
+    m_pDecoder = std::make_unique<TPcmDecoder>(m_Source, dataOffset, m_iChannels, sampleBytes);
 }
 
 void WaveReader::OpenLibrary(long long fileBytes, const std::string& found) {
-    auto decoder = std::make_unique<TSndfileDecoder>(m_iFd);
+    auto decoder = std::make_unique<TSndfileDecoder>(m_Source);
     if (!decoder->Opened())
         Fail(found.empty() ? decoder->Reason() : found + " (" + decoder->Reason() + ")");
     m_bLibrary = true;
@@ -188,9 +195,7 @@ long long WaveReader::CountByDecoding() {
         frames += got;
     // Decoded again from the start by a fresh decoder.
     m_pDecoder.reset();
-    if (lseek(m_iFd, 0, SEEK_SET) != 0)
-        Fail(std::strerror(errno), errno);
-    auto decoder = std::make_unique<TSndfileDecoder>(m_iFd);
+    auto decoder = std::make_unique<TSndfileDecoder>(m_Source);
     if (!decoder->Opened())
         Fail(decoder->Reason());
     m_pDecoder = std::move(decoder);
@@ -204,4 +209,18 @@ int WaveReader::Read(double* out, int count, int channel) {
     const int got = m_pDecoder->Decode(out, count, channel);
     m_iFramesRead += got;
     return got;
+}
+
+std::string WaveReader::DamageNote() const {
+    const std::string fault = m_bLibrary ? m_pDecoder->Fault() : std::string();
+    if (!m_bLibrary || (fault.empty() && m_iFramesRead >= m_iFrames))
+        return {};
+    const std::string where = m_iFramesRead < m_iFrames
+                                  ? Format("frame %d of %d", m_iFramesRead, m_iFrames)
+                                  : Format("frame %d", m_iFramesRead);
+    if (fault.empty())
+        return Format("%s ends early: reading stopped at %s; the frames before it are loaded",
+                      m_sFileName.c_str(), where.c_str());
+    return Format("%s is damaged: reading stopped at %s (%s); the frames before it are loaded",
+                  m_sFileName.c_str(), where.c_str(), fault.c_str());
 }

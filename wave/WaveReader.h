@@ -18,10 +18,14 @@
 // more frames than its size can plausibly hold, or does not say, is
 // counted by decoding it once. Nothing is allocated by what a header says.
 #include "wave/WaveDecoder.h"
+#include "wave/WaveSource.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+class TRunControl;
 
 class WaveReader {
 public:
@@ -33,8 +37,15 @@ public:
     // Opens `fileName`; throws TWaveError ("Can not load NAME: why") when it
     // cannot be read: a system failure (with its errno), an empty file, a
     // format or layout that cannot be decoded, a sample rate of 0 or a file
-    // without a single frame.
-    void Open(const std::string& fileName);
+    // without a single frame. A stream (a FIFO) is read to its end first
+    // (WaveSource.h), polling `control`: a stop throws RunStopped.
+    void Open(const std::string& fileName, TRunControl* control = nullptr);
+    // Open for the `size` bytes of a file at `data`, called `name` in
+    // messages; the caller keeps them while the reader lives.
+    void OpenBytes(const unsigned char* data, size_t size, const std::string& name);
+    // Open for the regular file open on `descriptor` from byte `start` on,
+    // read through a copy of the descriptor; `name` names it in messages.
+    void OpenDescriptor(int descriptor, long long start, const std::string& name);
 
     const std::string& FileName() const { return m_sFileName; }
     int Channels() const { return m_iChannels; }
@@ -53,8 +64,16 @@ public:
     // how many. Fewer than asked before FrameCount() is reached means the
     // file holds no more.
     int Read(double* out, int count, int channel);
+    // Once reading stopped (Read gave fewer than asked, or FrameCount()
+    // frames were read): the note for a file that libsndfile could not
+    // decode to its end, because it ends early or is damaged ("x.flac is
+    // damaged: reading stopped at frame 438272 of 2646000 (flac decoder lost
+    // sync); the frames before it are loaded"); empty for a whole file. Our
+    // own reader takes a short file as it is.
+    std::string DamageNote() const;
 
 private:
+    void Parse();
     void OpenOurs(long long dataOffset, uint32_t declaredBytes, int sampleBytes);
     // `found`: what the file seemed to be, for the message when libsndfile
     // cannot open it.
@@ -63,7 +82,7 @@ private:
     [[noreturn]] void Fail(const std::string& why, int systemError = 0) const;
 
     std::string m_sFileName;
-    int m_iFd = -1;
+    TWaveSource m_Source;
     std::unique_ptr<TWaveDecoder> m_pDecoder;
     int m_iChannels = 0;
     uint32_t m_iRate = 0;

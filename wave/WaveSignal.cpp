@@ -65,7 +65,8 @@ bool WaveSignal::Save(const std::string& fileName) {
     TONDRA_ASSERT(m_Format.Channels == 1 && m_Format.BitsPerSample == 16);
     std::vector<int32_t> piece;
     try {
-        WriteAudioFile(fileName, WaveContainer::Wav, WaveSampleFormat::Pcm16, m_Format.SampleRate,
+        WriteAudioFile(fileName,
+                       {WaveContainer::Wav, WaveSampleFormat::Pcm16, m_Format.SampleRate, 1},
                        m_iCount, [&](int done, int n) {
                            piece.assign(m_pSamples.get() + done, m_pSamples.get() + done + n);
                            return WavePiece{piece.data(), nullptr};

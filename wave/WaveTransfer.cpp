@@ -1,5 +1,6 @@
 #include "wave/WaveTransfer.h"
 
+#include "platform/Assert.h"
 #include "platform/Numbers.h"
 #include "platform/RunControl.h"
 #include "platform/Text.h"
@@ -28,15 +29,19 @@ void Report(const std::string& text) {
     UserInterface().ShowMessage(text, kErrorTitle);
 }
 
-// Runs `transfer`; false, after its message, when it threw TWaveError.
+// Runs `transfer`, which returns a note; false, after its message, when it
+// threw TWaveError, else true after showing the note when there is one.
 template <typename Transfer> bool Reported(Transfer transfer) {
+    std::string note;
     try {
-        transfer();
-        return true;
+        note = transfer();
     } catch (const TWaveError& e) {
         Report(e.what());
         return false;
     }
+    if (!note.empty())
+        UserInterface().ShowMessage(note, kNoteTitle);
+    return true;
 }
 
 } // namespace
@@ -51,9 +56,24 @@ int BlockSampleRate(const Block& block) {
     return static_cast<int>(rate);
 }
 
-void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control) {
+namespace {
+
+void OpenReader(WaveReader& reader, const std::string& fileName, TRunControl* control,
+                const WaveContent* content) {
+    if (content == nullptr)
+        reader.Open(fileName, control);
+    else if (content->descriptor >= 0)
+        reader.OpenDescriptor(content->descriptor, content->start, fileName);
+    else
+        reader.OpenBytes(content->data, content->size, fileName);
+}
+
+} // namespace
+
+std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control,
+                          const WaveContent* content) {
     WaveReader reader;
-    reader.Open(fileName);
+    OpenReader(reader, fileName, control, content);
     const int channel = AskChannel(fileName, reader.Channels());
     // Read aside, so that a stop or a failure leaves the block as it was.
     Block read;
@@ -61,11 +81,13 @@ void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* contr
         throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
                          fileName);
     block.Swap(read);
+    return reader.DamageNote();
 }
 
-WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control,
+                          const WaveContent* content) {
     WaveReader reader;
-    reader.Open(fileName);
+    OpenReader(reader, fileName, control, content);
     WaveFrames frames;
     frames.channels = reader.Channels();
     frames.rate = reader.SampleRate();
@@ -86,23 +108,26 @@ WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control) {
         throw TWaveError("Can not load " + fileName + ": not a single frame could be read",
                          fileName);
     frames.samples.resize(static_cast<size_t>(done) * width);
+    frames.note = reader.DamageNote();
     return frames;
 }
 
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control) {
-    return Reported([&] { ReadWaveBlock(fileName, block, control); });
+    return Reported([&] { return ReadWaveBlock(fileName, block, control); });
 }
 
-void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
-                     TRunControl* control) {
+std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
+                            const std::string& name, TRunControl* control,
+                            const WaveContent* content) {
     auto signal = std::make_unique<TBlock>(0, 1.0, "sec");
-    ReadWaveBlock(fileName, signal->GetBlock(), control);
+    std::string note = ReadWaveBlock(fileName, signal->GetBlock(), control, content);
     registry.AddSignal(signal.release(), name);
+    return note;
 }
 
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control) {
-    return Reported([&] { LoadWaveBlockAs(registry, fileName, name, control); });
+    return Reported([&] { return LoadWaveBlockAs(registry, fileName, name, control); });
 }
 
 bool LoadWaveFile(TDataManager& registry, const std::string& fileName, std::string* newName,
@@ -191,7 +216,9 @@ std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName) {
 }
 
 std::string WriteWaveBlock(const Block& block, const std::string& fileName,
-                           const WaveSaveOptions& options, TRunControl* control) {
+                           const WaveSaveOptions& options, TRunControl* control, int channels,
+                           std::vector<unsigned char>* memory) {
+    TONDRA_ASSERT(channels >= 1 && channels <= 65535 && block.GetSize() % channels == 0);
     if (block.GetSize() == 0)
         throw TWaveError("Can not save an empty signal to " + fileName, fileName);
     const int rate = BlockSampleRate(block);
@@ -207,12 +234,12 @@ std::string WriteWaveBlock(const Block& block, const std::string& fileName,
     (options.format == WaveSampleFormat::Float32 ? floats.resize(std::min(kWorkPiece, count))
                                                  : ints.resize(std::min(kWorkPiece, count)));
     WriteAudioFile(
-        fileName, options.container, options.format, static_cast<uint32_t>(rate), count,
+        fileName, {options.container, options.format, static_cast<uint32_t>(rate), channels}, count,
         [&](int done, int n) {
             EncodeSamples(block.Data() + done, n, encoding, ints.data(), floats.data());
             return WavePiece{ints.data(), floats.data()};
         },
-        control);
+        control, memory);
     const double exact = 1.0 / block.Interval();
     if (std::fabs(exact - rate) > 1e-9 * rate)
         return Format("Saved %s at %d Hz: the interval %s gives %s Hz, rounded", fileName.c_str(),
@@ -222,12 +249,7 @@ std::string WriteWaveBlock(const Block& block, const std::string& fileName,
 
 bool SaveWaveFileAs(const Block& block, const std::string& fileName, const WaveSaveOptions& options,
                     TRunControl* control) {
-    std::string note;
-    if (!Reported([&] { note = WriteWaveBlock(block, fileName, options, control); }))
-        return false;
-    if (!note.empty())
-        UserInterface().ShowMessage(note, kNoteTitle);
-    return true;
+    return Reported([&] { return WriteWaveBlock(block, fileName, options, control); });
 }
 
 bool SaveWaveFile(const Block& block, const std::string& fileName, TRunControl* control) {

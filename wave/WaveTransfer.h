@@ -32,7 +32,18 @@ class Block;
 class TDataManager;
 class TRunControl;
 
-// The title of the box that says a saved file's rate was rounded.
+// The content of a file object: the `size` bytes of a whole file at `data`,
+// which the caller keeps, or (`descriptor` >= 0) the regular file open on
+// `descriptor` from byte `start` on, read through a copy of the descriptor.
+struct WaveContent {
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    int descriptor = -1;
+    long long start = 0;
+};
+
+// The title of the box that says a saved file's rate was rounded, or that
+// a file was read only up to its damage.
 inline constexpr const char* kNoteTitle = "Note";
 
 // 1 / interval rounded to the nearest integer; 0 when the interval is not
@@ -43,8 +54,13 @@ int BlockSampleRate(const Block& block);
 // attributes reset), unit "sec", interval 1 / rate, sample i = the
 // channel's sample i on the 16-bit scale (-32768 .. 32767 for 16 bits;
 // deeper samples keep every bit, see WaveDecoder.h). The caller keeps the
-// block's name. Throws TWaveError.
-void ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr);
+// block's name. Throws TWaveError; returns a note when libsndfile could not
+// read the file to its end and the block holds the frames before the
+// damage (WaveReader::DamageNote), else an empty text.
+// With `content` (a Python file object's), the file is that content and
+// `fileName` only names it in messages.
+std::string ReadWaveBlock(const std::string& fileName, Block& block, TRunControl* control = nullptr,
+                          const WaveContent* content = nullptr);
 
 // The allocator of the frames: the signal model's sample arrays
 // (signal/Samples.h), so that the frames of a long file get huge pages (a
@@ -72,21 +88,27 @@ struct WaveFrames {
     std::vector<double, UninitialisedAllocator<double>> samples;
     int channels = 0;
     uint32_t rate = 0;
+    // The note of a file read only up to its damage, or empty.
+    std::string note;
     int Count() const { return channels > 0 ? static_cast<int>(samples.size()) / channels : 0; }
 };
 
-// Reads all channels of `fileName` (no channel question). Throws TWaveError.
-WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr);
+// Reads all channels of `fileName`, or of `content` as ReadWaveBlock does (no
+// channel question). Throws TWaveError.
+WaveFrames ReadWaveFrames(const std::string& fileName, TRunControl* control = nullptr,
+                          const WaveContent* content = nullptr);
 
-// ReadWaveBlock, reporting its failure.
+// ReadWaveBlock, reporting its failure, and its note in a box titled
+// kNoteTitle.
 bool ImportWaveFile(const std::string& fileName, Block& block, TRunControl* control = nullptr);
 
 // Reads `fileName` as ReadWaveBlock does into a new signal registered in
 // `registry` under `name` with AddSignal: it replaces a signal of that name
-// and becomes current. Throws TWaveError.
-void LoadWaveBlockAs(TDataManager& registry, const std::string& fileName, const std::string& name,
-                     TRunControl* control = nullptr);
-// LoadWaveBlockAs, reporting its failure.
+// and becomes current. Throws TWaveError; returns ReadWaveBlock's note.
+std::string LoadWaveBlockAs(TDataManager& registry, const std::string& fileName,
+                            const std::string& name, TRunControl* control = nullptr,
+                            const WaveContent* content = nullptr);
+// LoadWaveBlockAs, reporting its failure and its note.
 bool LoadWaveFileAs(TDataManager& registry, const std::string& fileName, const std::string& name,
                     TRunControl* control = nullptr);
 
@@ -119,8 +141,14 @@ std::optional<WaveContainer> ContainerOfFileName(const std::string& fileName);
 // holds. Throws TWaveError; returns a note when the rate had to be rounded
 // ("Saved x.wav at 810 Hz: the interval 0.001234 gives 810.373 Hz,
 // rounded"), else an empty text.
+//
+// With `channels` > 1 the block holds that many channels frame by frame
+// (its size a multiple of them), normalised by the largest magnitude of
+// all; with `memory` the file's bytes go there instead of to `fileName`,
+// which then only names it in messages.
 std::string WriteWaveBlock(const Block& block, const std::string& fileName,
-                           const WaveSaveOptions& options, TRunControl* control = nullptr);
+                           const WaveSaveOptions& options, TRunControl* control = nullptr,
+                           int channels = 1, std::vector<unsigned char>* memory = nullptr);
 
 // WriteWaveBlock, reporting its failure, and its note in a box titled
 // kNoteTitle.

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace wave_detail;
@@ -22,7 +23,8 @@ namespace {
 // The header of a wave file of `count` samples: the 44 bytes of 16-bit PCM
 // (24-bit PCM alike), or for float an 18-byte format record and the fact
 // chunk that non-PCM codings carry.
-std::vector<unsigned char> WaveHeader(WaveSampleFormat format, uint32_t rate, uint32_t count) {
+std::vector<unsigned char> WaveHeader(WaveSampleFormat format, uint32_t rate, uint32_t count,
+                                      uint16_t channels) {
     const bool isFloat = format == WaveSampleFormat::Float32;
     const uint32_t bytes = static_cast<uint32_t>(SampleBytes(format));
     const uint32_t dataBytes = bytes * count;
@@ -34,16 +36,17 @@ std::vector<unsigned char> WaveHeader(WaveSampleFormat format, uint32_t rate, ui
     std::memcpy(h.data() + 8, "WAVEfmt ", 8);
     PutU32(h.data() + 16, fmtBytes);
     PutU16(h.data() + 20, isFloat ? kWaveFormatFloat : kWaveFormatPcm);
-    PutU16(h.data() + 22, 1);
+    PutU16(h.data() + 22, channels);
     PutU32(h.data() + 24, rate);
-    PutU32(h.data() + 28, bytes * rate);
-    PutU16(h.data() + 32, static_cast<uint16_t>(bytes));
+    PutU32(h.data() + 28, static_cast<uint32_t>(
+                              std::min<uint64_t>(UINT32_MAX, uint64_t{bytes} * rate * channels)));
+    PutU16(h.data() + 32, static_cast<uint16_t>(bytes * channels));
     PutU16(h.data() + 34, static_cast<uint16_t>(8 * bytes));
     unsigned char* p = h.data() + 20 + fmtBytes;
     if (isFloat) {
         std::memcpy(p, "fact", 4);
         PutU32(p + 4, 4);
-        PutU32(p + 8, count);
+        PutU32(p + 8, count / channels);
         p += factBytes;
     }
     std::memcpy(p, "data", 4);
@@ -80,6 +83,11 @@ void WriteAndCommit(FileWriter& out, const std::string& fileName,
     }
     if (!out.Commit())
         Fail("Can not write ", fileName, out);
+}
+
+// Samples of one piece: whole frames, at most kWorkPiece samples.
+int PieceSamples(const AudioLayout& layout) {
+    return kWorkPiece / layout.channels * layout.channels;
 }
 
 // A growing file in memory for libsndfile's encoder, which seeks back to
@@ -123,18 +131,18 @@ SF_VIRTUAL_IO MemoryIo() {
     return io;
 }
 
-std::vector<unsigned char> EncodeFlac(const std::string& fileName, WaveSampleFormat format,
-                                      uint32_t rate, int count,
-                                      const std::function<WavePiece(int, int)>& piece,
+std::vector<unsigned char> EncodeFlac(const std::string& fileName, const AudioLayout& layout,
+                                      int count, const std::function<WavePiece(int, int)>& piece,
                                       TRunControl* control) {
+    const WaveSampleFormat format = layout.format;
     if (format == WaveSampleFormat::Float32)
         throw TWaveError(
             "Can not write " + fileName + ": FLAC holds 16- or 24-bit samples, no float", fileName);
     MemoryFile memory;
     SF_VIRTUAL_IO io = MemoryIo();
     SF_INFO info{};
-    info.samplerate = static_cast<int>(std::min<uint32_t>(rate, INT_MAX));
-    info.channels = 1;
+    info.samplerate = static_cast<int>(std::min<uint32_t>(layout.rate, INT_MAX));
+    info.channels = layout.channels;
     info.format =
         SF_FORMAT_FLAC | (format == WaveSampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
     std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(
@@ -146,7 +154,7 @@ std::vector<unsigned char> EncodeFlac(const std::string& fileName, WaveSampleFor
     std::vector<int> scaled;
     for (int done = 0; done < count;) {
         PollRun(control, done, count);
-        const int n = std::min(kWorkPiece, count - done);
+        const int n = std::min(PieceSamples(layout), count - done);
         const WavePiece p = piece(done, n);
         scaled.resize(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k)
@@ -182,35 +190,47 @@ int MaxWaveSamples(WaveSampleFormat format) {
     return static_cast<int>(std::min<uint64_t>(INT_MAX, (UINT32_MAX - 64) / SampleBytes(format)));
 }
 
-void WriteAudioFile(const std::string& fileName, WaveContainer container, WaveSampleFormat format,
-                    uint32_t rate, int count, const std::function<WavePiece(int, int)>& piece,
-                    TRunControl* control) {
-    if (container == WaveContainer::Flac) {
-        const std::vector<unsigned char> bytes =
-            EncodeFlac(fileName, format, rate, count, piece, control);
+void WriteAudioFile(const std::string& fileName, const AudioLayout& layout, int count,
+                    const std::function<WavePiece(int, int)>& piece, TRunControl* control,
+                    std::vector<unsigned char>* memory) {
+    if (layout.container == WaveContainer::Flac) {
+        std::vector<unsigned char> bytes = EncodeFlac(fileName, layout, count, piece, control);
+        if (memory != nullptr) {
+            *memory = std::move(bytes);
+            return;
+        }
         FileWriter out(fileName, control);
         if (!out.IsOpen())
             Fail("Can not create ", fileName, out);
         WriteAndCommit(out, fileName, bytes, control);
         return;
     }
-    if (count > MaxWaveSamples(format))
+    if (count > MaxWaveSamples(layout.format))
         throw TWaveError("Too many samples for a wave file: " + fileName, fileName);
-    FileWriter out(fileName, control);
-    if (!out.IsOpen())
-        Fail("Can not create ", fileName, out);
-    std::vector<unsigned char> bytes = WaveHeader(format, rate, static_cast<uint32_t>(count));
-    if (!out.Write(bytes.data(), bytes.size()))
-        Fail("Can not write ", fileName, out);
+    std::optional<FileWriter> out;
+    if (memory == nullptr) {
+        out.emplace(fileName, control);
+        if (!out->IsOpen())
+            Fail("Can not create ", fileName, *out);
+    }
+    const auto put = [&](const std::vector<unsigned char>& bytes) {
+        if (memory != nullptr)
+            memory->insert(memory->end(), bytes.begin(), bytes.end());
+        else if (!out->Write(bytes.data(), bytes.size()))
+            Fail("Can not write ", fileName, *out);
+    };
+    std::vector<unsigned char> bytes =
+        WaveHeader(layout.format, layout.rate, static_cast<uint32_t>(count),
+                   static_cast<uint16_t>(layout.channels));
+    put(bytes);
     // A stop leaves the writer uncommitted, which removes its temporary file.
     for (int done = 0; done < count;) {
         PollRun(control, done, count);
-        const int n = std::min(kWorkPiece, count - done);
-        PutSamples(format, piece(done, n), n, bytes);
-        if (!out.Write(bytes.data(), bytes.size()))
-            Fail("Can not write ", fileName, out);
+        const int n = std::min(PieceSamples(layout), count - done);
+        PutSamples(layout.format, piece(done, n), n, bytes);
+        put(bytes);
         done += n;
     }
-    if (!out.Commit())
-        Fail("Can not write ", fileName, out);
+    if (out && !out->Commit())
+        Fail("Can not write ", fileName, *out);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Writing an audio file of one channel piece by piece, through the program's
+// Writing an audio file piece by piece, through the program's
 // one file writer (FileWriter: a file is replaced only when complete).
 //
 // Wave files get their header from us, for a known number of samples, and
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TRunControl;
 
@@ -33,11 +34,21 @@ struct WavePiece {
     const float* floats = nullptr;
 };
 
-// Writes a file of `count` samples at `rate` in pieces of at most
-// kWorkPiece samples: `piece(done, n)` gives samples done .. done + n - 1,
-// valid until the next call. `control` is polled before each piece; a stop
-// throws RunStopped and leaves the old file as it was. FLAC takes PCM only.
-void WriteAudioFile(const std::string& fileName, WaveContainer container, WaveSampleFormat format,
-                    uint32_t rate, int count,
+// What a file holds: its container, sample format, rate and channels.
+struct AudioLayout {
+    WaveContainer container = WaveContainer::Wav;
+    WaveSampleFormat format = WaveSampleFormat::Pcm16;
+    uint32_t rate = 0;
+    int channels = 1; // 1 .. 65535
+};
+
+// Writes a file of `count` samples (count / layout.channels frames of
+// layout.channels samples each, in file order) in pieces of whole frames of
+// at most kWorkPiece samples: `piece(done, n)` gives samples done .. done +
+// n - 1, valid until the next call. `control` is polled before each piece;
+// a stop throws RunStopped and leaves the old file as it was. FLAC takes PCM
+// only. With `memory`, the file's bytes go there and no file is written
+// (`fileName` names it in messages).
+void WriteAudioFile(const std::string& fileName, const AudioLayout& layout, int count,
                     const std::function<WavePiece(int done, int n)>& piece,
-                    TRunControl* control = nullptr);
+                    TRunControl* control = nullptr, std::vector<unsigned char>* memory = nullptr);

@@ -288,21 +288,26 @@ void TPySession::EraseVariable(const std::string& name) {
     m_Variables.SetText(evaluator.SaveVariables());
 }
 
-void TPySession::ReadWave(const std::string& name, const std::string& path, int channel) {
+std::string TPySession::ReadWave(const std::string& name, const std::string& path, int channel,
+                                 const WaveContent* bytes) {
     const TSessionScope lock(m_Lock);
     const TSweep sweep(m_Views);
+    std::string note;
     RunWaveTransfer(m_Session.Control, channel, [&] {
-        LoadWaveBlockAs(m_Session.DataManager, path, name, &m_Session.Control);
+        note = LoadWaveBlockAs(m_Session.DataManager, path, name, &m_Session.Control, bytes);
     });
+    return note;
 }
 
 std::string TPySession::WriteWave(const std::string& name, const std::string& path,
-                                  const WaveSaveOptions& options) {
+                                  const WaveSaveOptions& options,
+                                  std::vector<unsigned char>* memory) {
     const TSessionScope lock(m_Lock);
     const Block& block = FindBlock(name);
     std::string note;
-    RunWaveTransfer(m_Session.Control, 0,
-                    [&] { note = WriteWaveBlock(block, path, options, &m_Session.Control); });
+    RunWaveTransfer(m_Session.Control, 0, [&] {
+        note = WriteWaveBlock(block, path, options, &m_Session.Control, 1, memory);
+    });
     return note;
 }
 

@@ -59,11 +59,16 @@ public:
     void SetVariable(const std::string& name, double value);
     void EraseVariable(const std::string& name);
 
-    // The wave paths of tondra-run's --import and --export.
-    void ReadWave(const std::string& name, const std::string& path, int channel);
-    // Returns the note of a rounded rate, or an empty text.
+    // The wave paths of tondra-run's --import and --export. Each returns
+    // the wave layer's note (a file read up to its damage, a rounded rate),
+    // or an empty text. With `bytes` the file is in memory (a file object's
+    // content) and `path` names it; with `memory` the file written goes
+    // there.
+    std::string ReadWave(const std::string& name, const std::string& path, int channel,
+                         const WaveContent* bytes = nullptr);
     std::string WriteWave(const std::string& name, const std::string& path,
-                          const WaveSaveOptions& options);
+                          const WaveSaveOptions& options,
+                          std::vector<unsigned char>* memory = nullptr);
 
     // The library's functions: (name, description, [(parameter, kind, default)])
     // in list order, parameters by script position, with the defaults of a

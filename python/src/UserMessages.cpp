@@ -21,6 +21,7 @@ public:
         t_Messages += text;
     }
     void ChooseChannel(const std::string&, int, int& channel) override { channel = t_iChannel; }
+    std::optional<int> NamedChannel() const override { return t_iChannel; }
     void ShowSignalWindow() override {}
 };
 

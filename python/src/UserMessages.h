@@ -2,7 +2,8 @@
 // The user interface the module installs: what the core would show in a
 // message box is kept for the thread that caused it, so that the call that
 // failed raises it as its exception text; the channel question of a stereo
-// file is answered by the channel that call asked for. Nothing is shown.
+// file is answered by the channel that call asked for, which a file of one
+// channel must have too. Nothing is shown.
 //
 // Any thread may call these; each thread sees its own messages and channel.
 #include <string>

@@ -26,6 +26,9 @@ import collections.abc
 import inspect
 import math
 import operator
+import io as _io
+import os as _os
+import stat as _stat
 import typing
 
 import numpy
@@ -318,19 +321,24 @@ class Session:
         return (f"<tondra.Session{'' if self._strict else ' strict=False'}: signals "
                 f"[{signals}], variables [{variables}]>")
 
-    def read_wave(self, name: str, path: str, channel="left") -> Signal:
+    def read_wave(self, name: str, file, channel="left") -> Signal:
         """Reads one channel of an audio file into signal ``name``
-        (replacing it), as tondra-run's --import does: ``channel`` is
-        "left", "right" or an index from 0."""
-        self._core.read_wave(name, str(path), _channel(channel))
+        (replacing it), as tondra-run's --import does: ``file`` is a path
+        (str, bytes or path-like) or a binary file object, read from its
+        position, and ``channel`` "left", "right" or an index from 0. A
+        damaged file gives a UserWarning, as for ``tondra.read_wave``."""
+        self._core.read_wave(name, *_wave_input(file), _channel(channel))
         return Signal(self, name)
 
-    def write_wave(self, name: str, path: str, format=None, subtype="PCM_16",
+    def write_wave(self, name: str, file, format=None, subtype="PCM_16",
                    normalize: bool = True) -> None:
-        """Writes signal ``name`` as tondra-run's --export does; ``format``,
-        ``subtype`` and ``normalize`` as for ``tondra.write_wave``. A rate
-        rounded from the interval gives a UserWarning."""
-        self._core.write_wave(name, str(path), *_save_options(path, format, subtype), bool(normalize))
+        """Writes signal ``name`` as tondra-run's --export does, to a path or
+        a binary file object; ``format``, ``subtype`` and ``normalize`` as
+        for ``tondra.write_wave``. A rate rounded from the interval gives a
+        UserWarning."""
+        path, target = _wave_output(file)
+        _written(target, self._core.write_wave(name, path, *_save_options(path, format, subtype),
+                                               bool(normalize), target is not None))
 
 
 def _channel(channel):
@@ -350,7 +358,7 @@ _SUBTYPES = {"PCM_16": 0, "PCM_24": 1, "FLOAT": 2}
 
 def _save_options(path, format, subtype):
     if format is None:
-        format = "FLAC" if str(path).lower().endswith(".flac") else "WAV"
+        format = "FLAC" if path.lower().endswith(b".flac") else "WAV"
     if str(format).upper() not in _FORMATS:
         raise ValueError(f"format is one of {', '.join(_FORMATS)}, not {format!r}")
     if str(subtype).upper() not in _SUBTYPES:
@@ -358,30 +366,92 @@ def _save_options(path, format, subtype):
     return _FORMATS[str(format).upper()], _SUBTYPES[str(subtype).upper()]
 
 
-def read_wave(path, channel=None):
+def _file_name(file):
+    """The name of a file object in messages, as bytes."""
+    name = getattr(file, "name", None)
+    if isinstance(name, (str, bytes)) or hasattr(name, "__fspath__"):
+        return _os.fsencode(name)
+    return f"<{type(file).__name__}>".encode()
+
+
+def _regular_file(file):
+    """(descriptor, position) of a binary file object on a regular file,
+    which the core reads in place; None for any other."""
+    try:
+        descriptor, position = file.fileno(), file.tell()
+        regular = _stat.S_ISREG(_os.fstat(descriptor).st_mode)
+    except (AttributeError, OSError, ValueError):
+        return None
+    return (descriptor, position) if regular else None
+
+
+def _wave_input(file):
+    """(path, None) for a file by its name, as bytes; (name, content) for a
+    binary file object from its position to its end, which is where it is
+    left: a regular file's (descriptor, position), read in place, or what
+    the object reads."""
+    if not hasattr(file, "read"):
+        return _os.fsencode(file), None
+    if isinstance(file, _io.TextIOBase):
+        raise TypeError("a file object opened in binary mode, not in text mode")
+    regular = _regular_file(file)
+    if regular is not None:
+        file.seek(0, _os.SEEK_END)
+        return _file_name(file), regular
+    content = file.read()
+    if not isinstance(content, (bytes, bytearray, memoryview)):
+        raise TypeError(f"a file object opened in binary mode, not {type(content).__name__}")
+    return _file_name(file), content
+
+
+def _wave_output(file):
+    """(path, None) for a file by its name; (name, file) for a file object."""
+    if hasattr(file, "write"):
+        return _file_name(file), file
+    return _os.fsencode(file), None
+
+
+def _written(target, content):
+    if target is not None:
+        target.write(content)
+
+
+def read_wave(file, channel=None):
     """Reads an audio file (every format libsndfile reads; 8- and 16-bit PCM
-    wave by the program's own reader): (samples, rate). Without a channel
-    the samples are float64 of shape (frames, channels), as soundfile's
-    always_2d; with ``channel`` ("left", "right" or an index from 0) that
-    channel as a one-dimensional array, as the signal window's Import reads
-    it. Values are on the 16-bit scale (a 16-bit sample as it is, a 24-bit
-    one v / 256, a float f x 32768). Failures raise WaveError with the
-    program's message."""
-    return _core.read_wave(str(path), -1 if channel is None else _channel(channel))
+    wave by the program's own reader): (samples, rate). ``file`` is a path
+    (str, bytes or path-like, also a FIFO) or a binary file object
+    (``open(p, "rb")``, ``io.BytesIO``), read from its position, as
+    soundfile takes them. Without a channel the samples are float64 of
+    shape (frames, channels), as soundfile's always_2d; with ``channel``
+    ("left", "right" or an index from 0) that channel as a one-dimensional
+    array, as the signal window's Import reads it; a channel the file lacks
+    raises WaveError. Values are on the 16-bit scale (a 16-bit sample as it
+    is, a 24-bit one v / 256, a float f x 32768). A file that libsndfile
+    cannot decode to its end (cut short, damaged) gives the frames before
+    the damage and a UserWarning naming the frame where reading stopped.
+    Failures raise WaveError with the program's message."""
+    return _core.read_wave(*_wave_input(file), -1 if channel is None else _channel(channel))
 
 
-def write_wave(path, samples, rate: int, format=None, subtype="PCM_16",
+def write_wave(file, samples, rate, format=None, subtype="PCM_16",
                normalize: bool = True) -> None:
-    """Writes one channel of samples at ``rate``. ``format`` is "WAV" or
-    "FLAC" (None: by the file name's extension, ".flac" or else WAV),
-    ``subtype`` "PCM_16", "PCM_24" or "FLOAT" (WAV only). With ``normalize``
-    the largest magnitude becomes full scale (32767 for 16 bits, as the Save
-    button does); without it the samples are written as they are, on the
-    16-bit scale, and values the subtype cannot hold raise WaveError. The
+    """Writes samples at ``rate`` to ``file``, a path (str, bytes or
+    path-like) or a binary file object, written at its position. The
+    samples are one channel (a one-dimensional array) or (frames, channels)
+    as ``read_wave`` gives them, so what it reads writes back. ``format`` is
+    "WAV" or "FLAC" (None: by the file name's extension, ".flac" or else
+    WAV), ``subtype`` "PCM_16", "PCM_24" or "FLOAT" (WAV only). With
+    ``normalize`` the largest magnitude of all channels becomes full scale
+    (32767 for 16 bits, as the Save button does); without it the samples
+    are written as they are, on the 16-bit scale, and values the subtype
+    cannot hold raise WaveError. A rate that is no whole number is rounded
+    to the nearest, with a UserWarning, as ``Session.write_wave`` does. The
     old file stays until the new one is complete. Failures raise WaveError
     with the program's message."""
-    _core.write_wave(str(path), numpy.ascontiguousarray(samples, dtype=numpy.float64), int(rate),
-                     *_save_options(path, format, subtype), bool(normalize))
+    path, target = _wave_output(file)
+    _written(target, _core.write_wave(path, numpy.ascontiguousarray(samples, dtype=numpy.float64),
+                                      float(rate), *_save_options(path, format, subtype),
+                                      bool(normalize), target is not None))
 
 
 # The array functions.

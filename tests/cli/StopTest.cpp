@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,6 +235,36 @@ TEST_F(CliStopTest, ASignalAsTheRunEndsEndsItCleanly) {
     std::printf("%d trials: %d stopped, %d ended by the signal, %d done\n", trials, stopped, ended,
                 trials - stopped - ended);
     EXPECT_TRUE(Hidden().empty());
+}
+
+} // namespace
+
+namespace {
+
+// An import from a FIFO that no program writes waits without blocking: a
+// signal ends it as it ends a long statement. The time is reported, not
+// checked.
+TEST_F(CliStopTest, ASignalEndsTheWaitForAFifoToImport) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    const fs::path fifo = m_Dir / "in.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path script = Write("s.tnd", "1+1\n");
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
+        const pid_t pid = Start({"--import", "x=" + fifo.string(), script.string()});
+        std::this_thread::sleep_for(300ms);
+        const auto sent = std::chrono::steady_clock::now();
+        kill(pid, c.signal);
+        EXPECT_EQ(Wait(pid), c.status) << c.signal;
+        const auto waited = std::chrono::steady_clock::now() - sent;
+        std::printf("stopped in %lld ms\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+        EXPECT_EQ(ReadFile(m_Dir / "stderr"), "") << c.signal;
+        EXPECT_EQ(ReadFile(m_Dir / "stdout"), "") << c.signal;
+    }
 }
 
 } // namespace

@@ -1,5 +1,10 @@
 """Wave files through the module, against tondra-run on the same files."""
 import errno
+import io
+import os
+import threading
+import time
+import warnings
 
 import numpy
 import pytest
@@ -109,3 +114,151 @@ def test_write_wave_refuses_what_the_format_cannot_hold(tmp_path):
     session.run("!create(s; 4; 0.001234)")
     with pytest.warns(UserWarning, match="at 810 Hz: the interval 0.001234 gives 810.373 Hz"):
         session.write_wave("s", tmp_path / "s.wav")
+
+
+@pytest.mark.parametrize("container", ["FLAC", "MP3"])
+@pytest.mark.parametrize("damage", ["cut", "garbage"])
+def test_a_damaged_file_loads_up_to_the_damage_with_a_note(tmp_path, container, damage):
+    soundfile = pytest.importorskip("soundfile")
+    whole = tmp_path / f"whole.{container.lower()}"
+    data = numpy.sin(numpy.arange(88200).reshape(44100, 2) / 9.0) * 0.5
+    soundfile.write(whole, data, 44100, format=container)
+    bytes_ = whole.read_bytes()[:whole.stat().st_size // 3]
+    if damage == "garbage":
+        bytes_ += numpy.random.default_rng(5).integers(0, 256, 20000, dtype=numpy.uint8).tobytes()
+    path = tmp_path / f"damaged.{container.lower()}"
+    path.write_bytes(bytes_)
+    claimed = soundfile.info(whole).frames
+    with pytest.warns(UserWarning) as notes:
+        samples, _ = tondra.read_wave(path)
+    n = len(samples)
+    assert 0 < n < claimed // 2
+    note = str(notes[0].message)
+    assert note.startswith(f"{path} ") and f"reading stopped at frame {n} of {claimed}" in note
+    with pytest.warns(UserWarning, match=f"reading stopped at frame {n} of {claimed}"):
+        column, _ = tondra.read_wave(path, channel="right")
+    assert numpy.array_equal(column, samples[:, 1])
+    done = tondra_run("--import", f"x={path}", "--channel", "right", "--list-signals", script="")
+    assert done.returncode == 0
+    assert f"Note: {note}\n" in done.stderr.decode()
+    assert done.stdout.decode().split("\t")[1] == str(n)
+
+
+# The message counts channels from 1, as tondra-run's --channel does.
+@pytest.mark.parametrize("fixture, channels, channel, cli_channel, named", [
+    ("u8_mono.wav", 1, 5, "6", 6), ("u8_mono.wav", 1, "right", "right", 2),
+    ("s16_stereo.wav", 2, 2, "3", 3)])
+def test_a_channel_the_file_lacks_is_refused(fixture, channels, channel, cli_channel, named):
+    path = WAVE_DATA / fixture
+    message = f"^Can not load {path}: there is no channel {named} among its {channels}$"
+    with pytest.raises(tondra.WaveError, match=message):
+        tondra.read_wave(path, channel)
+    with pytest.raises(tondra.WaveError, match=message):
+        tondra.Session().read_wave("x", path, channel)
+    done = tondra_run("--import", f"x={path}", "--channel", cli_channel, script="")
+    assert done.returncode == 3
+    assert done.stderr.decode() == f"Error: {message[1:-1]}\n"
+
+
+def test_files_are_taken_as_soundfile_takes_them(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    data = numpy.array([[0, 100], [-32768, 32767], [5, -5]], dtype=float)
+    wrote = {}
+    for name, open_target in [
+            ("str", lambda p: str(p)), ("bytes", lambda p: os.fsencode(p)),
+            ("path", lambda p: p), ("binary file", lambda p: open(p, "wb"))]:
+        path = tmp_path / f"{name.replace(' ', '_')}.flac"
+        target = open_target(path)
+        tondra.write_wave(target, data, 8000, normalize=False)
+        if hasattr(target, "close"):
+            target.close()
+        wrote[name] = path.read_bytes()
+    memory = io.BytesIO(b"head")
+    memory.seek(4)
+    tondra.write_wave(memory, data, 8000, format="FLAC", normalize=False)
+    assert memory.getvalue()[4:] == wrote["str"]
+    assert len(set(wrote.values())) == 1
+    assert sorted(p.name for p in tmp_path.iterdir()) == sorted(f"{n.replace(' ', '_')}.flac" for n in wrote)
+
+    path = tmp_path / "str.flac"
+    read_r, write_w = os.pipe()
+    os.write(write_w, path.read_bytes())
+    os.close(write_w)
+    for source in [str(path), os.fsencode(path), path, open(path, "rb"),
+                   io.BytesIO(path.read_bytes()), open(read_r, "rb")]:
+        samples, rate = tondra.read_wave(source)
+        assert numpy.array_equal(samples, data) and rate == 8000, source
+    # A file object is read from its position, and left at its end.
+    prefixed = tmp_path / "prefixed.bin"
+    prefixed.write_bytes(b"JUNK" + path.read_bytes())
+    with open(prefixed, "rb") as file:
+        file.read(4)
+        assert numpy.array_equal(tondra.read_wave(file)[0], data)
+        assert file.tell() == prefixed.stat().st_size
+    prefixed.unlink()
+    strange = tmp_path / os.fsdecode(b"\xff.wav")
+    tondra.write_wave(os.fsencode(strange), data[:, 0], 8000, normalize=False)
+    assert list(tondra.read_wave(os.fsencode(strange), 0)[0]) == list(data[:, 0])
+
+    session = tondra.Session()
+    session.read_wave("s", io.BytesIO(path.read_bytes()), "right")
+    assert list(session.signals["s"].samples) == list(data[:, 1])
+    out = io.BytesIO()
+    session.write_wave("s", out, format="FLAC", normalize=False)
+    assert list(tondra.read_wave(io.BytesIO(out.getvalue()), 0)[0]) == list(data[:, 1])
+    with pytest.raises(tondra.WaveError, match="^Can not load <BytesIO>: not a sound file"):
+        tondra.read_wave(io.BytesIO(b"junk"))
+    with pytest.raises(TypeError, match="binary mode"):
+        tondra.read_wave(io.StringIO("text"))
+
+
+@pytest.mark.parametrize("shape", [(1000, 2), (1000, 1), (1000, 5), (1000,)])
+@pytest.mark.parametrize("container", ["WAV", "FLAC"])
+def test_write_wave_writes_what_read_wave_reads(tmp_path, shape, container):
+    soundfile = pytest.importorskip("soundfile")
+    path = tmp_path / f"x.{container.lower()}"
+    data = numpy.round(numpy.sin(numpy.arange(numpy.prod(shape)).reshape(shape) / 5.0) * 20000)
+    tondra.write_wave(path, data, 44100, normalize=False)
+    back, rate = tondra.read_wave(path)
+    assert rate == 44100 and numpy.array_equal(back, data.reshape(1000, -1))
+    assert soundfile.info(path).channels == (shape[1] if len(shape) == 2 else 1)
+    tondra.write_wave(path, back, rate)
+    normalised, _ = tondra.read_wave(path)
+    assert numpy.abs(normalised).max() == 32767
+    assert numpy.array_equal(normalised, numpy.trunc(back * (32767 / numpy.abs(back).max())))
+    with pytest.raises(ValueError):
+        tondra.write_wave(path, numpy.zeros((2, 2, 2)), 8000)
+
+
+def test_write_wave_rounds_a_fractional_rate_with_a_warning(tmp_path):
+    path = tmp_path / "x.wav"
+    with pytest.warns(UserWarning, match=f"^Saved {path} at 44101 Hz: the interval .* gives 44100.7 Hz, rounded$"):
+        tondra.write_wave(path, [0.0, 1.0], 44100.7)
+    assert tondra.read_wave(path)[1] == 44101
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tondra.write_wave(path, [0.0, 1.0], 44100.0)
+    with pytest.raises(ValueError):
+        tondra.write_wave(path, [0.0, 1.0], float("nan"))
+
+
+def test_stop_ends_a_read_that_waits_for_a_fifos_writer(tmp_path):
+    fifo = tmp_path / "in.wav"
+    os.mkfifo(fifo)
+    session = tondra.Session()
+    failure = []
+
+    def read():
+        try:
+            session.read_wave("x", fifo)
+        except tondra.WaveError as error:
+            failure.append(str(error))
+
+    reader = threading.Thread(target=read)
+    reader.start()
+    time.sleep(0.3)
+    assert reader.is_alive(), "the read did not wait for a writer"
+    session.stop()
+    reader.join(timeout=10)
+    assert not reader.is_alive() and failure == ["Stopped"]
+    assert "x" not in session.signals

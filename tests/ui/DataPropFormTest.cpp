@@ -114,6 +114,7 @@ private slots:
     void qtCanvasPaintsWhatIsRecorded();
     void waveFilesRoundTrip();
     void saveTypesKeepTheSamples();
+    void damagedFileLoadsWithANote();
     void playWithoutServerSaysSo();
     void playRefusesSignalsWithoutARate();
     void gridsWidenAndShowWholeTexts();
@@ -781,6 +782,35 @@ void DataPropFormTest::saveTypesKeepTheSamples() {
     QCOMPARE(std::vector<double>(back->Data(), back->Data() + back->GetSize()),
              (std::vector<double>{0.5, -1234.25, 32767}));
     QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
+// A FLAC file cut short loads the frames before the cut, and a box titled
+// Note says where reading stopped.
+void DataPropFormTest::damagedFileLoadsWithANote() {
+    Block whole(100000);
+    for (int i = 0; i < whole.GetSize(); ++i)
+        whole.Data()[i] = i % 200 - 100;
+    whole.Interval() = 1.0 / 8000;
+    const QString file = m_Dir.filePath(QStringLiteral("cut.flac"));
+    QCOMPARE(WriteWaveBlock(whole, file.toStdString(),
+                            {WaveContainer::Flac, WaveSampleFormat::Pcm16, false}),
+             std::string());
+    QFile cut(file);
+    QVERIFY(cut.resize(cut.size() / 2));
+    Show();
+    m_pDialogs->openAnswers.enqueue(file);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    const Block* loaded = AppSession().DataManager.FindBlock(
+        Child<QComboBox>(m_pForm, "DataComboBox")->currentText().toStdString());
+    QVERIFY(loaded != nullptr);
+    QVERIFY(loaded->GetSize() > 0 && loaded->GetSize() < 100000);
+    QCOMPARE(m_pDialogs->messages,
+             QStringList{QStringLiteral("Note: %1 is damaged: reading stopped at frame %2 of "
+                                        "100000 (flac decoder lost sync); the frames before it "
+                                        "are loaded")
+                             .arg(file)
+                             .arg(loaded->GetSize())});
 }
 
 void DataPropFormTest::playWithoutServerSaysSo() {
