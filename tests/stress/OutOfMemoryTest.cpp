@@ -102,4 +102,39 @@ TEST_F(StressTest, LargeExpressionTreesAndProgramsCountAgainstTheBudget) {
     EXPECT_NE(m_Vars.Text().find("y=40000\r\n"), std::string::npos);
 }
 
+TEST_F(StressTest, TheCopiesOfAStatementsTextCountBeforeTheyAreMade) {
+    // 4 MiB of blanks parse to one node, but the statement's text is copied
+    // while it runs: its parameters, the value !Formula keeps, the parser's
+    // text. 16 MiB more than the run holds do not take them.
+    const std::string blanks(4 * kMiB, ' ');
+    ASSERT_TRUE(Run("w = 5\n!create(s; 4)"));
+    const std::size_t before = BudgetBytesInUse();
+    SetSampleBudget(before + 16 * kMiB);
+    EXPECT_THROW(Run("x = 5\n!Formula(s; " + blanks + "3)\nz = 4"), std::bad_alloc);
+    EXPECT_NE(m_Vars.Text().find("x=5\r\n"), std::string::npos);
+    EXPECT_EQ(m_Vars.Text().find("z="), std::string::npos);
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "4: 0 0 0 0");
+    EXPECT_EQ(BudgetBytesInUse(), before) << "what the run held is back";
+
+    SetSampleBudget(before + 64 * kMiB);
+    EXPECT_TRUE(Run("!Formula(s; " + blanks + "3)"));
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "4: 3 3 3 3");
+}
+
+TEST_F(StressTest, AScriptOfManyStatementsCountsItsListBeforeAnyRuns) {
+    // A million statements of two bytes each: the list of where they lie
+    // and their output are more than 8 MiB, though no tree is larger than
+    // a node.
+    std::string script = "x = 1\n";
+    for (int i = 0; i < 1000000; ++i)
+        script += "1;";
+    SetSampleBudget(8 * kMiB);
+    EXPECT_THROW(Run(script), std::bad_alloc);
+    EXPECT_EQ(m_Output, "");
+    EXPECT_EQ(m_Vars.Text().find("x="), std::string::npos);
+    SetSampleBudget(0);
+    EXPECT_TRUE(Run(script));
+    EXPECT_EQ(m_Output.size(), 3000000u);
+}
+
 } // namespace
