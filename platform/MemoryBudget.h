@@ -41,6 +41,15 @@ std::size_t BudgetBytesInUse();
 std::size_t SampleBudget();
 void SetSampleBudget(std::size_t bytes);
 
+// Test hook for fault injection: the `n`th request to TakeBudget from now
+// on (1: the next) is refused as though it did not fit, once; 0 turns the
+// countdown off, as it is in every normal run. Each request costs one
+// relaxed atomic load while it is off.
+void FailBudgetRequest(std::size_t n);
+// The requests still to come before the refusal; 0 once it was made or
+// while the countdown is off.
+std::size_t BudgetRequestsBeforeFailure();
+
 // Bytes that a structure outside the budget's own allocators holds (texts
 // copied from a script, say), counted while the hold lives. Used by the
 // thread that owns the structure.
