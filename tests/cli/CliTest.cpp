@@ -303,6 +303,30 @@ TEST_F(CliTest, AScriptBeyondTheMemoryLimitEndsWithTwoAndSavesTheVariables) {
     EXPECT_EQ(ReadFile(vars), "Pi=3.14159265358979\r\na=1\r\ne=2.71828182845905\r\n");
 }
 
+TEST_F(CliTest, AnImportBeyondTheMemoryLimitEndsWithTwoAndSavesTheVariables) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // 2^24 samples are a 32 MiB wave file and 128 MiB as a signal: more
+    // than the budget of 195 MiB of address space. The script does not run;
+    // the variables of --vars are written as read, and the exports of what
+    // there is.
+    const fs::path wave = m_Dir / "big.wav", vars = m_Dir / "vars.txt", out = m_Dir / "t.txt";
+    ASSERT_EQ(Run("--export s=" + wave.string() + " -", "!create(s; 2^24)\n[s:1] = 1\n").status, 0);
+    WriteFile(m_Dir / "in.txt", "a=2\r\n");
+    WriteFile(m_Dir / "a.tnd", "b=3\n!create(t; 2)\n");
+    std::string command = "ulimit -v 200000; " + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --import s=" + wave.string() + " --vars " +
+                          (m_Dir / "in.txt").string() + " --save-vars " + vars.string() +
+                          " --export t=" + out.string() + " " + (m_Dir / "a.tnd").string() + " 2>" +
+                          (m_Dir / "err").string();
+    int raw = std::system(("bash -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw << ReadFile(m_Dir / "err");
+    EXPECT_EQ(ReadFile(m_Dir / "err"),
+              "Out of memory\ntondra-run: no signal named 't' to export\n");
+    EXPECT_EQ(ReadFile(vars), "a=2\r\n");
+}
+
 // A German locale (its separator is ",") compiled into `dir`; false when
 // this machine cannot compile one.
 bool CompileGermanLocale(const fs::path& dir) {
