@@ -2,6 +2,8 @@
 // error: the run stops, what ran before stays, nothing is half done.
 #include "StressFixture.h"
 
+#include "eval/ExpressionProgram.h"
+#include "eval/ProgramRunner.h"
 #include "signal/Block.h"
 
 #include <new>
@@ -135,6 +137,32 @@ TEST_F(StressTest, AScriptOfManyStatementsCountsItsListBeforeAnyRuns) {
     SetSampleBudget(0);
     EXPECT_TRUE(Run(script));
     EXPECT_EQ(m_Output.size(), 3000000u);
+}
+
+TEST_F(StressTest, TheRunnersOfAProgramCountAgainstTheBudget) {
+    // Twenty thousand divisions inside one another: a runner keeps a level
+    // of lanes for each, more than the tree and its program take together.
+    // A budget that holds the program and half a runner refuses the call.
+    std::string divisions = "x";
+    for (int i = 0; i < 20000; ++i)
+        divisions += "/2";
+    ASSERT_TRUE(Run("!create(s; 50)"));
+    const std::size_t before = BudgetBytesInUse();
+    std::size_t program = 0;
+    std::size_t runner = 0;
+    {
+        const TExpressionProgram compiled(m_Session, divisions, TSampleNames::Lanes);
+        program = BudgetBytesInUse() - before;
+        const TProgramRunner lanes(m_Session, compiled, 4096);
+        runner = BudgetBytesInUse() - before - program;
+    }
+    ASSERT_GT(runner, program);
+    SetSampleBudget(before + program + runner / 2);
+    EXPECT_THROW(Run("!Formula(s; " + divisions + ")"), std::bad_alloc);
+    EXPECT_EQ(BudgetBytesInUse(), before);
+    SetSampleBudget(0);
+    ASSERT_TRUE(Run("!Formula(s; 1+" + divisions + ")")) << m_Output;
+    EXPECT_EQ(DataManager.FindBlock("s")->Data()[1], 1.0);
 }
 
 } // namespace
