@@ -81,8 +81,10 @@ class FaultInjectionTest : public StressTest {
 protected:
     void SetUp() override {
         StressTest::SetUp();
-        TBlock tone(256, 1.0 / 8000, "sec");
-        for (int i = 0; i < 256; ++i)
+        // Long enough for the formula to run on the thread pool.
+        constexpr int kSamples = 1 << 15;
+        TBlock tone(kSamples, 1.0 / 8000, "sec");
+        for (int i = 0; i < kSamples; ++i)
             tone.GetBlock().Data()[i] = (i % 16) * 1000.0 - 8000.0;
         ASSERT_TRUE(SaveWaveFile(tone.GetBlock(), m_In.string()));
         TBlock old(16, 1.0 / 8000, "sec");
