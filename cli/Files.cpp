@@ -2,6 +2,7 @@
 
 #include "platform/RunControl.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,12 @@ std::optional<std::string> ReadAllBytes(const std::string& path, std::string& re
         return std::nullopt;
     }
     std::string bytes;
+    // A file's size is known: one allocation of it, rather than the
+    // doublings of a growing text, which at their peak hold three times
+    // the bytes read.
+    struct stat status = {};
+    if (fstat(fileno(in), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[kWorkPiece];
     size_t n;
     errno = 0;

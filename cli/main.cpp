@@ -133,19 +133,6 @@ bool ReadVariables(const RunOptions& options, TSession& session, TLineList& vari
     return true;
 }
 
-// Loads the --import files in order; 0, or the exit status that ends the run.
-int ImportWaves(const RunOptions& options, TSession& session) {
-    try {
-        for (const NamedFile& imported : options.imports)
-            if (!LoadWaveFileAs(session.DataManager, imported.file, imported.name,
-                                &session.Control))
-                return kExitFile;
-    } catch (const RunStopped&) {
-        return kExitSignalBase + StopSignal();
-    }
-    return 0;
-}
-
 // What running the script left: its output, and how it ended.
 struct ScriptOutcome {
     std::string output;
@@ -153,6 +140,25 @@ struct ScriptOutcome {
     int failOffset = 0;
     int status = 0; // 0, kExitStatementFailed or kExitPlatformError
 };
+
+// Loads the --import files in order; 0, or the exit status that ends the run.
+// Memory running out ends the run as a platform error in the script would
+// (`outcome`), which is then not run: the output and variables are still
+// written.
+int ImportWaves(const RunOptions& options, TSession& session, ScriptOutcome& outcome) {
+    try {
+        for (const NamedFile& imported : options.imports)
+            if (!LoadWaveFileAs(session.DataManager, imported.file, imported.name,
+                                &session.Control))
+                return kExitFile;
+    } catch (const RunStopped&) {
+        return kExitSignalBase + StopSignal();
+    } catch (const std::bad_alloc&) {
+        outcome.error = "Out of memory";
+        outcome.status = kExitPlatformError;
+    }
+    return 0;
+}
 
 ScriptOutcome RunTheScript(const RunOptions& options, TSession& session, const std::string& script,
                            TLineList& variables) {
@@ -272,10 +278,11 @@ int Run(int argc, char** argv) {
     TLineList variables;
     if (!ReadVariables(options, session, variables))
         return kExitFile;
-    if (const int status = ImportWaves(options, session); status != 0)
+    ScriptOutcome outcome;
+    if (const int status = ImportWaves(options, session, outcome); status != 0)
         return status;
-
-    const ScriptOutcome outcome = RunTheScript(options, session, *script, variables);
+    if (outcome.status == 0)
+        outcome = RunTheScript(options, session, *script, variables);
     FilesOutcome files = WriteOutputAndVariables(options, outcome.output, variables);
     if (const int signal = StopSignal(); signal != 0) {
         if (outcome.status == kExitStatementFailed)

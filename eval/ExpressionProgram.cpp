@@ -105,7 +105,8 @@ void TExpressionProgram::Compile(const TNode* root) {
         const TNode* node;
         int step;
     };
-    std::vector<Frame> frames{{root, 0}};
+    // As deep as the tree, which a long sum makes as long as the text.
+    BudgetVector<Frame> frames{{root, 0}};
     while (!frames.empty()) {
         const TNode& node = *frames.back().node;
         const int step = frames.back().step++;

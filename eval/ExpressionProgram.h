@@ -129,7 +129,7 @@ private:
     // While compiling: the instruction of each value on the stack, and the
     // guards of the divisions being compiled, innermost last.
     BudgetVector<int> m_Producers;
-    std::vector<std::size_t> m_OpenGuards;
+    BudgetVector<std::size_t> m_OpenGuards;
     int m_iDepth = 0;
     int m_iMaxDepth = 0;
     int m_iMaxGuards = 0;

@@ -63,8 +63,8 @@ struct TProgramRunner::Context {
 // What a guard found: the lanes that evaluate the dividend, and for each
 // lane outside the division its place among them (-1: the divisor is 0).
 struct TProgramRunner::GuardLevel {
-    std::vector<int> map;
-    std::vector<int> place;
+    BudgetVector<int> map;
+    BudgetVector<int> place;
     bool anySkipped = false;
 };
 
@@ -155,7 +155,7 @@ void TProgramRunner::Allocate(int maxLanes) {
         level.place.resize(lanes);
     }
     m_Draws.resize(lanes * draws);
-    m_Indexes.assign(references, std::vector<int64_t>(lanes));
+    m_Indexes.assign(references, BudgetVector<int64_t>(lanes));
 }
 
 void TProgramRunner::InsertMissingNames() {
@@ -176,7 +176,7 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
         for (std::size_t at = 0; at < m_Storage.size(); at += static_cast<std::size_t>(m_iLanes))
             m_Free.push_back(m_Storage.data() + at);
     }
-    std::vector<Context>& nested = m_Nested;
+    BudgetVector<Context>& nested = m_Nested;
     nested.clear();
     Context cx{count, nullptr};
     const auto& program = m_Program.Instructions();
@@ -334,7 +334,7 @@ void TProgramRunner::Leaf(const Context& cx, const Instruction& in, int64_t base
         break;
     case Op::Ref: {
         const std::string& signal = m_Program.Signal(in.arg);
-        const std::vector<int64_t>& indexes = m_Indexes[static_cast<std::size_t>(in.arg)];
+        const BudgetVector<int64_t>& indexes = m_Indexes[static_cast<std::size_t>(in.arg)];
         const Block& block = ReferencedBlock(m_State.DataManager, signal);
         const double* data = block.Data();
         const int64_t size = block.GetSize();

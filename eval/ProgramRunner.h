@@ -92,12 +92,15 @@ private:
     int m_iLanes = 1;
 
     TBoundSamples m_Samples;
-    std::vector<long double> m_Storage; // the lanes of every value
-    std::vector<void*> m_Free;
-    std::vector<Slot> m_Stack;
-    std::vector<GuardLevel> m_Levels;
-    std::vector<Context> m_Nested; // the contexts around the current one
-    std::vector<uint32_t> m_Draws;
-    std::vector<std::vector<int64_t>> m_Indexes; // per sample reference, per lane
+    // As many as the program's depth, guards, draws and references, which
+    // grow with its text, on every thread that runs it: they count against
+    // the memory budget as the program does.
+    BudgetVector<long double> m_Storage; // the lanes of every value
+    BudgetVector<void*> m_Free;
+    BudgetVector<Slot> m_Stack;
+    BudgetVector<GuardLevel> m_Levels;
+    BudgetVector<Context> m_Nested; // the contexts around the current one
+    BudgetVector<uint32_t> m_Draws;
+    BudgetVector<BudgetVector<int64_t>> m_Indexes; // per sample reference, per lane
     std::vector<const TNode*> m_Missing;
 };

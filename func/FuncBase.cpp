@@ -97,25 +97,24 @@ void TFuncBase::GetRange(int& first, int& last, int size) {
     pFirst->SetInt(first);
 }
 
-Block* TFuncBase::PrepareOutput(const std::string& param, int n) {
-    Block* block = ResolveSignal(param);
-    if (block != nullptr) {
-        if (block->GetSize() != n)
-            block->SetSize(n);
-    } else {
-        m_sMessage.clear();
-        TParameter* p = GetParam(param);
-        std::string name = p->GetStr();
-        if (name.empty()) {
-            name = State().DataManager.MakeUniqueName(param);
-            p->SetStr(name);
+void TFuncBase::InstallOutput(const std::string& param, std::unique_ptr<TBlock> computed) {
+    Block& fresh = computed->GetBlock();
+    if (Block* block = ResolveSignal(param)) {
+        if (block->GetSize() == fresh.GetSize()) {
+            fresh.Domain() = block->Domain();
+            fresh.DoCheckRange() = block->DoCheckRange();
         }
-        auto signal = std::make_unique<TBlock>(n, 1.0, "");
-        block = &signal->GetBlock();
-        State().DataManager.AddSignal(signal.release(), name);
+        block->Swap(fresh);
+        return;
     }
-    block->SetUnit("Hz");
-    return block;
+    m_sMessage.clear();
+    TParameter* p = GetParam(param);
+    std::string name = p->GetStr();
+    if (name.empty()) {
+        name = State().DataManager.MakeUniqueName(param);
+        p->SetStr(name);
+    }
+    State().DataManager.AddSignal(computed.release(), name);
 }
 
 bool TFuncBase::TransformTarget(Block& (Block::*operation)()) {

@@ -19,6 +19,7 @@
 #include "func/Parameter.h"
 
 class Block;
+class TBlock;
 class TRunControl;
 struct TRunState;
 
@@ -75,11 +76,14 @@ protected:
     // them back: first lands in 0 .. size-1 (0 when outside), a positive last
     // is held below size, a last of 0 or below stays (negative: to the end).
     void GetRange(int& first, int& last, int size);
-    // The signal named by `param` with exactly n samples and unit "Hz":
-    // resized when its size differs, else created and registered (under a
-    // fresh name made from `param` when the text is empty, which is stored
-    // back).
-    Block* PrepareOutput(const std::string& param, int n);
+    // Makes the signal named by `param` hold `computed` (its samples, start,
+    // interval and unit): a registered signal of the same size keeps its
+    // domain and range check, one of another size takes the computed block
+    // whole; a missing one is registered (under a fresh name made from
+    // `param` when the text is empty, which is stored back). Takes no memory
+    // from the budget, so an output computed aside is installed whole once
+    // every output of a call exists.
+    void InstallOutput(const std::string& param, std::unique_ptr<TBlock> computed);
     // The body of the one-signal transforms: resolves "target" and applies
     // the block operation to it.
     bool TransformTarget(Block& (Block::*operation)());

@@ -101,21 +101,15 @@ bool TFuncModPhase::Execute() {
     const Block* source = ResolveSignal("source");
     if (source == nullptr)
         return false;
+    // Both outputs are computed aside and installed once both exist: memory
+    // running out for the second leaves every signal as it was, and an
+    // output that is the source itself is read before it changes.
     const int n = source->GetSize() / 2;
-    // Preparing an output that is the source itself would resize it before
-    // it is read: read such a source from a copy.
-    std::unique_ptr<Block> copy;
-    const TDataManager& registry = State().DataManager;
-    if (registry.FindBlock(GetParam("module")->GetStr()) == source ||
-        registry.FindBlock(GetParam("phase")->GetStr()) == source) {
-        copy = std::make_unique<Block>(*source);
-        copy->Start() = source->Start();
-        copy->Interval() = source->Interval();
-        source = copy.get();
-    }
-    Block* module = PrepareOutput("module", n);
-    Block* phase = PrepareOutput("phase", n);
-    source->ModPhase(*module, *phase);
+    auto module = std::make_unique<TBlock>(n, 1.0, "Hz");
+    auto phase = std::make_unique<TBlock>(n, 1.0, "Hz");
+    source->ModPhase(module->GetBlock(), phase->GetBlock());
+    InstallOutput("module", std::move(module));
+    InstallOutput("phase", std::move(phase));
     return true;
 }
 

@@ -12,6 +12,8 @@ namespace {
 std::atomic<std::size_t> s_iBytesInUse{0};
 std::atomic<std::size_t> s_iBudget{0}; // 0 until set or first needed
 std::atomic<void (*)()> s_pReleaser{nullptr};
+std::atomic<std::size_t> s_iFailCountdown{0}; // 0: off
+
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Half of what the process may use leaves the other half to everything
@@ -35,6 +37,17 @@ bool TryTake(std::size_t bytes) {
     return true;
 }
 
+// True when the fault-injection countdown refuses this request.
+bool CountdownRefuses() {
+    std::size_t left = s_iFailCountdown.load(std::memory_order_relaxed);
+    if (left == 0)
+        return false;
+    while (left != 0 &&
+           !s_iFailCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+    }
+    return left == 1;
+}
+
 // What the system's allocator takes for a small object: its size and a
 // word, in steps of 16 bytes.
 std::size_t ChunkOf(std::size_t bytes) {
@@ -44,6 +57,8 @@ std::size_t ChunkOf(std::size_t bytes) {
 } // namespace
 
 void TakeBudget(std::size_t bytes) {
+    if (CountdownRefuses())
+        throw std::bad_alloc();
     if (TryTake(bytes))
         return;
     if (void (*release)() = s_pReleaser.load(std::memory_order_relaxed))
@@ -96,4 +111,12 @@ void DeleteCounted(void* p, std::size_t bytes) noexcept {
         return;
     ::operator delete(p);
     GiveBudget(ChunkOf(bytes));
+}
+
+void FailBudgetRequest(std::size_t n) {
+    s_iFailCountdown.store(n, std::memory_order_relaxed);
+}
+
+std::size_t BudgetRequestsBeforeFailure() {
+    return s_iFailCountdown.load(std::memory_order_relaxed);
 }

@@ -41,6 +41,43 @@ std::size_t BudgetBytesInUse();
 std::size_t SampleBudget();
 void SetSampleBudget(std::size_t bytes);
 
+// Test hook for fault injection: the `n`th request to TakeBudget from now
+// on (1: the next) is refused as though it did not fit, once; 0 turns the
+// countdown off, as it is in every normal run. Each request costs one
+// relaxed atomic load while it is off.
+void FailBudgetRequest(std::size_t n);
+// The requests still to come before the refusal; 0 once it was made or
+// while the countdown is off.
+std::size_t BudgetRequestsBeforeFailure();
+
+// Bytes that a structure outside the budget's own allocators holds (texts
+// copied from a script, say), counted while the hold lives. Used by the
+// thread that owns the structure.
+class TBudgetHold {
+public:
+    TBudgetHold() = default;
+    // Takes `bytes` (TakeBudget: may throw std::bad_alloc).
+    explicit TBudgetHold(std::size_t bytes) { Take(bytes); }
+    ~TBudgetHold() { GiveBudget(m_iBytes); }
+    TBudgetHold(const TBudgetHold&) = delete;
+    TBudgetHold& operator=(const TBudgetHold&) = delete;
+
+    // Takes `bytes` more; on std::bad_alloc the hold is as it was.
+    void Take(std::size_t bytes) {
+        TakeBudget(bytes);
+        m_iBytes += bytes;
+    }
+    // Counts `bytes` more that are already allocated; never refused.
+    void Count(std::size_t bytes) noexcept {
+        CountBudget(bytes);
+        m_iBytes += bytes;
+    }
+    std::size_t Bytes() const { return m_iBytes; }
+
+private:
+    std::size_t m_iBytes = 0;
+};
+
 // The heap memory of an object of `bytes` bytes from operator new: what a
 // class whose objects make up large structures (expression nodes) counts
 // in its own operator new and delete.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "eval/Evaluator.h"
@@ -13,35 +14,47 @@
 #include "script/RememberedValues.h"
 #include "script/Session.h"
 
-std::vector<TParameterText> ParameterTexts(const std::string& text, bool& closed) {
-    std::vector<TParameterText> params;
+namespace {
+
+// Calls add(offset, text) for each parameter of `text`, untrimmed; true when
+// a ")" closes the list.
+template <class Add> bool CutParameters(std::string_view text, Add add) {
     std::size_t start = 0;
     int depth = 0;
-    closed = false;
-    for (std::size_t p = 0; p < text.size() && !closed; ++p) {
+    for (std::size_t p = 0; p < text.size(); ++p) {
         const char c = text[p];
         if (c == '(') {
             ++depth;
         } else if (c == ')' && depth > 0) {
             --depth;
         } else if ((c == ';' || c == ')') && depth == 0) {
-            params.push_back({static_cast<int>(start), text.substr(start, p - start)});
-            closed = c == ')';
+            add(start, text.substr(start, p - start));
+            if (c == ')')
+                return true;
             start = p + 1;
         }
     }
+    return false;
+}
+
+} // namespace
+
+std::vector<TParameterText> ParameterTexts(std::string_view text, bool& closed) {
+    std::vector<TParameterText> params;
+    closed = CutParameters(text, [&params](std::size_t offset, std::string_view param) {
+        params.push_back({static_cast<int>(offset), std::string(param)});
+    });
     return params;
 }
 
-std::vector<std::string> SplitParameters(const std::string& text) {
-    bool closed = false;
-    const std::vector<TParameterText> params = ParameterTexts(text, closed);
-    if (!closed)
-        throw MessageError(Format("Wrong function parameters '%s'", text.c_str()));
+std::vector<std::string> SplitParameters(std::string_view text) {
+    // Each parameter is copied once, trimmed: a command's text may be as
+    // long as the script.
     std::vector<std::string> trimmed;
-    trimmed.reserve(params.size());
-    for (const TParameterText& param : params)
-        trimmed.push_back(Trim(param.text));
+    const bool closed = CutParameters(
+        text, [&trimmed](std::size_t, std::string_view param) { trimmed.push_back(Trim(param)); });
+    if (!closed)
+        throw MessageError(Format("Wrong function parameters '%s'", std::string(text).c_str()));
     return trimmed;
 }
 
@@ -71,7 +84,7 @@ void CreateSignal(TSession& session, const std::vector<std::string>& params) {
 }
 
 bool CallFunction(TSession& session, const std::string& name, bool hasParams,
-                  const std::string& paramText, std::string& output) {
+                  std::string_view paramText, std::string& output) {
     TFuncBase* f = session.FuncManager.FindFunction(name);
     if (f == nullptr) {
         output += "Unknown signal function '" + name + "'.\r\n";
@@ -105,7 +118,8 @@ bool RunCommandStatement(TSession& session, const std::string& statement, std::s
     const bool hasParams = open != std::string::npos;
     const std::string name =
         Trim(std::string_view(statement).substr(1, hasParams ? open - 1 : std::string::npos));
-    const std::string paramText = hasParams ? statement.substr(open + 1) : std::string();
+    const std::string_view paramText =
+        hasParams ? std::string_view(statement).substr(open + 1) : std::string_view();
     try {
         if (SameText(name, "create")) {
             if (!hasParams) {

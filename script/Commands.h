@@ -2,6 +2,7 @@
 // The "!" statements: create, remove and show a signal, or call a library
 // function by name with positional parameters.
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSession;
@@ -19,7 +20,7 @@ bool RunCommandStatement(TSession& session, const std::string& statement, std::s
 // parameter are counted, so "(1+2)/4" stays one parameter. Throws
 // MessageError "Wrong function parameters '<text>'" when no such ")" exists.
 // The list always holds at least one (possibly empty) entry.
-std::vector<std::string> SplitParameters(const std::string& text);
+std::vector<std::string> SplitParameters(std::string_view text);
 
 // The same cut with each parameter's place: its offset in `text` and its
 // untrimmed text. `closed` tells whether a ")" closes the list; without one
@@ -28,4 +29,4 @@ struct TParameterText {
     int offset;
     std::string text;
 };
-std::vector<TParameterText> ParameterTexts(const std::string& text, bool& closed);
+std::vector<TParameterText> ParameterTexts(std::string_view text, bool& closed);

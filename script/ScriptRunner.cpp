@@ -2,24 +2,48 @@
 
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
+#include "platform/MemoryBudget.h"
 #include "platform/RunControl.h"
 #include "script/Commands.h"
 #include "script/ExpressionStatement.h"
 #include "script/Session.h"
 #include "script/StatementSplitter.h"
 
-#include <vector>
+#include <cstddef>
+
+namespace {
+
+// Where a statement lies in the script; its text is copied only while it
+// runs.
+struct TStatementPlace {
+    int offset;
+    int length;
+};
+
+// The copies of a statement's text that running it holds at most at once:
+// its own, its parameters split from it, the value a function keeps of a
+// parameter (and the one it replaces), or the text its expression's parser
+// reads, and a message that names it.
+constexpr std::size_t kCopiesOfAStatement = 4;
+
+} // namespace
 
 bool RunScript(TSession& session, const std::string& script, int& failOffset, ILineList& variables,
                std::string& output, const PrintedOutput& printed) {
+    // What grows with the script's text counts against the memory budget
+    // before it grows: the text itself and the output while the run holds
+    // them, the list of statements, and the copies of each statement's text
+    // while it runs. Trees and programs count in their own allocators.
+    TBudgetHold texts(script.size());
     std::string variablesText = variables.Text();
 
-    std::vector<TStatement> statements;
+    BudgetVector<TStatementPlace> statements;
     TStatementSplitter splitter(script.c_str());
     try {
-        TStatement statement;
-        while (splitter.NextStatement(failOffset, statement))
-            statements.push_back(std::move(statement));
+        int offset = 0;
+        std::size_t length = 0;
+        while (splitter.NextStatementPlace(failOffset, offset, length))
+            statements.push_back({offset, static_cast<int>(length)});
     } catch (const MessageError& error) {
         output += error.what();
         return false;
@@ -48,14 +72,20 @@ bool RunScript(TSession& session, const std::string& script, int& failOffset, IL
     TRunControl& control = session.Control;
     int k = 0;
     size_t shown = output.size();
+    size_t counted = output.size();
     try {
         for (; k < count; ++k) {
-            const TStatement& statement = statements[static_cast<std::size_t>(k)];
+            const TStatementPlace& statement = statements[static_cast<std::size_t>(k)];
             control.SetStatement(k + 1, count);
             control.CheckStop();
-            ok = statement.text[0] == '!'
-                     ? RunCommandStatement(session, statement.text, output, variablesText)
-                     : RunExpressionStatement(session, statement.text, output, variablesText);
+            const auto length = static_cast<std::size_t>(statement.length);
+            const TBudgetHold copies(kCopiesOfAStatement * length);
+            const std::string text =
+                script.substr(static_cast<std::size_t>(statement.offset), length);
+            ok = text[0] == '!' ? RunCommandStatement(session, text, output, variablesText)
+                                : RunExpressionStatement(session, text, output, variablesText);
+            texts.Count(output.size() - counted);
+            counted = output.size();
             if (printed && output.size() > shown) {
                 printed(std::string_view(output).substr(shown));
                 shown = output.size();

@@ -67,16 +67,23 @@ size_t TStatementSplitter::NextToken(int& failOffset, const char*& start) {
     return length;
 }
 
-bool TStatementSplitter::NextStatement(int& failOffset, TStatement& statement) {
+bool TStatementSplitter::NextStatementPlace(int& failOffset, int& offset, std::size_t& length) {
     for (;;) {
         const char* start = nullptr;
-        size_t length = NextToken(failOffset, start);
+        length = NextToken(failOffset, start);
         if (length == 0)
             return false;
         if (*start == '#')
             continue;
-        statement.text.assign(start, length);
-        statement.offset = static_cast<int>(start - m_pStart);
+        offset = static_cast<int>(start - m_pStart);
         return true;
     }
+}
+
+bool TStatementSplitter::NextStatement(int& failOffset, TStatement& statement) {
+    std::size_t length = 0;
+    if (!NextStatementPlace(failOffset, statement.offset, length))
+        return false;
+    statement.text.assign(m_pStart + statement.offset, length);
+    return true;
 }

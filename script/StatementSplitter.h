@@ -3,6 +3,7 @@
 // only outside brackets; "(" "[" "{" must be closed by their own partners;
 // "#" starts a comment that runs to the end of its line. A statement that
 // begins with "#" is skipped.
+#include <cstddef>
 #include <string>
 
 class TBracketStack {
@@ -31,6 +32,8 @@ public:
     // The next statement; false at the end of the script. `failOffset` is the
     // offset of the last character examined (the bracket of a bracket error).
     bool NextStatement(int& failOffset, TStatement& statement);
+    // The same without the copy: where the next statement lies.
+    bool NextStatementPlace(int& failOffset, int& offset, std::size_t& length);
     int Depth() const { return m_Brackets.Depth(); }
 
 private:

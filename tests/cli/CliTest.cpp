@@ -298,6 +298,51 @@ TEST_F(CliTest, AnExportThatRunsOutOfMemoryEndsWithTwoAndTheNextIsWritten) {
     EXPECT_EQ(fs::file_size(next), (1u << 22) * std::string("0.33333333333333331\n").size());
 }
 
+TEST_F(CliTest, AScriptBeyondTheMemoryLimitEndsWithTwoAndSavesTheVariables) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // A million terms are a 5 MB script and a tree and program of 600 MB:
+    // in 384 MiB of address space the budget (half of it) refuses them,
+    // and the statements before it stay done.
+    std::string script = "a=1\n!create(s; 1000)\n!Formula(s; x*2";
+    for (int i = 1; i < 1000000; ++i)
+        script += "+x*2";
+    WriteFile(m_Dir / "big.tnd", script + ")\nb=2\n");
+    const fs::path vars = m_Dir / "vars.txt";
+    std::string command = "ulimit -v 393216; " + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --save-vars " + vars.string() + " " +
+                          (m_Dir / "big.tnd").string() + " 2>" + (m_Dir / "err").string();
+    int raw = std::system(("sh -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw << ReadFile(m_Dir / "err");
+    EXPECT_EQ(ReadFile(m_Dir / "err"), "Out of memory\n");
+    EXPECT_EQ(ReadFile(vars), "Pi=3.14159265358979\r\na=1\r\ne=2.71828182845905\r\n");
+}
+
+TEST_F(CliTest, AnImportBeyondTheMemoryLimitEndsWithTwoAndSavesTheVariables) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    // 2^24 samples are a 32 MiB wave file and 128 MiB as a signal: more
+    // than the budget of 195 MiB of address space. The script does not run;
+    // the variables of --vars are written as read, and the exports of what
+    // there is.
+    const fs::path wave = m_Dir / "big.wav", vars = m_Dir / "vars.txt", out = m_Dir / "t.txt";
+    ASSERT_EQ(Run("--export s=" + wave.string() + " -", "!create(s; 2^24)\n[s:1] = 1\n").status, 0);
+    WriteFile(m_Dir / "in.txt", "a=2\r\n");
+    WriteFile(m_Dir / "a.tnd", "b=3\n!create(t; 2)\n");
+    std::string command = "ulimit -v 200000; " + std::string(TONDRA_BIN_DIR) +
+                          "/tondra-run --import s=" + wave.string() + " --vars " +
+                          (m_Dir / "in.txt").string() + " --save-vars " + vars.string() +
+                          " --export t=" + out.string() + " " + (m_Dir / "a.tnd").string() + " 2>" +
+                          (m_Dir / "err").string();
+    int raw = std::system(("bash -c \"" + command + "\"").c_str());
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << raw << ReadFile(m_Dir / "err");
+    EXPECT_EQ(ReadFile(m_Dir / "err"),
+              "Out of memory\ntondra-run: no signal named 't' to export\n");
+    EXPECT_EQ(ReadFile(vars), "a=2\r\n");
+}
+
 // A German locale (its separator is ",") compiled into `dir`; false when
 // this machine cannot compile one.
 bool CompileGermanLocale(const fs::path& dir) {

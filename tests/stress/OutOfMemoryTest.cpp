@@ -2,6 +2,8 @@
 // error: the run stops, what ran before stays, nothing is half done.
 #include "StressFixture.h"
 
+#include "eval/ExpressionProgram.h"
+#include "eval/ProgramRunner.h"
 #include "signal/Block.h"
 
 #include <new>
@@ -100,6 +102,67 @@ TEST_F(StressTest, LargeExpressionTreesAndProgramsCountAgainstTheBudget) {
     ASSERT_TRUE(Run("!Formula(s; " + terms + ")\ny = " + terms));
     EXPECT_EQ(DataManager.FindBlock("s")->Data()[1], 40000.0);
     EXPECT_NE(m_Vars.Text().find("y=40000\r\n"), std::string::npos);
+}
+
+TEST_F(StressTest, TheCopiesOfAStatementsTextCountBeforeTheyAreMade) {
+    // 4 MiB of blanks parse to one node, but the statement's text is copied
+    // while it runs: its parameters, the value !Formula keeps, the parser's
+    // text. 16 MiB more than the run holds do not take them.
+    const std::string blanks(4 * kMiB, ' ');
+    ASSERT_TRUE(Run("w = 5\n!create(s; 4)"));
+    const std::size_t before = BudgetBytesInUse();
+    SetSampleBudget(before + 16 * kMiB);
+    EXPECT_THROW(Run("x = 5\n!Formula(s; " + blanks + "3)\nz = 4"), std::bad_alloc);
+    EXPECT_NE(m_Vars.Text().find("x=5\r\n"), std::string::npos);
+    EXPECT_EQ(m_Vars.Text().find("z="), std::string::npos);
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "4: 0 0 0 0");
+    EXPECT_EQ(BudgetBytesInUse(), before) << "what the run held is back";
+
+    SetSampleBudget(before + 64 * kMiB);
+    EXPECT_TRUE(Run("!Formula(s; " + blanks + "3)"));
+    EXPECT_EQ(SamplesOf(DataManager, "s"), "4: 3 3 3 3");
+}
+
+TEST_F(StressTest, AScriptOfManyStatementsCountsItsListBeforeAnyRuns) {
+    // A million statements of two bytes each: the list of where they lie
+    // and their output are more than 8 MiB, though no tree is larger than
+    // a node.
+    std::string script = "x = 1\n";
+    for (int i = 0; i < 1000000; ++i)
+        script += "1;";
+    SetSampleBudget(8 * kMiB);
+    EXPECT_THROW(Run(script), std::bad_alloc);
+    EXPECT_EQ(m_Output, "");
+    EXPECT_EQ(m_Vars.Text().find("x="), std::string::npos);
+    SetSampleBudget(0);
+    EXPECT_TRUE(Run(script));
+    EXPECT_EQ(m_Output.size(), 3000000u);
+}
+
+TEST_F(StressTest, TheRunnersOfAProgramCountAgainstTheBudget) {
+    // Twenty thousand divisions inside one another: a runner keeps a level
+    // of lanes for each, more than the tree and its program take together.
+    // A budget that holds the program and half a runner refuses the call.
+    std::string divisions = "x";
+    for (int i = 0; i < 20000; ++i)
+        divisions += "/2";
+    ASSERT_TRUE(Run("!create(s; 50)"));
+    const std::size_t before = BudgetBytesInUse();
+    std::size_t program = 0;
+    std::size_t runner = 0;
+    {
+        const TExpressionProgram compiled(m_Session, divisions, TSampleNames::Lanes);
+        program = BudgetBytesInUse() - before;
+        const TProgramRunner lanes(m_Session, compiled, 4096);
+        runner = BudgetBytesInUse() - before - program;
+    }
+    ASSERT_GT(runner, program);
+    SetSampleBudget(before + program + runner / 2);
+    EXPECT_THROW(Run("!Formula(s; " + divisions + ")"), std::bad_alloc);
+    EXPECT_EQ(BudgetBytesInUse(), before);
+    SetSampleBudget(0);
+    ASSERT_TRUE(Run("!Formula(s; 1+" + divisions + ")")) << m_Output;
+    EXPECT_EQ(DataManager.FindBlock("s")->Data()[1], 1.0);
 }
 
 } // namespace
