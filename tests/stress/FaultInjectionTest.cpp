@@ -1,9 +1,10 @@
 // Memory running out at every request to the budget in turn, as tondra-run
 // meets it: a wave file imported, transformed there and back, convolved
 // and exported. Each refusal must end the job with "Out of memory" and
-// leave the signals and variables as the statements before it left them,
-// the exported file as it was, nothing counted against the budget once
-// the session is gone, and (in the sanitizer build) nothing leaked.
+// leave the signals and variables as the statements before it left them and
+// the exported file as it was (or, the few the job can do without, leave its
+// whole result), nothing counted against the budget once the session is
+// gone, and (in the sanitizer build) nothing leaked.
 #include "StressFixture.h"
 
 #include "platform/MemoryBudget.h"
@@ -179,7 +180,7 @@ TEST_F(FaultInjectionTest, EveryRequestRefusedInTurnEndsCleanly) {
     const std::string newOut = ReadFile(m_Out);
     ASSERT_NE(newOut, m_OldOut);
 
-    std::size_t failAt = 1;
+    std::size_t failAt = 1, absorbed = 0;
     for (;; ++failAt) {
         WriteFile(m_Out, m_OldOut);
         const TJobResult r = RunJob(failAt);
@@ -192,18 +193,28 @@ TEST_F(FaultInjectionTest, EveryRequestRefusedInTurnEndsCleanly) {
         }
         const std::string at =
             "request " + std::to_string(failAt) + ", stage " + std::to_string(r.stage);
-        ASSERT_TRUE(r.outOfMemory) << at << ": refused unnoticed";
-        ASSERT_LT(r.stage, states.size()) << at;
-        EXPECT_TRUE(r.state == states[r.stage]) << at;
-        EXPECT_EQ(ReadFile(m_Out), m_OldOut) << at;
+        if (r.outOfMemory) {
+            ASSERT_LT(r.stage, states.size()) << at;
+            EXPECT_TRUE(r.state == states[r.stage]) << at;
+            EXPECT_EQ(ReadFile(m_Out), m_OldOut) << at;
+        } else {
+            // A refusal the job can do without (the import's room for the
+            // frames the file claims, which then grows with the frames read)
+            // must leave the whole result.
+            ++absorbed;
+            EXPECT_TRUE(r.state == states.back()) << at << ": refused, and the result differs";
+            EXPECT_EQ(ReadFile(m_Out), newOut) << at;
+        }
         EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"in.wav", "out.wav"})) << at;
         EXPECT_EQ(BudgetBytesInUse(), baseline) << at;
         if (HasFailure())
             break;
     }
     // The import, the transform's tables, trees and programs, the script's
-    // texts: the job asks the budget many times.
+    // texts: the job asks the budget many times, and nearly every refusal
+    // ends it.
     EXPECT_GT(failAt, 50u);
+    EXPECT_LE(absorbed, 2u);
 }
 
 } // namespace
