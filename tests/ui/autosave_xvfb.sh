@@ -13,7 +13,9 @@ RUNS=${3:-1}
 
 if [ -z "${TONDRA_AUTOSAVE_INNER:-}" ]; then
     mkdir -p "$OUT"
-    exec env TONDRA_AUTOSAVE_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+    # -noreset: the server must not reset when the killed program, its only
+    # client, goes, or the next start may find no display for a moment.
+    exec env TONDRA_AUTOSAVE_INNER=1 xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
