@@ -559,6 +559,42 @@ TEST_F(FileWriterTest, TheOldContentHasANameWhileTheCopyRuns) {
     EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
 }
 
+// A writer killed (SIGKILL, no handler runs) in the middle of its copy over
+// the target leaves the target torn, and the old content with a record of
+// it; the next start puts the old content back and leaves nothing behind.
+int KillMidway(std::size_t copied) {
+    if (copied >= (2u << 20))
+        kill(getpid(), SIGKILL);
+    return 0;
+}
+
+TEST_F(FileWriterTest, TheNextStartPutsBackWhatAKilledInPlaceSaveTore) {
+    const std::string old(5u << 20, 'o');
+    WriteFile(At("real"), old);
+    fs::create_symlink("real", At("t"));
+    const fs::path state = m_Folder.Path().parent_path() / (m_Dir.filename().string() + "-state");
+    fs::remove_all(state);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    const pid_t child = fork();
+    if (child == 0) {
+        SetInPlaceCopyHook(KillMidway);
+        FileWriter out(At("t").string());
+        _exit(out.Write(kContent.data(), kContent.size()) && out.Commit() ? 0 : 3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::string torn = ReadFile(At("real"));
+    EXPECT_TRUE(torn != old && torn != kContent) << "the copy was not cut in the middle";
+    EXPECT_EQ(Contents().size(), 3u) << "no copy of the old content was kept";
+    RecoverInterruptedSaves();
+    unsetenv("XDG_STATE_HOME");
+    EXPECT_TRUE(ReadFile(At("real")) == old) << "the old content did not come back";
+    EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+    EXPECT_TRUE(fs::is_empty(state / "tondra" / "in-place"));
+    fs::remove_all(state);
+}
+
 // Saves of one file through two links, overlapping (the copies slowed down
 // to make sure): they take turns, so the file always ends as one whole
 // version, never a mix of both.
