@@ -55,9 +55,14 @@ def main():
     for _ in range(runs):
         put_old()
         child = start("--export", "s=" + link, script)
-        time.sleep(rng.uniform(0.3 * length, 1.1 * length))
+        time.sleep(rng.uniform(0.5 * length, 1.1 * length))
         child.send_signal(signal.SIGKILL)
         child.wait()
+        with open(real, "rb") as f:
+            cut = f.read() not in (b"old\n", new)
+        cut = cut or any(name.startswith(".") for name in os.listdir(folder))
+        if cut:
+            outcomes["cut during the copy"] = outcomes.get("cut during the copy", 0) + 1
         start(empty).wait()
         with open(real, "rb") as f:
             got = f.read()
