@@ -146,6 +146,7 @@ private:
     bool MakeOldContentDurable();
     void OpenJournal(const std::string& copy);
     void CloseJournal();
+    void ForgetInterruptedSaves(const struct stat& target);
     bool OverwriteInPlace();
     void PutOldContentBack();
     void Discard();

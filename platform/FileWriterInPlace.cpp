@@ -30,6 +30,7 @@ bool FileWriter::CommitInPlace() {
     struct stat target;
     if (fstat(m_iTarget, &target) != 0)
         return Fail(errno);
+    ForgetInterruptedSaves(target);
     if (!ReserveNewSize(target.st_size) || !KeepOldContent(target.st_size) ||
         !MakeOldContentDurable())
         return false;

@@ -209,29 +209,55 @@ void FileWriter::CloseJournal() {
     m_sJournal.clear();
 }
 
+namespace {
+
+// Calls `act` with every record whose save no process runs (its lock is
+// free, and held meanwhile); a record it returns true for, and one that is
+// no record, goes.
+template <class Act> void ForEachDeadRecord(const Act& act) {
+    const std::string folder = JournalFolder();
+    if (folder.empty() || !PrivateFolderRefusal(folder, false).empty())
+        return;
+    DIR* list = opendir(folder.c_str());
+    if (list == nullptr)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(list))
+        if (std::strncmp(entry->d_name, "save-", 5) == 0)
+            names.push_back(folder + "/" + entry->d_name);
+    closedir(list);
+    for (const std::string& name : names) {
+        const int fd = OpenOwn(name, O_RDWR);
+        if (fd < 0)
+            continue;
+        Record record;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && (!ReadRecord(fd, record) || act(record)))
+            unlink(name.c_str());
+        close(fd);
+    }
+}
+
+} // namespace
+
+// A new save of a target that a killed save left torn replaces the whole
+// content: the old record must not put the older content back over it
+// later.
+void FileWriter::ForgetInterruptedSaves(const struct stat& target) {
+    ForEachDeadRecord([&target](const Record& record) {
+        if (record.device != target.st_dev || record.inode != target.st_ino)
+            return false;
+        const int copy = OpenOwn(record.copy, O_RDONLY);
+        if (copy >= 0) {
+            close(copy);
+            unlink(record.copy.c_str());
+        }
+        return true;
+    });
+}
+
 void RecoverInterruptedSaves() noexcept {
     try {
-        const std::string folder = JournalFolder();
-        if (folder.empty() || !PrivateFolderRefusal(folder, false).empty())
-            return;
-        DIR* list = opendir(folder.c_str());
-        if (list == nullptr)
-            return;
-        std::vector<std::string> names;
-        while (const dirent* entry = readdir(list))
-            if (std::strncmp(entry->d_name, "save-", 5) == 0)
-                names.push_back(folder + "/" + entry->d_name);
-        closedir(list);
-        for (const std::string& name : names) {
-            const int fd = OpenOwn(name, O_RDWR);
-            if (fd < 0)
-                continue;
-            Record record;
-            // A record still locked belongs to a save that runs.
-            if (flock(fd, LOCK_EX | LOCK_NB) == 0 && (!ReadRecord(fd, record) || Recover(record)))
-                unlink(name.c_str());
-            close(fd);
-        }
+        ForEachDeadRecord(Recover);
     } catch (...) {
         // Out of memory at start: the records wait for the next one.
     }

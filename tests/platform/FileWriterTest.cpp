@@ -568,30 +568,39 @@ int KillMidway(std::size_t copied) {
     return 0;
 }
 
+// A save of the same file before that start replaces the torn content: the
+// start then leaves it.
 TEST_F(FileWriterTest, TheNextStartPutsBackWhatAKilledInPlaceSaveTore) {
     const std::string old(5u << 20, 'o');
-    WriteFile(At("real"), old);
     fs::create_symlink("real", At("t"));
     const fs::path state = m_Folder.Path().parent_path() / (m_Dir.filename().string() + "-state");
     fs::remove_all(state);
     setenv("XDG_STATE_HOME", state.c_str(), 1);
-    const pid_t child = fork();
-    if (child == 0) {
-        SetInPlaceCopyHook(KillMidway);
-        FileWriter out(At("t").string());
-        _exit(out.Write(kContent.data(), kContent.size()) && out.Commit() ? 0 : 3);
+    for (bool savedAgain : {false, true}) {
+        SCOPED_TRACE(savedAgain ? "saved again before the start" : "the next start");
+        WriteFile(At("real"), old);
+        const pid_t child = fork();
+        if (child == 0) {
+            SetInPlaceCopyHook(KillMidway);
+            FileWriter out(At("t").string());
+            _exit(out.Write(kContent.data(), kContent.size()) && out.Commit() ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string torn = ReadFile(At("real"));
+        EXPECT_TRUE(torn != old && torn != kContent) << "the copy was not cut in the middle";
+        EXPECT_EQ(Contents().size(), 3u) << "no copy of the old content was kept";
+        if (savedAgain) {
+            FileWriter out(At("t").string());
+            EXPECT_TRUE(out.Write("later", 5) && out.Commit());
+        }
+        RecoverInterruptedSaves();
+        EXPECT_EQ(ReadFile(At("real")), savedAgain ? "later" : old);
+        EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+        EXPECT_TRUE(fs::is_empty(state / "tondra" / "in-place"));
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    const std::string torn = ReadFile(At("real"));
-    EXPECT_TRUE(torn != old && torn != kContent) << "the copy was not cut in the middle";
-    EXPECT_EQ(Contents().size(), 3u) << "no copy of the old content was kept";
-    RecoverInterruptedSaves();
     unsetenv("XDG_STATE_HOME");
-    EXPECT_TRUE(ReadFile(At("real")) == old) << "the old content did not come back";
-    EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
-    EXPECT_TRUE(fs::is_empty(state / "tondra" / "in-place"));
     fs::remove_all(state);
 }
 

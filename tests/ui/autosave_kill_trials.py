@@ -42,6 +42,7 @@ def main():
         names = os.listdir(folder) if os.path.isdir(folder) else []
         left += len(names)
         for name in names:
+            print("left:", name)
             os.unlink(os.path.join(folder, name))
     torn = outcomes.get("torn", 0)
     print(f"{runs} runs:", dict(sorted(outcomes.items())),

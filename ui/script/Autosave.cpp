@@ -104,9 +104,21 @@ bool ReadEntry(const QString& path, TAutosaveEntry& entry) {
 }
 
 // The hidden temporaries (".ID.autosave.XXXXXX") of autosaves that a killed
-// program left: those whose lock no process holds go, with the lock when
+// program left, and locks without an entry (a program killed before its
+// first autosave): those whose lock no process holds go, with the lock when
 // no entry is left beside it.
 void RemoveDeadTemporaries(const QDir& folder) {
+    for (const QString& name : folder.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString lock = folder.filePath(name);
+        const QString entry = lock.left(lock.size() - 5) + kSuffix;
+        if (QFile::exists(entry))
+            continue;
+        const int fd = TakeLock(lock);
+        if (fd < 0)
+            continue;
+        QFile::remove(lock);
+        close(fd);
+    }
     const QStringList names =
         folder.entryList({QStringLiteral(".*") + kSuffix + QStringLiteral(".??????")},
                          QDir::Files | QDir::Hidden | QDir::System);
