@@ -5,11 +5,12 @@
 // What happens to the target depends on what it is, as careful editors and
 // archivers do it:
 // - a missing file or a regular file with one link, owned by us or by a
-//   user we may give it to: the bytes go to a temporary file (random name,
-//   mode 0600) in the target's folder, which takes the old file's owner,
-//   group and extended attributes (access control list, security label);
-//   Commit() syncs it, gives it the old file's mode (a new file gets 0666
-//   less the umask), renames it over the target and syncs the folder.
+//   user we may give it to: the bytes go to a temporary file (mode 0600)
+//   in the target's folder, which takes the old file's owner, group and
+//   extended attributes (access control list, security label); Commit()
+//   syncs it, gives it the old file's mode (a new file gets 0666 less the
+//   umask), gives it a random name, renames it over the target and syncs
+//   the folder.
 //   Until then, and when anything fails, the target keeps its old content.
 // - a symbolic link, a file with more than one hard link, a file whose
 //   owner or extended attributes cannot be kept, or a file in a folder
