@@ -15,6 +15,7 @@
 #include "cli/StopSignals.h"
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
+#include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
 #include "platform/RunControl.h"
@@ -311,6 +312,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     IgnoreWriteSignals();
+    RecoverInterruptedSaves();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -203,6 +203,8 @@ void FileWriter::Discard() {
         ReleasePendingSlot(temp.slot);
         BudgetString().swap(staged->bytes);
     }
+    // The record of an in-place save goes once its copy is gone.
+    CloseJournal();
     if (m_iTarget >= 0 && m_bOwnsTarget)
         close(m_iTarget);
     m_iTarget = -1;

@@ -5,11 +5,12 @@
 // What happens to the target depends on what it is, as careful editors and
 // archivers do it:
 // - a missing file or a regular file with one link, owned by us or by a
-//   user we may give it to: the bytes go to a temporary file (random name,
-//   mode 0600) in the target's folder, which takes the old file's owner,
-//   group and extended attributes (access control list, security label);
-//   Commit() syncs it, gives it the old file's mode (a new file gets 0666
-//   less the umask), renames it over the target and syncs the folder.
+//   user we may give it to: the bytes go to a temporary file (mode 0600)
+//   in the target's folder, which takes the old file's owner, group and
+//   extended attributes (access control list, security label); Commit()
+//   syncs it, gives it the old file's mode (a new file gets 0666 less the
+//   umask), gives it a random name, renames it over the target and syncs
+//   the folder.
 //   Until then, and when anything fails, the target keeps its old content.
 // - a symbolic link, a file with more than one hard link, a file whose
 //   owner or extended attributes cannot be kept, or a file in a folder
@@ -40,7 +41,10 @@
 // file system makes one), so a killed program leaves nothing behind; the
 // old content's copy gets a name, synced with its folder, only while the
 // target is overwritten, so that a power cut in the middle keeps it
-// (".NAME.XXXXXX" beside the target).
+// (".NAME.XXXXXX" beside the target). A record of it in the state folder
+// (PrivateFolder.h, "in-place/") lets the next start of a program put the
+// old content back (RecoverInterruptedSaves) when the writer was killed or
+// the machine stopped before the save was done.
 //
 // A private file (WriteTarget::Private: the program's own state) is never
 // written in place: an existing target must be a regular file of ours with
@@ -129,7 +133,7 @@ private:
     void OpenPrivate();
     int OpenTarget();
     bool OpenTemporary(Temporary& temp);
-    bool NameTemporary(Temporary& temp);
+    bool NameTemporary(Temporary& temp, bool recorded = false);
     bool OpenReplacement(const struct stat& target);
     bool Fail(int error);
     bool Stage(Staged& staged, const char* data, std::size_t size);
@@ -141,6 +145,9 @@ private:
     bool ReserveNewSize(off_t oldSize);
     bool KeepOldContent(off_t oldSize);
     bool MakeOldContentDurable();
+    void OpenJournal(const std::string& copy);
+    void CloseJournal();
+    void ForgetInterruptedSaves(const struct stat& target);
     bool OverwriteInPlace();
     void PutOldContentBack();
     void Discard();
@@ -155,6 +162,9 @@ private:
     Staged m_Old;       // InPlace: the old content while it is overwritten
     int m_iError = 0;
     std::string m_sReason; // in place of the system's text for m_iError
+    int m_iJournal = -1;   // InPlace: the record of the copy, locked while it runs
+    std::string m_sJournal;
+    PendingTemporary* m_pJournalSlot = nullptr;
 };
 
 // Removes every named temporary file that a writer of this process has made
@@ -163,6 +173,15 @@ private:
 // (it only reads atomics and calls unlink on paths kept in storage that is
 // never freed).
 void RemovePendingTemporary() noexcept;
+
+// Puts back the old content of every in-place save that a program left
+// unfinished (killed, or the machine stopped, during the copy over its
+// target), as its record in the state folder says, and removes the kept
+// copy and the record. A save that another process still runs, a target
+// that is another file by now or a copy that is not whole is left alone
+// (the record goes when it can never apply). Call it at start, before any
+// save.
+void RecoverInterruptedSaves() noexcept;
 
 // For tests: called on the writing thread during every in-place copy over
 // a target, after each piece, with the bytes copied so far. A nonzero

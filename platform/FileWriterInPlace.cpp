@@ -30,6 +30,7 @@ bool FileWriter::CommitInPlace() {
     struct stat target;
     if (fstat(m_iTarget, &target) != 0)
         return Fail(errno);
+    ForgetInterruptedSaves(target);
     if (!ReserveNewSize(target.st_size) || !KeepOldContent(target.st_size) ||
         !MakeOldContentDurable())
         return false;
@@ -122,9 +123,10 @@ bool FileWriter::KeepOldContent(off_t oldSize) {
     return m_iError == 0;
 }
 
-// The copy of the old content on disk, with a name in a synced folder,
-// before the first byte of the target changes: a power cut during the copy
-// over the target leaves it beside the target. A copy that cannot be named
+// The copy of the old content on disk, with a name in a synced folder and
+// a record that names it, before the first byte of the target changes: a
+// kill or a power cut during the copy over the target leaves it beside the
+// target, and the next start puts it back. A copy that cannot be named
 // still serves PutOldContentBack.
 bool FileWriter::MakeOldContentDurable() {
     if (m_Old.inMemory || m_Old.file.fd < 0)
@@ -132,7 +134,7 @@ bool FileWriter::MakeOldContentDurable() {
     if (fsync(m_Old.file.fd) != 0)
         return Fail(errno);
     const int error = m_iError;
-    if (NameTemporary(m_Old.file))
+    if (NameTemporary(m_Old.file, true))
         SyncFolder(m_Old.file.name);
     m_iError = error;
     return true;

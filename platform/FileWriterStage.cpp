@@ -127,8 +127,9 @@ bool FileWriter::OpenTemporary(Temporary& temp) {
 }
 
 // Links a file without a name into the target's folder under a random
-// name, pending for the signal handler; a named one keeps its name.
-bool FileWriter::NameTemporary(Temporary& temp) {
+// name, pending for the signal handler; a named one keeps its name. With
+// `recorded`, the record of the in-place save names it first.
+bool FileWriter::NameTemporary(Temporary& temp, bool recorded) {
     if (!temp.name.empty())
         return true;
     const std::string pattern = PatternFor(m_sPath);
@@ -142,6 +143,10 @@ bool FileWriter::NameTemporary(Temporary& temp) {
     for (int tries = 0; tries < 100; ++tries) {
         std::memcpy(name, pattern.c_str(), pattern.size() + 1);
         Randomise(name, pattern.size());
+        if (recorded) {
+            CloseJournal();
+            OpenJournal(name);
+        }
         // A signal between the link and its mark would leave the name.
         const THeldTermination held;
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0) {

@@ -1,6 +1,7 @@
 // Start-up of the desktop program: the command line, the application object,
 // the five forms in their order, the script named on the command line, and
 // the message loop until the main window closes.
+#include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
 #include "ui/common/CommandLine.h"
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     // handles them alike.
     IgnoreWriteSignals();
     RemoveTemporariesOnTermination();
+    RecoverInterruptedSaves();
     QApplication application(argc, argv);
     // Qt has taken its own options (-platform, -style, ...) out of argv.
     const TCommandLine line = ParseCommandLine({argv + 1, argv + argc});

@@ -29,9 +29,10 @@ def main():
     with open(script, "w") as f:
         f.write("!create(s; 2^20)\n!Formula(s; sin(n))\n")
     os.symlink("real.txt", link)
+    env = dict(os.environ, XDG_STATE_HOME=os.path.join(folder, "state"))
 
     def start():
-        return subprocess.Popen([binary, "--export", "s=" + link, script],
+        return subprocess.Popen([binary, "--export", "s=" + link, script], env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
 
@@ -63,9 +64,7 @@ def main():
     torn = sum(count for key, count in outcomes.items() if key.startswith("torn"))
     print(f"{runs} runs of {length:.3f} s:", dict(sorted(outcomes.items())),
           f"torn {torn}, temporaries left {len(left)}")
-    for name in os.listdir(folder):
-        os.unlink(os.path.join(folder, name))
-    os.rmdir(folder)
+    subprocess.run(["rm", "-rf", folder], check=True)
     return 1 if torn or left else 0
 
 

@@ -559,6 +559,51 @@ TEST_F(FileWriterTest, TheOldContentHasANameWhileTheCopyRuns) {
     EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
 }
 
+// A writer killed (SIGKILL, no handler runs) in the middle of its copy over
+// the target leaves the target torn, and the old content with a record of
+// it; the next start puts the old content back and leaves nothing behind.
+int KillMidway(std::size_t copied) {
+    if (copied >= (2u << 20))
+        kill(getpid(), SIGKILL);
+    return 0;
+}
+
+// A save of the same file before that start replaces the torn content: the
+// start then leaves it.
+TEST_F(FileWriterTest, TheNextStartPutsBackWhatAKilledInPlaceSaveTore) {
+    const std::string old(5u << 20, 'o');
+    fs::create_symlink("real", At("t"));
+    const fs::path state = m_Folder.Path().parent_path() / (m_Dir.filename().string() + "-state");
+    fs::remove_all(state);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
+    for (bool savedAgain : {false, true}) {
+        SCOPED_TRACE(savedAgain ? "saved again before the start" : "the next start");
+        WriteFile(At("real"), old);
+        const pid_t child = fork();
+        if (child == 0) {
+            SetInPlaceCopyHook(KillMidway);
+            FileWriter out(At("t").string());
+            _exit(out.Write(kContent.data(), kContent.size()) && out.Commit() ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::string torn = ReadFile(At("real"));
+        EXPECT_TRUE(torn != old && torn != kContent) << "the copy was not cut in the middle";
+        EXPECT_EQ(Contents().size(), 3u) << "no copy of the old content was kept";
+        if (savedAgain) {
+            FileWriter out(At("t").string());
+            EXPECT_TRUE(out.Write("later", 5) && out.Commit());
+        }
+        RecoverInterruptedSaves();
+        EXPECT_EQ(ReadFile(At("real")), savedAgain ? "later" : old);
+        EXPECT_EQ(Contents(), (std::vector<std::string>{"real", "t"}));
+        EXPECT_TRUE(fs::is_empty(state / "tondra" / "in-place"));
+    }
+    unsetenv("XDG_STATE_HOME");
+    fs::remove_all(state);
+}
+
 // Saves of one file through two links, overlapping (the copies slowed down
 // to make sure): they take turns, so the file always ends as one whole
 // version, never a mix of both.

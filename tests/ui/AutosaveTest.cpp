@@ -275,7 +275,8 @@ void AutosaveTest::anotherUsersFolderIsNeitherWrittenNorRead() {
 // the limit (sparse, so the test stays small), one of another user, and an
 // entry whose lock is a link are not offered, and not read whole; a real
 // entry is. The hidden temporary of a program killed during its autosave
-// goes; that of a running program stays.
+// goes, and so does the lock of one killed before its first; those of a
+// running program stay.
 void AutosaveTest::plantedEntriesAreNotReadAndDeadTemporariesGo() {
     const QString kept = LeaveUnsavedWork(QStringLiteral("k=1"));
     const QString folder = TAutosave::Folder();
@@ -295,6 +296,10 @@ void AutosaveTest::plantedEntriesAreNotReadAndDeadTemporariesGo() {
     QVERIFY(QFile::copy(kept, at("1-4.autosave")));
     QVERIFY(QFile::link(m_pState->filePath(QStringLiteral("elsewhere")), at("1-4.lock")));
     QVERIFY(QFile::copy(kept, at(".1-5.autosave.AbCdEf")));
+    {
+        QFile lock(at("1-6.lock")); // killed before its first autosave
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
 
     Restart();
     SourceForm->show();
@@ -313,6 +318,7 @@ void AutosaveTest::plantedEntriesAreNotReadAndDeadTemporariesGo() {
     QVERIFY(!entries[0].stale);
     QVERIFY(!QFile::exists(at(".1-5.autosave.AbCdEf")));
     QVERIFY(!QFile::exists(at("1-5.lock")));
+    QVERIFY(!QFile::exists(at("1-6.lock")));
     QVERIFY(QFile::exists(folder + QStringLiteral("/.") + running + QStringLiteral(".XyZ123")));
     QVERIFY(!QFile::exists(m_pState->filePath(QStringLiteral("elsewhere"))));
 }

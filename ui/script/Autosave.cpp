@@ -1,6 +1,7 @@
 #include "ui/script/Autosave.h"
 
 #include "platform/FileWriter.h"
+#include "platform/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -29,36 +30,6 @@ const QByteArray kFirstLine = "Tondra autosave\n";
 
 QString LockOf(const QString& entry) {
     return entry.left(entry.size() - kSuffix.size()) + QStringLiteral(".lock");
-}
-
-QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// Why `folder` may not hold private state, or empty when it may; with
-// `create`, it is made first (0700, its parents as usual). A folder of ours
-// that others may only read is made 0700.
-QString RefusalOf(const QString& folder, bool create) {
-    const QByteArray path = QFile::encodeName(folder);
-    if (create && (!QDir().mkpath(QFileInfo(folder).absolutePath()) ||
-                   (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)))
-        return QStringLiteral("cannot be created: %1").arg(SystemText(errno));
-    const int fd = open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ELOOP || errno == ENOTDIR
-                   ? QStringLiteral("is not a folder but a link or a file")
-                   : SystemText(errno);
-    QString why;
-    struct stat st = {};
-    const bool known = fstat(fd, &st) == 0;
-    if (known && st.st_uid != geteuid())
-        why = QStringLiteral("belongs to another user");
-    else if (known && (st.st_mode & 022) != 0)
-        why = QStringLiteral("may be written by other users");
-    else if (!known || ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0))
-        why = SystemText(errno);
-    close(fd);
-    return why;
 }
 
 // A descriptor of `path` (no link followed, no wait) when it is a regular
@@ -133,9 +104,21 @@ bool ReadEntry(const QString& path, TAutosaveEntry& entry) {
 }
 
 // The hidden temporaries (".ID.autosave.XXXXXX") of autosaves that a killed
-// program left: those whose lock no process holds go, with the lock when
+// program left, and locks without an entry (a program killed before its
+// first autosave): those whose lock no process holds go, with the lock when
 // no entry is left beside it.
 void RemoveDeadTemporaries(const QDir& folder) {
+    for (const QString& name : folder.entryList({QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString lock = folder.filePath(name);
+        const QString entry = lock.left(lock.size() - 5) + kSuffix;
+        if (QFile::exists(entry))
+            continue;
+        const int fd = TakeLock(lock);
+        if (fd < 0)
+            continue;
+        QFile::remove(lock);
+        close(fd);
+    }
     const QStringList names =
         folder.entryList({QStringLiteral(".*") + kSuffix + QStringLiteral(".??????")},
                          QDir::Files | QDir::Hidden | QDir::System);
@@ -181,10 +164,15 @@ TAutosave::~TAutosave() {
 }
 
 QString TAutosave::Folder() {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state))
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/tondra");
+    const std::string folder = StateFolder();
+    return folder.empty() ? QDir::homePath() + QStringLiteral("/.local/state/tondra")
+                          : QFile::decodeName(folder.c_str());
+}
+
+// Why the folder may not hold the entries, or empty when it may.
+QString TAutosave::Refusal(bool create) {
+    return QString::fromLocal8Bit(
+        PrivateFolderRefusal(QFile::encodeName(Folder()).toStdString(), create));
 }
 
 void TAutosave::SetReason(const QString& mark, const QString& reason) {
@@ -200,7 +188,7 @@ bool TAutosave::Prepare() {
     if (m_iLock >= 0)
         return true;
     const QString folder = Folder();
-    const QString refusal = RefusalOf(folder, true);
+    const QString refusal = Refusal(true);
     if (!refusal.isEmpty()) {
         m_bOff = true;
         SetReason(QStringLiteral("Autosave off"),
@@ -253,7 +241,7 @@ void TAutosave::Remove() {
 std::vector<TAutosaveEntry> TAutosave::LeftBehind() {
     std::vector<TAutosaveEntry> entries;
     // Nothing is read from a folder that another user could have filled.
-    if (!QFileInfo::exists(Folder()) || !RefusalOf(Folder(), false).isEmpty())
+    if (!QFileInfo::exists(Folder()) || !Refusal(false).isEmpty())
         return entries;
     const QDir folder(Folder());
     RemoveDeadTemporaries(folder);

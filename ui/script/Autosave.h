@@ -85,6 +85,7 @@ private:
     std::function<QString()> m_FileName;
     QTimer* m_pTimer;
     QString m_sPath;
+    static QString Refusal(bool create);
     bool Prepare();
     void SetReason(const QString& mark, const QString& reason);
 
