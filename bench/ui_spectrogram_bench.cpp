@@ -7,6 +7,7 @@
 // peak). Goals on 8 threads: the hour <= 1.0 s, input answered within 50
 // ms, a zoom step <= 100 ms, <= 64 MiB. Pin the process (taskset -c 0-7).
 #include "signal/DataManager.h"
+#include "ui/Program.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/SignalPlot.h"
 #include "ui/signal/SignalViews.h"

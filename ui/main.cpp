@@ -3,6 +3,7 @@
 // the message loop until the main window closes.
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
+#include "ui/Program.h"
 #include "ui/common/CommandLine.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"

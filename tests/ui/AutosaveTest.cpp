@@ -6,6 +6,7 @@
 // the entry of a program still running is not offered.
 #include "WindowFixture.h"
 
+#include "ui/Program.h"
 #include "ui/common/Forms.h"
 #include "ui/script/Autosave.h"
 #include "ui/script/ScriptEditor.h"
