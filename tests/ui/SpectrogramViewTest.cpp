@@ -86,6 +86,7 @@ private slots:
     void toneBand();
     void chirpLine();
     void zoomMovesTheBand();
+    void logarithmicFrequency();
     void readingAndSavedPictures();
     void bothViewsShareTheTimeAxis();
     void tondraRunDrawsTheSamePicture();
@@ -260,6 +261,33 @@ void SpectrogramViewTest::zoomMovesTheBand() {
     View()->FitFrequenciesAction->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
     QCOMPARE(View()->Axis().fHigh, kRate / 2);
+}
+
+// On the logarithmic scale the band lies where the axis puts 1000 Hz, and
+// the ruler beside it is the logarithmic one.
+void SpectrogramViewTest::logarithmicFrequency() {
+    Block& b = AddSignal("s", 3 * 44100);
+    for (int k = 0; k < b.GetSize(); ++k)
+        b.At(k) = 0.5 * std::sin(2 * M_PI * 1000 * k / kRate);
+    ShowSpectrogram();
+    View()->LogarithmicAction->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
+    const TFrequencyAxis axis = View()->Axis();
+    QVERIFY(axis.logarithmic);
+    QCOMPARE(axis.fLow, BinSpacing());
+    QVERIFY(!View()->FrequencyRuler->isVisible());
+    QVERIFY(Child<QWidget>(View(), "LogFrequencyRuler")->isVisible());
+    const QImage shot = Shot(QStringLiteral("spectrogram-log"));
+    const int h = shot.height();
+    // A bin's height in rows at 1000 Hz.
+    const double rows = RowPosition(axis, 1000 - BinSpacing() / 2, h) -
+                        RowPosition(axis, 1000 + BinSpacing() / 2, h);
+    const double expected = RowPosition(axis, 1000, h);
+    for (int x = 10; x < shot.width() - 10; x += 50) {
+        const int band = BrightestRow(shot, x);
+        QVERIFY2(std::fabs(band + 0.5 - expected) <= rows + 1,
+                 qPrintable(QStringLiteral("%1: %2 for %3").arg(x).arg(band).arg(expected)));
+    }
 }
 
 void SpectrogramViewTest::readingAndSavedPictures() {

@@ -138,6 +138,7 @@ TSpectrogramView::TSpectrogramView(TSignalPlot* plot, std::function<const Block*
     FrequencyRuler = new TRulerWidget(Qt::Vertical, this);
     FrequencyRuler->setObjectName(QStringLiteral("FrequencyRuler"));
     auto* logRuler = new TLogRuler(this);
+    m_pLogRuler = logRuler;
     logRuler->setObjectName(QStringLiteral("LogFrequencyRuler"));
     logRuler->hide();
     LevelRuler = new TRulerWidget(Qt::Horizontal, this);
@@ -234,7 +235,10 @@ TSpectrogramView::TSpectrogramView(TSignalPlot* plot, std::function<const Block*
     connect(&AppRunner(), &TBackgroundRun::Finished, this, &TSpectrogramView::Refresh);
 }
 
-TSpectrogramView::~TSpectrogramView() = default;
+TSpectrogramView::~TSpectrogramView() {
+    // The worker ends before anything it may deliver to goes.
+    m_pWorker.reset();
+}
 
 void TSpectrogramView::SetAlone(bool alone) {
     m_bAlone = alone;
@@ -244,13 +248,13 @@ void TSpectrogramView::SetAlone(bool alone) {
 }
 
 int TSpectrogramView::LeftWidth() const {
-    return m_Axis.logarithmic ? findChild<TLogRuler*>()->sizeHint().width()
+    return m_Axis.logarithmic ? static_cast<TLogRuler*>(m_pLogRuler)->sizeHint().width()
                               : FrequencyRuler->sizeHint().width();
 }
 
 void TSpectrogramView::SetLeftWidth(int width) {
     FrequencyRuler->setMinimumWidth(width);
-    findChild<TLogRuler*>()->setMinimumWidth(width);
+    static_cast<TLogRuler*>(m_pLogRuler)->setMinimumWidth(width);
 }
 
 void TSpectrogramView::SignalChanged() {
@@ -388,7 +392,7 @@ void TSpectrogramView::UpdateRulers() {
     const int h = Picture->height();
     const int w = Picture->width();
     if (m_Axis.logarithmic) {
-        auto* log = findChild<TLogRuler*>();
+        auto* log = static_cast<TLogRuler*>(m_pLogRuler);
         log->axis = m_Axis;
         log->unit = Q(FrequencyUnit(m_sUnit.toStdString()));
         log->update();

@@ -117,6 +117,8 @@ private:
     QActionGroup* m_pWindows;
     QActionGroup* m_pRanges;
     QAction* m_pHome;
+    // The logarithmic frequency ruler, in place of FrequencyRuler.
+    QWidget* m_pLogRuler;
     bool m_bAlone = false;
 
     int m_iWindow = kDefaultSpectrogramWindow;
