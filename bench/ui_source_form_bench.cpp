@@ -5,6 +5,7 @@
 // showing it) and RunScript on the same bytes without a window.
 #include "script/Session.h"
 #include "tests/support/FreshRun.h"
+#include "ui/Program.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/Forms.h"
 #include "ui/script/ScriptText.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/Text.h"
 #include "platform/ThreadPool.h"
 #include "signal/ShortTimeSpectrum.h"
 
@@ -260,4 +261,12 @@ TSpectrogramPicture DrawSpectrogram(const TSpectrogramRequest& request, TRunCont
     p.range = LevelRange(p.levels.data(), p.levels.size(), request.levelRange);
     p.pixels = RenderLevels(p.levels.data(), p.width, p.height, p.range);
     return p;
+}
+
+std::string FrequencyUnit(const std::string& timeUnit) {
+    if (SameText(timeUnit, "sec") || SameText(timeUnit, "s"))
+        return "Hz";
+    if (timeUnit == "ms")
+        return "kHz";
+    return "1/" + timeUnit;
 }

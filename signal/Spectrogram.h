@@ -25,6 +25,7 @@
 // columns on the thread pool (the same bits at any thread count) and a stop
 // request of `control` ends it with RunStopped.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TRunControl;
@@ -153,3 +154,7 @@ struct TSpectrogramPicture {
 };
 TSpectrogramPicture DrawSpectrogram(const TSpectrogramRequest& request, TRunControl* control,
                                     TSpectrogramCells* cells = nullptr);
+
+// The unit of frequencies of a signal in `timeUnit`: "Hz" for seconds
+// ("sec", "s", any case), "kHz" for "ms", else "1/" and the unit.
+std::string FrequencyUnit(const std::string& timeUnit);

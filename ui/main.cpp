@@ -4,6 +4,7 @@
 #include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessSignals.h"
+#include "ui/Program.h"
 #include "ui/common/CommandLine.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"

@@ -95,6 +95,25 @@ TEST(ShortTimeSpectrum, SegmentDensitiesAreThoseOfTheDirectTransform) {
     }
 }
 
+TEST(ShortTimeSpectrum, SegmentDensitiesAreTheSameBitsAtAnyThreadCount) {
+    std::mt19937_64 rng(6);
+    std::normal_distribution<double> normal;
+    V x(200000);
+    for (double& v : x)
+        v = normal(rng);
+    const V window = HannWindow(512);
+    std::vector<V> results;
+    for (const int threads : {1, 4, 8}) {
+        SetThreadCount(threads);
+        V power(static_cast<std::size_t>(SegmentCount(200000, 512, 300) * 257));
+        SegmentPowerDensity(x.data(), 200000, window, 300, 1.0, power.data(), nullptr);
+        results.push_back(power);
+    }
+    SetThreadCount(0);
+    for (const V& r : results)
+        EXPECT_EQ(std::memcmp(r.data(), results[0].data(), r.size() * sizeof(double)), 0);
+}
+
 TEST(ShortTimeSpectrum, Windows) {
     // Tukey's flat middle and cosine ends, periodic: the symmetric window of
     // n + 1 values without its last.

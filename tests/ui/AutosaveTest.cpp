@@ -10,6 +10,7 @@
 // succeeds and said when its older entry is offered.
 #include "WindowFixture.h"
 
+#include "ui/Program.h"
 #include "ui/common/Forms.h"
 #include "ui/script/Autosave.h"
 #include "ui/script/ScriptEditor.h"

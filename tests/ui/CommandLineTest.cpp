@@ -4,6 +4,7 @@
 // File/Load opens it.
 #include "ScriptedDialogs.h"
 
+#include "ui/Program.h"
 #include "ui/common/CommandLine.h"
 #include "ui/common/Forms.h"
 #include "ui/script/ScriptEditor.h"

@@ -246,7 +246,7 @@ void SignalPlotTest::popupItemsAndRulers() {
         items << a->text();
     QCOMPARE(items,
              (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit", "Fit values to view",
-                          "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
+                          "Rulers", "Magnitude", "Magnitude (dB)", "Save picture...", "View"}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());

@@ -6,6 +6,7 @@
 // declares its own init() or cleanup() and calls these from it.
 #include "ScriptedDialogs.h"
 
+#include "ui/Program.h"
 #include "ui/common/Forms.h"
 #include "ui/script/SourceForm.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // The program's five forms, one global instance each, created at start-up
-// in this order: SourceForm, DataPropForm, OptionsForm, ValEditForm,
-// ChannelForm. The pointers are null before and after a TForms lives.
-// TForms also owns the session the windows run their work in and the
-// background run that works on it. Window thread only.
+// in this order by TForms (ui/Program.h): SourceForm, DataPropForm,
+// OptionsForm, ValEditForm, ChannelForm. The pointers are null before and
+// after a TForms lives. TForms also owns the session the windows run their
+// work in and the background run that works on it. Window thread only.
 #include "script/Session.h"
 #include "ui/common/BackgroundRun.h"
 
@@ -21,26 +21,11 @@ extern TValEditForm* ValEditForm;
 extern TChannelForm* ChannelForm;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-// Creates the five forms in the start-up order, shows none of them, and
-// installs the Qt answers to the core's user-interface questions; the
-// destructor stops a run that is still on and waits for it, uninstalls the
-// answers and destroys the forms in reverse order.
-class TForms {
-public:
-    TForms();
-    ~TForms();
-    TForms(const TForms&) = delete;
-    TForms& operator=(const TForms&) = delete;
-
-private:
-    // Built before the forms and destroyed after them.
-    TSession m_Session;
-    TBackgroundRun m_Run{m_Session};
-};
-
 // The session of the living TForms: its registry `DataManager`, its
 // `FuncManager` and its variables are what the windows show and change.
 TSession& AppSession();
 // The background run of the living TForms: scripts, Exec and the wave files
 // run there.
 TBackgroundRun& AppRunner();
+// TForms' session and run, or null for none.
+void SetAppSession(TSession* session, TBackgroundRun* run);

@@ -2,11 +2,14 @@
 
 #include "ui/common/Dialogs.h"
 #include "ui/common/Forms.h"
-#include "ui/script/SourceForm.h"
-#include "ui/signal/ChannelForm.h"
-#include "ui/signal/TndrProp.h"
 
 #include <QApplication>
+
+#include <utility>
+
+TQtUserInterface::TQtUserInterface(ChannelAnswer chooseChannel,
+                                   std::function<void()> showSignalWindow)
+    : m_ChooseChannel(std::move(chooseChannel)), m_ShowSignalWindow(std::move(showSignalWindow)) {}
 
 void TQtUserInterface::ShowMessage(const std::string& text, const std::string& title) {
     AppRunner().CallOnWindowThread([&] {
@@ -16,15 +19,10 @@ void TQtUserInterface::ShowMessage(const std::string& text, const std::string& t
 }
 
 void TQtUserInterface::ChooseChannel(const std::string& fileName, int channels, int& channel) {
-    AppRunner().CallOnWindowThread([&] {
-        if (ChannelForm != nullptr)
-            ChannelForm->ChooseChannel(QString::fromStdString(fileName), channels, channel);
-    });
+    AppRunner().CallOnWindowThread(
+        [&] { m_ChooseChannel(QString::fromStdString(fileName), channels, channel); });
 }
 
 void TQtUserInterface::ShowSignalWindow() {
-    AppRunner().CallOnWindowThread([] {
-        if (DataPropForm != nullptr)
-            DataPropForm->ShowWindow();
-    });
+    AppRunner().CallOnWindowThread([this] { m_ShowSignalWindow(); });
 }

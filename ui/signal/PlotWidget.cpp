@@ -15,6 +15,7 @@ TPlotWidget::TPlotWidget(QWidget* parent) : QWidget(parent) {
 void TPlotWidget::Invalidate() {
     m_bInvalid = true;
     update();
+    emit Invalidated();
 }
 
 void TPlotWidget::Render(const DrawFunction& draw) {

@@ -52,6 +52,10 @@ public:
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)>
         OnMouseDown;
 
+signals:
+    // Invalidate was called.
+    void Invalidated();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

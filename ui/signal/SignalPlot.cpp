@@ -110,6 +110,12 @@ QList<QAction*> TSignalPlot::MenuActions() const {
 
 void TSignalPlot::SignalChanged() {
     m_Series.Reset();
+    emit SamplesChanged();
+}
+
+void TSignalPlot::ShareInput(QWidget* widget) {
+    m_Shared.append(widget);
+    widget->installEventFilter(this);
 }
 
 void TSignalPlot::Prepare(const Block& b) {
@@ -252,9 +258,10 @@ void TSignalPlot::SetRulersShown(bool shown) {
 }
 
 bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != PaintBox || m_iSpanCount < 2)
+    if ((watched != PaintBox && !m_Shared.contains(watched)) || m_iSpanCount < 2)
         return QWidget::eventFilter(watched, event);
-    const int width = std::max(PaintBox->width(), 1);
+    auto* box = static_cast<QWidget*>(watched);
+    const int width = std::max(box->width(), 1);
     switch (event->type()) {
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
@@ -276,7 +283,8 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             m_eDrag = TDrag::dgPan;
         } else if (mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ShiftModifier)) {
             m_eDrag = TDrag::dgSelect;
-            m_pBand->setGeometry(p.x(), 0, 1, PaintBox->height());
+            m_pBand->setParent(box);
+            m_pBand->setGeometry(p.x(), 0, 1, box->height());
             m_pBand->show();
         } else {
             return false;
@@ -291,7 +299,7 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             SetSpan(PanSpan(m_DragSpan, m_iSpanCount, m_iDragX - x, width));
         else if (m_eDrag == TDrag::dgSelect)
             m_pBand->setGeometry(std::min(x, m_iDragX), 0, std::abs(x - m_iDragX) + 1,
-                                 PaintBox->height());
+                                 box->height());
         return m_eDrag != TDrag::dgNone;
     }
     case QEvent::MouseButtonRelease: {

@@ -67,10 +67,23 @@ public:
     QString Reading(const Block& b, int index);
 
     PlotSpan Span() const { return m_Span; }
+    // The span of b's values in the current view (the whole signal when
+    // their number changed).
+    PlotSpan SpanFor(const Block& b) {
+        Prepare(b);
+        return m_Span;
+    }
+    // Zoom and pan input on `widget` too, which shows the same span at its
+    // width (the spectrogram).
+    void ShareInput(QWidget* widget);
     // The options' time or frequency format changed: the rulers are
     // labelled anew.
     void FormatsChanged();
     TPlotKind Kind() const { return m_eKind; }
+
+signals:
+    // SignalChanged was called.
+    void SamplesChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,4 +117,5 @@ private:
     TDrag m_eDrag = TDrag::dgNone;
     int m_iDragX = 0;
     PlotSpan m_DragSpan{0, 1};
+    QList<QObject*> m_Shared;
 };

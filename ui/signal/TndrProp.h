@@ -49,6 +49,7 @@ class QStatusBar;
 class QTableWidget;
 class TPlotWidget;
 class TSignalPlot;
+class TSignalViews;
 class TRunPanel;
 class QShortcut;
 class TUpDown;
@@ -79,6 +80,8 @@ public:
     double CursorValue() const { return m_dCursorValue; }
     // The plot, whose number formats follow the options.
     TSignalPlot* Plot() const { return SignalPlot; }
+    // The waveform and spectrogram views and their switch.
+    TSignalViews* Views() const { return SignalViews; }
 
     // Rebuilds the lists, the grids and the plot from the registry.
     void FormActivate();
@@ -121,6 +124,7 @@ private:
     // The plot with its rulers, view and pop-up items; SignalPaintBox is
     // its paint box.
     TSignalPlot* SignalPlot;
+    TSignalViews* SignalViews;
     TPlotWidget* SignalPaintBox;
     QComboBox* DataComboBox;
     QTableWidget* SignalPropGrid;

@@ -10,6 +10,7 @@
 #include "ui/common/UpDown.h"
 #include "ui/signal/PlotWidget.h"
 #include "ui/signal/SignalPlot.h"
+#include "ui/signal/SignalViews.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -167,12 +168,14 @@ void TDataPropForm::CreateComponents() {
     RunPanel = new TRunPanel(AppRunner(), StatusBar1);
     StatusBar1->addPermanentWidget(RunPanel);
 
+    SignalViews = new TSignalViews(
+        SignalPlot, [this] { return CurrentBlock(); }, this);
     CreatePopupMenu();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
-    body->addWidget(SignalPlot, 3);
+    body->addWidget(SignalViews, 3);
     body->addWidget(panel, 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +199,7 @@ void TDataPropForm::CreatePopupMenu() {
     addAction(UndoAction);
     PopupMenu->addSeparator();
     PopupMenu->addActions(SignalPlot->MenuActions());
+    PopupMenu->addMenu(SignalViews->ViewMenu);
 }
 
 void TDataPropForm::NameComponents() {

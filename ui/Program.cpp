@@ -1,0 +1,53 @@
+#include "ui/Program.h"
+
+#include "platform/UserInterface.h"
+#include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
+#include "ui/script/SourceForm.h"
+#include "ui/script/ValEditForm.h"
+#include "ui/signal/ChannelForm.h"
+#include "ui/signal/SignalPlot.h"
+#include "ui/signal/TndrProp.h"
+
+TForms::TForms()
+    : m_UserInterface(
+          [](const QString& fileName, int channels, int& channel) {
+              if (ChannelForm != nullptr)
+                  ChannelForm->ChooseChannel(fileName, channels, channel);
+          },
+          [] {
+              if (DataPropForm != nullptr)
+                  DataPropForm->ShowWindow();
+          }) {
+    SetAppSession(&m_Session, &m_Run);
+    SourceForm = new TSourceForm;
+    DataPropForm = new TDataPropForm;
+    OptionsForm = new TOptionsForm;
+    QObject::connect(OptionsForm, &TOptionsForm::FormatChanged, DataPropForm->Plot(),
+                     &TSignalPlot::FormatsChanged);
+    QObject::connect(OptionsForm, &TOptionsForm::StrictChanged, SourceForm,
+                     &TSourceForm::RefreshHints);
+    ValEditForm = new TValEditForm;
+    ChannelForm = new TChannelForm;
+    // Closing the main window ends the program even while others are open.
+    DataPropForm->setAttribute(Qt::WA_QuitOnClose, false);
+    OptionsForm->setAttribute(Qt::WA_QuitOnClose, false);
+    SetUserInterface(&m_UserInterface);
+}
+
+TForms::~TForms() {
+    m_Run.RequestStop();
+    m_Run.WaitForEnd();
+    SetUserInterface(nullptr);
+    delete ChannelForm;
+    ChannelForm = nullptr;
+    delete ValEditForm;
+    ValEditForm = nullptr;
+    delete OptionsForm;
+    OptionsForm = nullptr;
+    delete DataPropForm;
+    DataPropForm = nullptr;
+    delete SourceForm;
+    SourceForm = nullptr;
+    SetAppSession(nullptr, nullptr);
+}

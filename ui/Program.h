@@ -1,0 +1,25 @@
+#pragma once
+// The desktop program's forms (ui/common/Forms.h) built from both windows'
+// rooms: TForms creates the five forms in the start-up order, shows none of
+// them, and installs the Qt answers to the core's user-interface questions
+// (the channel question through ChannelForm, the signal window through
+// DataPropForm); the destructor stops a run that is still on and waits for
+// it, uninstalls the answers and destroys the forms in reverse order.
+// Window thread only.
+#include "script/Session.h"
+#include "ui/common/BackgroundRun.h"
+#include "ui/common/QtUserInterface.h"
+
+class TForms {
+public:
+    TForms();
+    ~TForms();
+    TForms(const TForms&) = delete;
+    TForms& operator=(const TForms&) = delete;
+
+private:
+    // Built before the forms and destroyed after them.
+    TSession m_Session;
+    TBackgroundRun m_Run{m_Session};
+    TQtUserInterface m_UserInterface;
+};
