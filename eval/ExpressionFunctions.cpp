@@ -1,47 +1,68 @@
 #include "eval/ExpressionFunctions.h"
 
+#include "eval/VectorMath.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
 #include "platform/Text.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr double kTrigLimit = 9007199254740992.0; // 2^53, as sin and cos
+// The math-error rules of the functions that SLEEF computes
+// (eval/VectorMath.h): each takes the argument and SLEEF's value.
+//
+// sin, cos and tan: 0 from 2^53 on, and for not a number.
+constexpr double kTrigLimit = 9007199254740992.0; // 2^53
+double Trigonometric(double x, double r) {
+    return std::fabs(x) < kTrigLimit ? r : 0.0;
+}
+// exp: 0 where the result overflows or underflows (and for not a number).
+double Exponential(double x, double r) {
+    static_cast<void>(x);
+    return std::isfinite(r) && r >= DBL_MIN ? r : 0.0;
+}
+// sinh and cosh: SLEEF's are valid up to 709, below the overflow at 710.48;
+// above, the extended ones, rounded.
+constexpr double kHyperbolicLimit = 709.0;
+// sinh and tanh of x below 2^-27 round to x itself, where SLEEF's may be an
+// ulp off.
+constexpr double kOddTiny = 0x1p-27;
+double HyperbolicSine(double x, double r) {
+    if (std::fabs(x) < kOddTiny)
+        return x;
+    return std::fabs(x) <= kHyperbolicLimit
+               ? r
+               : static_cast<double>(std::sinh(static_cast<long double>(x)));
+}
+double HyperbolicTangent(double x, double r) {
+    return std::fabs(x) < kOddTiny ? x : r;
+}
+double HyperbolicCosine(double x, double r) {
+    return std::fabs(x) <= kHyperbolicLimit
+               ? r
+               : static_cast<double>(std::cosh(static_cast<long double>(x)));
+}
+double AsComputed(double x, double r) {
+    static_cast<void>(x);
+    return r;
+}
 
-// tan as sin and cos: 0 from 2^53 on and for not a number.
-double Tan(double x) {
-    return std::fabs(x) >= kTrigLimit || std::isnan(x) ? 0.0 : std::tan(x);
+template <TFunction function, double (*rules)(double, double)> double VectorRule(double x) {
+    return rules(x, VectorMathOne(function, x));
 }
-double Asin(double x) {
-    return std::asin(x);
+template <TFunction function, double (*rules)(double, double)>
+void VectorLanes(const double* in, double* out, int count) {
+    VectorMath(function, in, out, count);
+    for (int j = 0; j < count; ++j)
+        out[j] = rules(in[j], out[j]);
 }
-double Acos(double x) {
-    return std::acos(x);
-}
-double Atan(double x) {
-    return std::atan(x);
-}
-double Sinh(double x) {
-    return std::sinh(x);
-}
-double Cosh(double x) {
-    return std::cosh(x);
-}
-double Tanh(double x) {
-    return std::tanh(x);
-}
-double Log(double x) {
-    return std::log(x);
-}
-double Log10(double x) {
-    return std::log10(x);
-}
+
 double Floor(double x) {
     return std::floor(x);
 }
@@ -82,21 +103,33 @@ constexpr TFunctionInfo Row(TFunction function, const char* name, const char* su
                             bool (*inDomain)(double) = nullptr) {
     return {function, name, 1, summary, inDomain, rule, &Lanes<rule>};
 }
+// A function of SLEEF's with its math-error rules.
+template <TFunction function, double (*rules)(double, double) = AsComputed>
+constexpr TFunctionInfo VectorRow(const char* name, const char* summary,
+                                  bool (*inDomain)(double) = nullptr) {
+    return {function,
+            name,
+            1,
+            summary,
+            inDomain,
+            &VectorRule<function, rules>,
+            &VectorLanes<function, rules>};
+}
 
 constexpr std::array kFunctions{
-    Row<SafeSin>(TFunction::Sin, "sin", "sine, in radians; 0 from 2^53 on"),
-    Row<SafeCos>(TFunction::Cos, "cos", "cosine, in radians; 0 from 2^53 on"),
-    Row<Tan>(TFunction::Tan, "tan", "tangent, in radians; 0 from 2^53 on"),
-    Row<Asin>(TFunction::Asin, "asin", "arc sine, -1 <= x <= 1", WithinOne),
-    Row<Acos>(TFunction::Acos, "acos", "arc cosine, -1 <= x <= 1", WithinOne),
-    Row<Atan>(TFunction::Atan, "atan", "arc tangent"),
-    Row<Sinh>(TFunction::Sinh, "sinh", "hyperbolic sine"),
-    Row<Cosh>(TFunction::Cosh, "cosh", "hyperbolic cosine"),
-    Row<Tanh>(TFunction::Tanh, "tanh", "hyperbolic tangent"),
+    VectorRow<TFunction::Sin, Trigonometric>("sin", "sine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Cos, Trigonometric>("cos", "cosine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Tan, Trigonometric>("tan", "tangent, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Asin>("asin", "arc sine, -1 <= x <= 1", WithinOne),
+    VectorRow<TFunction::Acos>("acos", "arc cosine, -1 <= x <= 1", WithinOne),
+    VectorRow<TFunction::Atan>("atan", "arc tangent"),
+    VectorRow<TFunction::Sinh, HyperbolicSine>("sinh", "hyperbolic sine"),
+    VectorRow<TFunction::Cosh, HyperbolicCosine>("cosh", "hyperbolic cosine"),
+    VectorRow<TFunction::Tanh, HyperbolicTangent>("tanh", "hyperbolic tangent"),
     Row<SafeSqrt>(TFunction::Sqrt, "sqrt", "square root; of a negative x, sqrt(-x)"),
-    Row<SafeExp>(TFunction::Exp, "exp", "e^x; 0 where it overflows or underflows"),
-    Row<Log>(TFunction::Log, "log", "natural logarithm, x > 0", Positive),
-    Row<Log10>(TFunction::Log10, "log10", "logarithm to base 10, x > 0", Positive),
+    VectorRow<TFunction::Exp, Exponential>("exp", "e^x; 0 where it overflows or underflows"),
+    VectorRow<TFunction::Log>("log", "natural logarithm, x > 0", Positive),
+    VectorRow<TFunction::Log10>("log10", "logarithm to base 10, x > 0", Positive),
     Row<Floor>(TFunction::Floor, "floor", "the next whole number down"),
     Row<Ceil>(TFunction::Ceil, "ceil", "the next whole number up"),
     Row<Round>(TFunction::Round, "round", "the nearest whole number, halves away from 0"),
@@ -106,6 +139,7 @@ constexpr std::array kFunctions{
                   nullptr},
     Row<Abs>(TFunction::Abs, "abs", "magnitude"),
 };
+static_assert(kFunctions.size() <= kMaxFunctions);
 
 constexpr bool InOrder() {
     for (std::size_t i = 0; i < kFunctions.size(); ++i)

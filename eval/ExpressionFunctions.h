@@ -7,6 +7,7 @@
 // this table. A new function is one enumerator and one row.
 //
 // Read-only, any thread.
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -33,6 +34,10 @@ enum class TFunction : unsigned char {
     Rnd,
     Abs,
 };
+
+// More rows than the table will hold: the size of tables indexed by
+// TFunction.
+inline constexpr std::size_t kMaxFunctions = 64;
 
 struct TFunctionInfo {
     TFunction function;

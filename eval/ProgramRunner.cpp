@@ -519,7 +519,7 @@ void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, 
     FunctionInfo(in.function).lanes(v, out, m);
     bool failed = false;
     for (int j = 0; j < m; ++j)
-        failed |= std::isinf(v[j]) || !std::isfinite(out[j]);
+        failed |= std::isinf(v[j]) | !std::isfinite(out[j]);
     if (failed) {
         // The first failing lane throws: an argument that overflowed its
         // rounding, or a result that is not finite.

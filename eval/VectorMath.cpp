@@ -1,0 +1,92 @@
+#include "eval/VectorMath.h"
+
+#include "platform/Assert.h"
+
+#include <sleef.h>
+
+#include <array>
+
+// The plain build: SSE2, which every x86-64 processor has, two lanes at a
+// time; elsewhere SLEEF's portable C one value at a time.
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#define VECTOR_MATH_NS plain
+#define VECTOR_MATH_V __m128d
+#define VECTOR_MATH_WIDTH 2
+#define VECTOR_MATH_LOAD(p) _mm_loadu_pd(p)
+#define VECTOR_MATH_STORE(p, v) _mm_storeu_pd(p, v)
+#define VECTOR_MATH_CALL(name, accuracy) Sleef_cinz_##name##d2_##accuracy##sse2
+#else
+#define VECTOR_MATH_NS plain
+#define VECTOR_MATH_V double
+#define VECTOR_MATH_WIDTH 1
+#define VECTOR_MATH_LOAD(p) (*(p))
+#define VECTOR_MATH_STORE(p, v) (*(p) = (v))
+#define VECTOR_MATH_CALL(name, accuracy) Sleef_cinz_##name##d1_##accuracy##purec
+#endif
+#include "eval/VectorMath.inc"
+
+#if defined(__x86_64__)
+namespace vectormath::avx {
+void Run(TFunction function, const double* in, double* out, int count);
+}
+namespace vectormath::avx512 {
+void Run(TFunction function, const double* in, double* out, int count);
+}
+#endif
+
+namespace {
+
+using One = double (*)(double);
+
+// f: SLEEF's function of one value, which it declares with a const result.
+template <auto f> double OneValue(double x) {
+    return f(x);
+}
+
+constexpr std::array<One, kMaxFunctions> OneKernels() {
+    std::array<One, kMaxFunctions> kernels{};
+#define TONDRA_ONE_KERNEL(function, name, accuracy)                                                \
+    kernels[static_cast<std::size_t>(TFunction::function)] =                                       \
+        &OneValue<Sleef_cinz_##name##d1_##accuracy##purec>;
+    TONDRA_VECTOR_MATH(TONDRA_ONE_KERNEL)
+#undef TONDRA_ONE_KERNEL
+    return kernels;
+}
+constexpr std::array<One, kMaxFunctions> kOneKernels = OneKernels();
+
+} // namespace
+
+double VectorMathOne(TFunction function, double argument) {
+    const One kernel = kOneKernels[static_cast<std::size_t>(function)];
+    TONDRA_ASSERT(kernel != nullptr);
+    return kernel(argument);
+}
+
+int VectorMathBuilds() {
+#if defined(__x86_64__)
+    static const int builds = [] {
+        if (!__builtin_cpu_supports("avx"))
+            return 1;
+        return __builtin_cpu_supports("avx512f") ? 3 : 2;
+    }();
+    return builds;
+#else
+    return 1;
+#endif
+}
+
+void VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count) {
+#if defined(__x86_64__)
+    if (build == 2)
+        return vectormath::avx512::Run(function, in, out, count);
+    if (build == 1)
+        return vectormath::avx::Run(function, in, out, count);
+#endif
+    static_cast<void>(build);
+    vectormath::plain::Run(function, in, out, count);
+}
+
+void VectorMath(TFunction function, const double* in, double* out, int count) {
+    VectorMathOfBuild(VectorMathBuilds() - 1, function, in, out, count);
+}
