@@ -14,53 +14,11 @@
 
 namespace {
 
-// The math-error rules of the functions that SLEEF computes
-// (eval/VectorMath.h): each takes the argument and SLEEF's value.
-//
-// sin, cos and tan: 0 from 2^53 on, and for not a number.
-constexpr double kTrigLimit = 9007199254740992.0; // 2^53
-double Trigonometric(double x, double r) {
-    return std::fabs(x) < kTrigLimit ? r : 0.0;
+template <TFunction function> double VectorRule(double x) {
+    return VectorMathOne(function, x);
 }
-// exp: 0 where the result overflows or underflows (and for not a number).
-double Exponential(double x, double r) {
-    static_cast<void>(x);
-    return std::isfinite(r) && r >= DBL_MIN ? r : 0.0;
-}
-// sinh and cosh: SLEEF's are valid up to 709, below the overflow at 710.48;
-// above, the extended ones, rounded.
-constexpr double kHyperbolicLimit = 709.0;
-// sinh and tanh of x below 2^-27 round to x itself, where SLEEF's may be an
-// ulp off.
-constexpr double kOddTiny = 0x1p-27;
-double HyperbolicSine(double x, double r) {
-    if (std::fabs(x) < kOddTiny)
-        return x;
-    return std::fabs(x) <= kHyperbolicLimit
-               ? r
-               : static_cast<double>(std::sinh(static_cast<long double>(x)));
-}
-double HyperbolicTangent(double x, double r) {
-    return std::fabs(x) < kOddTiny ? x : r;
-}
-double HyperbolicCosine(double x, double r) {
-    return std::fabs(x) <= kHyperbolicLimit
-               ? r
-               : static_cast<double>(std::cosh(static_cast<long double>(x)));
-}
-double AsComputed(double x, double r) {
-    static_cast<void>(x);
-    return r;
-}
-
-template <TFunction function, double (*rules)(double, double)> double VectorRule(double x) {
-    return rules(x, VectorMathOne(function, x));
-}
-template <TFunction function, double (*rules)(double, double)>
-void VectorLanes(const double* in, double* out, int count) {
-    VectorMath(function, in, out, count);
-    for (int j = 0; j < count; ++j)
-        out[j] = rules(in[j], out[j]);
+template <TFunction function> bool VectorLanes(const double* in, double* out, int count) {
+    return VectorMath(function, in, out, count);
 }
 
 double Floor(double x) {
@@ -93,9 +51,13 @@ bool WithinOne(double x) {
 }
 
 // The kernel of a rule: the loop, with the rule inlined.
-template <double (*rule)(double)> void Lanes(const double* in, double* out, int count) {
-    for (int j = 0; j < count; ++j)
+template <double (*rule)(double)> bool Lanes(const double* in, double* out, int count) {
+    bool finite = true;
+    for (int j = 0; j < count; ++j) {
         out[j] = rule(in[j]);
+        finite &= std::isfinite(in[j]) & std::isfinite(out[j]);
+    }
+    return finite;
 }
 
 template <double (*rule)(double)>
@@ -103,31 +65,25 @@ constexpr TFunctionInfo Row(TFunction function, const char* name, const char* su
                             bool (*inDomain)(double) = nullptr) {
     return {function, name, 1, summary, inDomain, rule, &Lanes<rule>};
 }
-// A function of SLEEF's with its math-error rules.
-template <TFunction function, double (*rules)(double, double) = AsComputed>
+// A function of SLEEF's (eval/VectorMath.h).
+template <TFunction function>
 constexpr TFunctionInfo VectorRow(const char* name, const char* summary,
                                   bool (*inDomain)(double) = nullptr) {
-    return {function,
-            name,
-            1,
-            summary,
-            inDomain,
-            &VectorRule<function, rules>,
-            &VectorLanes<function, rules>};
+    return {function, name, 1, summary, inDomain, &VectorRule<function>, &VectorLanes<function>};
 }
 
 constexpr std::array kFunctions{
-    VectorRow<TFunction::Sin, Trigonometric>("sin", "sine, in radians; 0 from 2^53 on"),
-    VectorRow<TFunction::Cos, Trigonometric>("cos", "cosine, in radians; 0 from 2^53 on"),
-    VectorRow<TFunction::Tan, Trigonometric>("tan", "tangent, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Sin>("sin", "sine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Cos>("cos", "cosine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Tan>("tan", "tangent, in radians; 0 from 2^53 on"),
     VectorRow<TFunction::Asin>("asin", "arc sine, -1 <= x <= 1", WithinOne),
     VectorRow<TFunction::Acos>("acos", "arc cosine, -1 <= x <= 1", WithinOne),
     VectorRow<TFunction::Atan>("atan", "arc tangent"),
-    VectorRow<TFunction::Sinh, HyperbolicSine>("sinh", "hyperbolic sine"),
-    VectorRow<TFunction::Cosh, HyperbolicCosine>("cosh", "hyperbolic cosine"),
-    VectorRow<TFunction::Tanh, HyperbolicTangent>("tanh", "hyperbolic tangent"),
+    VectorRow<TFunction::Sinh>("sinh", "hyperbolic sine"),
+    VectorRow<TFunction::Cosh>("cosh", "hyperbolic cosine"),
+    VectorRow<TFunction::Tanh>("tanh", "hyperbolic tangent"),
     Row<SafeSqrt>(TFunction::Sqrt, "sqrt", "square root; of a negative x, sqrt(-x)"),
-    VectorRow<TFunction::Exp, Exponential>("exp", "e^x; 0 where it overflows or underflows"),
+    VectorRow<TFunction::Exp>("exp", "e^x; 0 where it overflows or underflows"),
     VectorRow<TFunction::Log>("log", "natural logarithm, x > 0", Positive),
     VectorRow<TFunction::Log10>("log10", "logarithm to base 10, x > 0", Positive),
     Row<Floor>(TFunction::Floor, "floor", "the next whole number down"),

@@ -53,8 +53,9 @@ struct TFunctionInfo {
     // applied; outside the domain a value that is not finite. Null for
     // rnd, which draws (eval/NodeRules.h).
     double (*rule)(double argument);
-    // out[j] = rule(in[j]) for j < count, the same bits.
-    void (*lanes)(const double* in, double* out, int count);
+    // out[j] = rule(in[j]) for j < count, the same bits; true when every
+    // argument and every result is finite (false: some lane may fail).
+    bool (*lanes)(const double* in, double* out, int count);
 };
 
 // Every function, in the order of TFunction.

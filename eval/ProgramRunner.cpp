@@ -516,11 +516,7 @@ void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, 
     TONDRA_ASSERT(argument.isDouble);
     const auto* v = static_cast<const double*>(argument.lanes);
     auto* out = static_cast<double*>(Take());
-    FunctionInfo(in.function).lanes(v, out, m);
-    bool failed = false;
-    for (int j = 0; j < m; ++j)
-        failed |= std::isinf(v[j]) | !std::isfinite(out[j]);
-    if (failed) {
+    if (!FunctionInfo(in.function).lanes(v, out, m)) {
         // The first failing lane throws: an argument that overflowed its
         // rounding, or a result that is not finite.
         TStrictRounding strict;

@@ -28,10 +28,10 @@
 
 #if defined(__x86_64__)
 namespace vectormath::avx {
-void Run(TFunction function, const double* in, double* out, int count);
+bool Run(TFunction function, const double* in, double* out, int count);
 }
 namespace vectormath::avx512 {
-void Run(TFunction function, const double* in, double* out, int count);
+bool Run(TFunction function, const double* in, double* out, int count);
 }
 #endif
 
@@ -40,15 +40,15 @@ namespace {
 using One = double (*)(double);
 
 // f: SLEEF's function of one value, which it declares with a const result.
-template <auto f> double OneValue(double x) {
-    return f(x);
+template <auto f, double (*rules)(double, double)> double OneValue(double x) {
+    return rules(x, f(x));
 }
 
 constexpr std::array<One, kMaxFunctions> OneKernels() {
     std::array<One, kMaxFunctions> kernels{};
-#define TONDRA_ONE_KERNEL(function, name, accuracy)                                                \
+#define TONDRA_ONE_KERNEL(function, name, accuracy, rules)                                         \
     kernels[static_cast<std::size_t>(TFunction::function)] =                                       \
-        &OneValue<Sleef_cinz_##name##d1_##accuracy##purec>;
+        &OneValue<Sleef_cinz_##name##d1_##accuracy##purec, vectorrules::rules>;
     TONDRA_VECTOR_MATH(TONDRA_ONE_KERNEL)
 #undef TONDRA_ONE_KERNEL
     return kernels;
@@ -76,7 +76,7 @@ int VectorMathBuilds() {
 #endif
 }
 
-void VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count) {
+bool VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count) {
 #if defined(__x86_64__)
     if (build == 2)
         return vectormath::avx512::Run(function, in, out, count);
@@ -84,9 +84,9 @@ void VectorMathOfBuild(int build, TFunction function, const double* in, double* 
         return vectormath::avx::Run(function, in, out, count);
 #endif
     static_cast<void>(build);
-    vectormath::plain::Run(function, in, out, count);
+    return vectormath::plain::Run(function, in, out, count);
 }
 
-void VectorMath(TFunction function, const double* in, double* out, int count) {
-    VectorMathOfBuild(VectorMathBuilds() - 1, function, in, out, count);
+bool VectorMath(TFunction function, const double* in, double* out, int count) {
+    return VectorMathOfBuild(VectorMathBuilds() - 1, function, in, out, count);
 }

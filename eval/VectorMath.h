@@ -8,32 +8,76 @@
 // as accurate, but scalar only, and their bits differ from SLEEF's in the
 // last place for about 1% of arguments: one library serves both.
 //
-// The math-error rules of each function (eval/ExpressionFunctions.cpp) are
-// applied by the caller, to both alike. Any thread.
+// Any thread.
 #include "eval/ExpressionFunctions.h"
 
-// The functions, each with its SLEEF name and accuracy (u10: 1.0 ulp).
-#define TONDRA_VECTOR_MATH(X)                                                                      \
-    X(Sin, sin, u10)                                                                               \
-    X(Cos, cos, u10)                                                                               \
-    X(Tan, tan, u10)                                                                               \
-    X(Asin, asin, u10)                                                                             \
-    X(Acos, acos, u10)                                                                             \
-    X(Atan, atan, u10)                                                                             \
-    X(Sinh, sinh, u10)                                                                             \
-    X(Cosh, cosh, u10)                                                                             \
-    X(Tanh, tanh, u10)                                                                             \
-    X(Exp, exp, u10)                                                                               \
-    X(Log, log, u10)                                                                               \
-    X(Log10, log10, u10)
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 
-// SLEEF's value of `function` (one of the list) for one argument.
+// The math-error rules of these functions, applied to SLEEF's value `r` of
+// the argument x; the same in every build.
+namespace vectorrules {
+
+// sin, cos and tan: 0 from 2^53 on, and for not a number.
+inline double Trigonometric(double x, double r) {
+    return std::fabs(x) < 0x1p53 ? r : 0.0;
+}
+// exp: 0 where the result overflows or underflows (and for not a number).
+inline double Exponential(double, double r) {
+    return r >= DBL_MIN && r <= DBL_MAX ? r : 0.0;
+}
+// sinh and tanh of x below 2^-27 round to x itself, where SLEEF's may be an
+// ulp off; SLEEF's sinh and cosh are valid up to 709, below the overflow at
+// 710.48: above, the extended ones, rounded.
+inline double HyperbolicSine(double x, double r) {
+    if (std::fabs(x) < 0x1p-27)
+        return x;
+    return std::fabs(x) <= 709 ? r : static_cast<double>(std::sinh(static_cast<long double>(x)));
+}
+inline double HyperbolicCosine(double x, double r) {
+    return std::fabs(x) <= 709 ? r : static_cast<double>(std::cosh(static_cast<long double>(x)));
+}
+inline double HyperbolicTangent(double x, double r) {
+    return std::fabs(x) < 0x1p-27 ? x : r;
+}
+inline double AsComputed(double, double r) {
+    return r;
+}
+
+// Infinite or not a number: the exponent's bits all set.
+inline bool NotFinite(double x) {
+    constexpr uint64_t kExponent = 0x7ff0000000000000ULL;
+    return (std::bit_cast<uint64_t>(x) & kExponent) == kExponent;
+}
+
+} // namespace vectorrules
+
+// The functions, each with its SLEEF name, accuracy (u10: 1.0 ulp) and rules.
+#define TONDRA_VECTOR_MATH(X)                                                                      \
+    X(Sin, sin, u10, Trigonometric)                                                                \
+    X(Cos, cos, u10, Trigonometric)                                                                \
+    X(Tan, tan, u10, Trigonometric)                                                                \
+    X(Asin, asin, u10, AsComputed)                                                                 \
+    X(Acos, acos, u10, AsComputed)                                                                 \
+    X(Atan, atan, u10, AsComputed)                                                                 \
+    X(Sinh, sinh, u10, HyperbolicSine)                                                             \
+    X(Cosh, cosh, u10, HyperbolicCosine)                                                           \
+    X(Tanh, tanh, u10, HyperbolicTangent)                                                          \
+    X(Exp, exp, u10, Exponential)                                                                  \
+    X(Log, log, u10, AsComputed)                                                                   \
+    X(Log10, log10, u10, AsComputed)
+
+// The value of `function` (one of the list) for one argument, its rules
+// applied.
 double VectorMathOne(TFunction function, double argument);
 // out[j] = VectorMathOne(function, in[j]) for j < count, by the widest
-// build the processor runs.
-void VectorMath(TFunction function, const double* in, double* out, int count);
+// build the processor runs. True when every argument and every result is
+// finite (the caller's checks then find nothing).
+bool VectorMath(TFunction function, const double* in, double* out, int count);
 
 // The builds this processor runs (1 to 3) and each of them: for tests that
 // compare them.
 int VectorMathBuilds();
-void VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count);
+bool VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count);

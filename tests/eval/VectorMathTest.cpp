@@ -195,12 +195,15 @@ TEST(VectorMath, LanesStatementsAndBuildsGiveTheSameBits) {
         // Counts that leave a tail in every width.
         for (const int count : {static_cast<int>(in.size()), 13, 1}) {
             std::vector<double> out(static_cast<std::size_t>(count));
-            f.lanes(in.data(), out.data(), count);
+            const bool finite = f.lanes(in.data(), out.data(), count);
+            bool expected = true;
             for (int j = 0; j < count; ++j) {
                 const auto at = static_cast<std::size_t>(j);
+                expected &= std::isfinite(in[at]) && std::isfinite(out[at]);
                 ASSERT_TRUE(Same(out[at], f.rule(in[at])))
                     << f.name << "(" << in[at] << "), " << count << " lanes";
             }
+            EXPECT_EQ(finite, expected) << f.name << ", " << count << " lanes";
         }
     }
     for (const AccuracyCase& c : Cases()) {
