@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,12 +53,12 @@ bool WithinOne(double x) {
 
 // The kernel of a rule: the loop, with the rule inlined.
 template <double (*rule)(double)> bool Lanes(const double* in, double* out, int count) {
-    bool finite = true;
+    uint64_t notFinite = 0;
     for (int j = 0; j < count; ++j) {
         out[j] = rule(in[j]);
-        finite &= std::isfinite(in[j]) & std::isfinite(out[j]);
+        notFinite |= vectorrules::NotFiniteBit(in[j]) | vectorrules::NotFiniteBit(out[j]);
     }
-    return finite;
+    return !vectorrules::AnyNotFinite(notFinite);
 }
 
 template <double (*rule)(double)>

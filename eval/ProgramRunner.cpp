@@ -28,6 +28,7 @@
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
+#include "eval/VectorMath.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
@@ -253,6 +254,24 @@ void TProgramRunner::StoreIndex(const Context& cx, const Instruction& in) {
 void TProgramRunner::StoreResult(const Context& cx, double* out) {
     const Slot value = Pop();
     const int m = value.uniform ? 1 : cx.count;
+    if (value.isDouble) {
+        // Doubles already: a copy, and a check on the bits that vectorises
+        // (an infinity is the overflow of their rounding).
+        const auto* v = static_cast<const double*>(value.lanes);
+        uint64_t notFinite = 0;
+        for (int j = 0; j < m; ++j) {
+            out[j] = v[j];
+            notFinite |= vectorrules::NotFiniteBit(v[j]);
+        }
+        if (vectorrules::AnyNotFinite(notFinite)) {
+            TStrictRounding strict;
+            for (int j = 0; j < m; ++j)
+                strict.Round(v[j]);
+        }
+        if (value.uniform)
+            std::fill(out + 1, out + cx.count, out[0]);
+        return;
+    }
     Visit(value, [m, out](auto v) {
         TFlaggingRounding flag;
         for (int j = 0; j < m; ++j)

@@ -46,10 +46,15 @@ inline double AsComputed(double, double r) {
     return r;
 }
 
-// Infinite or not a number: the exponent's bits all set.
-inline bool NotFinite(double x) {
+// The top bit set for x infinite or not a number (the exponent's bits all
+// set), none set otherwise: what loops OR together and test once. Adds and
+// masks only, which every vector build has (SSE2 has no 64-bit compares).
+inline uint64_t NotFiniteBit(double x) {
     constexpr uint64_t kExponent = 0x7ff0000000000000ULL;
-    return (std::bit_cast<uint64_t>(x) & kExponent) == kExponent;
+    return (std::bit_cast<uint64_t>(x) & kExponent) + (uint64_t{1} << 52);
+}
+inline bool AnyNotFinite(uint64_t bits) {
+    return (bits >> 63) != 0;
 }
 
 } // namespace vectorrules
