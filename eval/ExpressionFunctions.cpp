@@ -120,7 +120,7 @@ const TFunctionInfo& FunctionInfo(TFunction function) {
 
 const TFunctionInfo* FindExpressionFunction(std::string_view name) {
     for (const TFunctionInfo& info : kFunctions)
-        if (name == info.name)
+        if (!name.empty() && name[0] == info.name[0] && name == info.name)
             return &info;
     return nullptr;
 }

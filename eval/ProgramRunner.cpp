@@ -535,7 +535,17 @@ void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, 
     TONDRA_ASSERT(argument.isDouble);
     const auto* v = static_cast<const double*>(argument.lanes);
     auto* out = static_cast<double*>(Take());
-    if (!FunctionInfo(in.function).lanes(v, out, m)) {
+    const TFunctionInfo& function = FunctionInfo(in.function);
+    // One lane (a statement, a uniform value) by the rule, which costs less
+    // than a kernel's call.
+    bool finite = false;
+    if (m == 1) {
+        out[0] = function.rule(v[0]);
+        finite = std::isfinite(v[0]) && std::isfinite(out[0]);
+    } else {
+        finite = function.lanes(v, out, m);
+    }
+    if (!finite) {
         // The first failing lane throws: an argument that overflowed its
         // rounding, or a result that is not finite.
         TStrictRounding strict;

@@ -7,7 +7,9 @@
 #include <array>
 
 // The plain build: SSE2, which every x86-64 processor has, two lanes at a
-// time; elsewhere SLEEF's portable C one value at a time.
+// time; elsewhere SLEEF's portable C one value at a time. A statement's one
+// value goes through it too: SSE2's SLEEF takes 10 ns for a sine, its
+// portable C 16.
 #if defined(__x86_64__)
 #include <emmintrin.h>
 #define VECTOR_MATH_NS plain
@@ -35,32 +37,8 @@ bool Run(TFunction function, const double* in, double* out, int count);
 }
 #endif
 
-namespace {
-
-using One = double (*)(double);
-
-// f: SLEEF's function of one value, which it declares with a const result.
-template <auto f, double (*rules)(double, double)> double OneValue(double x) {
-    return rules(x, f(x));
-}
-
-constexpr std::array<One, kMaxFunctions> OneKernels() {
-    std::array<One, kMaxFunctions> kernels{};
-#define TONDRA_ONE_KERNEL(function, name, accuracy, rules)                                         \
-    kernels[static_cast<std::size_t>(TFunction::function)] =                                       \
-        &OneValue<Sleef_cinz_##name##d1_##accuracy##purec, vectorrules::rules>;
-    TONDRA_VECTOR_MATH(TONDRA_ONE_KERNEL)
-#undef TONDRA_ONE_KERNEL
-    return kernels;
-}
-constexpr std::array<One, kMaxFunctions> kOneKernels = OneKernels();
-
-} // namespace
-
 double VectorMathOne(TFunction function, double argument) {
-    const One kernel = kOneKernels[static_cast<std::size_t>(function)];
-    TONDRA_ASSERT(kernel != nullptr);
-    return kernel(argument);
+    return vectormath::plain::RunOne(function, argument);
 }
 
 int VectorMathBuilds() {

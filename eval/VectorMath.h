@@ -2,7 +2,7 @@
 // The functions of the expression language that SLEEF computes, over lanes
 // and for one value. SLEEF's deterministic variants (the "cinz" ones, made
 // without FMA) give the same bits in every width, so a statement (one
-// value, the portable C build) and !Formula's blocks (2, 4 or 8 values at a
+// value, in the plain build) and !Formula's blocks (2, 4 or 8 values at a
 // time, chosen at run time by what the processor has) agree bit for bit;
 // each function is within 1 ulp of the exact value. glibc's functions are
 // as accurate, but scalar only, and their bits differ from SLEEF's in the
