@@ -15,9 +15,6 @@
 
 namespace {
 
-template <TFunction function> double VectorRule(double x) {
-    return VectorMathOne(function, x);
-}
 template <TFunction function> bool VectorLanes(const double* in, double* out, int count) {
     return VectorMath(function, in, out, count);
 }
@@ -70,7 +67,7 @@ constexpr TFunctionInfo Row(TFunction function, const char* name, const char* su
 template <TFunction function>
 constexpr TFunctionInfo VectorRow(const char* name, const char* summary,
                                   bool (*inDomain)(double) = nullptr) {
-    return {function, name, 1, summary, inDomain, &VectorRule<function>, &VectorLanes<function>};
+    return {function, name, 1, summary, inDomain, &VectorMathOne<function>, &VectorLanes<function>};
 }
 
 constexpr std::array kFunctions{

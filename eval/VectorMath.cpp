@@ -37,6 +37,14 @@ bool Run(TFunction function, const double* in, double* out, int count);
 }
 #endif
 
+#define TONDRA_VECTOR_ONE_DEFINED(function, name, accuracy, rules)                                 \
+    template <> double VectorMathOne<TFunction::function>(double argument) {                       \
+        return vectormath::plain::OneValue<VECTOR_MATH_CALL(name, accuracy), vectorrules::rules>(  \
+            argument);                                                                             \
+    }
+TONDRA_VECTOR_MATH(TONDRA_VECTOR_ONE_DEFINED)
+#undef TONDRA_VECTOR_ONE_DEFINED
+
 double VectorMathOne(TFunction function, double argument) {
     return vectormath::plain::RunOne(function, argument);
 }

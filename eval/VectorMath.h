@@ -24,15 +24,21 @@ namespace vectorrules {
 inline double Trigonometric(double x, double r) {
     return std::fabs(x) < 0x1p53 ? r : 0.0;
 }
+// Below 2^-27 the odd functions whose value is x plus or minus a third of
+// x^3 or less (sin, tan, sinh, tanh) round to x itself: no call is needed
+// for one value, and SLEEF's sinh and tanh may be an ulp off there.
+constexpr double kOddTiny = 0x1p-27;
+inline double Sine(double x, double r) {
+    return std::fabs(x) < kOddTiny ? x : Trigonometric(x, r);
+}
 // exp: 0 where the result overflows or underflows (and for not a number).
 inline double Exponential(double, double r) {
     return r >= DBL_MIN && r <= DBL_MAX ? r : 0.0;
 }
-// sinh and tanh of x below 2^-27 round to x itself, where SLEEF's may be an
-// ulp off; SLEEF's sinh and cosh are valid up to 709, below the overflow at
-// 710.48: above, the extended ones, rounded.
+// SLEEF's sinh and cosh are valid up to 709, below the overflow at 710.48:
+// above, the extended ones, rounded.
 inline double HyperbolicSine(double x, double r) {
-    if (std::fabs(x) < 0x1p-27)
+    if (std::fabs(x) < kOddTiny)
         return x;
     return std::fabs(x) <= 709 ? r : static_cast<double>(std::sinh(static_cast<long double>(x)));
 }
@@ -40,7 +46,7 @@ inline double HyperbolicCosine(double x, double r) {
     return std::fabs(x) <= 709 ? r : static_cast<double>(std::cosh(static_cast<long double>(x)));
 }
 inline double HyperbolicTangent(double x, double r) {
-    return std::fabs(x) < 0x1p-27 ? x : r;
+    return std::fabs(x) < kOddTiny ? x : r;
 }
 inline double AsComputed(double, double r) {
     return r;
@@ -61,9 +67,9 @@ inline bool AnyNotFinite(uint64_t bits) {
 
 // The functions, each with its SLEEF name, accuracy (u10: 1.0 ulp) and rules.
 #define TONDRA_VECTOR_MATH(X)                                                                      \
-    X(Sin, sin, u10, Trigonometric)                                                                \
+    X(Sin, sin, u10, Sine)                                                                         \
     X(Cos, cos, u10, Trigonometric)                                                                \
-    X(Tan, tan, u10, Trigonometric)                                                                \
+    X(Tan, tan, u10, Sine)                                                                         \
     X(Asin, asin, u10, AsComputed)                                                                 \
     X(Acos, acos, u10, AsComputed)                                                                 \
     X(Atan, atan, u10, AsComputed)                                                                 \
@@ -75,7 +81,13 @@ inline bool AnyNotFinite(uint64_t bits) {
     X(Log10, log10, u10, AsComputed)
 
 // The value of `function` (one of the list) for one argument, its rules
-// applied.
+// applied, in the plain build: the template for each function of the list
+// (a statement's call), the other for any.
+template <TFunction function> double VectorMathOne(double argument);
+#define TONDRA_VECTOR_ONE_DECLARED(function, name, accuracy, rules)                                \
+    template <> double VectorMathOne<TFunction::function>(double argument);
+TONDRA_VECTOR_MATH(TONDRA_VECTOR_ONE_DECLARED)
+#undef TONDRA_VECTOR_ONE_DECLARED
 double VectorMathOne(TFunction function, double argument);
 // out[j] = VectorMathOne(function, in[j]) for j < count, by the widest
 // build the processor runs. True when every argument and every result is
