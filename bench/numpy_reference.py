@@ -5,7 +5,7 @@
     numpy_reference.py convolve            median times of convolve 'same' and of
                                            scipy.signal.oaconvolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
-    numpy_reference.py formula             median times of a tone and of y*2+1
+    numpy_reference.py formula             median times of a tone, y*2+1 and decibels
     numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
                                            and astype(float64), in a warm process
     numpy_reference.py rfft IN OUT BACK    rfft(IN) in the split layout into OUT,
@@ -64,9 +64,10 @@ def formula_times():
         def tone():
             x = 0.0 + np.arange(n) * (1.0 / 44100)
             return 0.5 * np.sin(2 * np.pi * 440 * x)
-        y = np.zeros(n)
+        y = np.random.default_rng(4).uniform(-1, 1, n)
         print("tone", n, median_time(tone, repeat=5))
         print("affine", n, median_time(lambda: y * 2 + 1, repeat=5))
+        print("decibel", n, median_time(lambda: 20 * np.log10(np.abs(y) + 1e-12), repeat=5))
 
 
 def wave_time(path):

@@ -1,47 +1,24 @@
 #include "eval/ExpressionFunctions.h"
 
+#include "eval/VectorMath.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
 #include "platform/Text.h"
 
 #include <array>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-constexpr double kTrigLimit = 9007199254740992.0; // 2^53, as sin and cos
+template <TFunction function> bool VectorLanes(const double* in, double* out, int count) {
+    return VectorMath(function, in, out, count);
+}
 
-// tan as sin and cos: 0 from 2^53 on and for not a number.
-double Tan(double x) {
-    return std::fabs(x) >= kTrigLimit || std::isnan(x) ? 0.0 : std::tan(x);
-}
-double Asin(double x) {
-    return std::asin(x);
-}
-double Acos(double x) {
-    return std::acos(x);
-}
-double Atan(double x) {
-    return std::atan(x);
-}
-double Sinh(double x) {
-    return std::sinh(x);
-}
-double Cosh(double x) {
-    return std::cosh(x);
-}
-double Tanh(double x) {
-    return std::tanh(x);
-}
-double Log(double x) {
-    return std::log(x);
-}
-double Log10(double x) {
-    return std::log10(x);
-}
 double Floor(double x) {
     return std::floor(x);
 }
@@ -72,9 +49,13 @@ bool WithinOne(double x) {
 }
 
 // The kernel of a rule: the loop, with the rule inlined.
-template <double (*rule)(double)> void Lanes(const double* in, double* out, int count) {
-    for (int j = 0; j < count; ++j)
+template <double (*rule)(double)> bool Lanes(const double* in, double* out, int count) {
+    uint64_t notFinite = 0;
+    for (int j = 0; j < count; ++j) {
         out[j] = rule(in[j]);
+        notFinite |= vectorrules::NotFiniteBit(in[j]) | vectorrules::NotFiniteBit(out[j]);
+    }
+    return !vectorrules::AnyNotFinite(notFinite);
 }
 
 template <double (*rule)(double)>
@@ -82,21 +63,27 @@ constexpr TFunctionInfo Row(TFunction function, const char* name, const char* su
                             bool (*inDomain)(double) = nullptr) {
     return {function, name, 1, summary, inDomain, rule, &Lanes<rule>};
 }
+// A function of SLEEF's (eval/VectorMath.h).
+template <TFunction function>
+constexpr TFunctionInfo VectorRow(const char* name, const char* summary,
+                                  bool (*inDomain)(double) = nullptr) {
+    return {function, name, 1, summary, inDomain, &VectorMathOne<function>, &VectorLanes<function>};
+}
 
 constexpr std::array kFunctions{
-    Row<SafeSin>(TFunction::Sin, "sin", "sine, in radians; 0 from 2^53 on"),
-    Row<SafeCos>(TFunction::Cos, "cos", "cosine, in radians; 0 from 2^53 on"),
-    Row<Tan>(TFunction::Tan, "tan", "tangent, in radians; 0 from 2^53 on"),
-    Row<Asin>(TFunction::Asin, "asin", "arc sine, -1 <= x <= 1", WithinOne),
-    Row<Acos>(TFunction::Acos, "acos", "arc cosine, -1 <= x <= 1", WithinOne),
-    Row<Atan>(TFunction::Atan, "atan", "arc tangent"),
-    Row<Sinh>(TFunction::Sinh, "sinh", "hyperbolic sine"),
-    Row<Cosh>(TFunction::Cosh, "cosh", "hyperbolic cosine"),
-    Row<Tanh>(TFunction::Tanh, "tanh", "hyperbolic tangent"),
+    VectorRow<TFunction::Sin>("sin", "sine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Cos>("cos", "cosine, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Tan>("tan", "tangent, in radians; 0 from 2^53 on"),
+    VectorRow<TFunction::Asin>("asin", "arc sine, -1 <= x <= 1", WithinOne),
+    VectorRow<TFunction::Acos>("acos", "arc cosine, -1 <= x <= 1", WithinOne),
+    VectorRow<TFunction::Atan>("atan", "arc tangent"),
+    VectorRow<TFunction::Sinh>("sinh", "hyperbolic sine"),
+    VectorRow<TFunction::Cosh>("cosh", "hyperbolic cosine"),
+    VectorRow<TFunction::Tanh>("tanh", "hyperbolic tangent"),
     Row<SafeSqrt>(TFunction::Sqrt, "sqrt", "square root; of a negative x, sqrt(-x)"),
-    Row<SafeExp>(TFunction::Exp, "exp", "e^x; 0 where it overflows or underflows"),
-    Row<Log>(TFunction::Log, "log", "natural logarithm, x > 0", Positive),
-    Row<Log10>(TFunction::Log10, "log10", "logarithm to base 10, x > 0", Positive),
+    VectorRow<TFunction::Exp>("exp", "e^x; 0 where it overflows or underflows"),
+    VectorRow<TFunction::Log>("log", "natural logarithm, x > 0", Positive),
+    VectorRow<TFunction::Log10>("log10", "logarithm to base 10, x > 0", Positive),
     Row<Floor>(TFunction::Floor, "floor", "the next whole number down"),
     Row<Ceil>(TFunction::Ceil, "ceil", "the next whole number up"),
     Row<Round>(TFunction::Round, "round", "the nearest whole number, halves away from 0"),
@@ -106,6 +93,7 @@ constexpr std::array kFunctions{
                   nullptr},
     Row<Abs>(TFunction::Abs, "abs", "magnitude"),
 };
+static_assert(kFunctions.size() <= kMaxFunctions);
 
 constexpr bool InOrder() {
     for (std::size_t i = 0; i < kFunctions.size(); ++i)
@@ -129,7 +117,7 @@ const TFunctionInfo& FunctionInfo(TFunction function) {
 
 const TFunctionInfo* FindExpressionFunction(std::string_view name) {
     for (const TFunctionInfo& info : kFunctions)
-        if (name == info.name)
+        if (!name.empty() && name[0] == info.name[0] && name == info.name)
             return &info;
     return nullptr;
 }

@@ -7,6 +7,7 @@
 // this table. A new function is one enumerator and one row.
 //
 // Read-only, any thread.
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -34,6 +35,10 @@ enum class TFunction : unsigned char {
     Abs,
 };
 
+// More rows than the table will hold: the size of tables indexed by
+// TFunction.
+inline constexpr std::size_t kMaxFunctions = 64;
+
 struct TFunctionInfo {
     TFunction function;
     const char* name;
@@ -48,8 +53,9 @@ struct TFunctionInfo {
     // applied; outside the domain a value that is not finite. Null for
     // rnd, which draws (eval/NodeRules.h).
     double (*rule)(double argument);
-    // out[j] = rule(in[j]) for j < count, the same bits.
-    void (*lanes)(const double* in, double* out, int count);
+    // out[j] = rule(in[j]) for j < count, the same bits; true when every
+    // argument and every result is finite (false: some lane may fail).
+    bool (*lanes)(const double* in, double* out, int count);
 };
 
 // Every function, in the order of TFunction.

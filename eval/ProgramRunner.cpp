@@ -28,6 +28,7 @@
 #include "eval/RunState.h"
 #include "eval/SampleReference.h"
 #include "eval/VariableTable.h"
+#include "eval/VectorMath.h"
 #include "platform/Assert.h"
 #include "platform/Errors.h"
 #include "platform/MathRules.h"
@@ -253,6 +254,24 @@ void TProgramRunner::StoreIndex(const Context& cx, const Instruction& in) {
 void TProgramRunner::StoreResult(const Context& cx, double* out) {
     const Slot value = Pop();
     const int m = value.uniform ? 1 : cx.count;
+    if (value.isDouble) {
+        // Doubles already: a copy, and a check on the bits that vectorises
+        // (an infinity is the overflow of their rounding).
+        const auto* v = static_cast<const double*>(value.lanes);
+        uint64_t notFinite = 0;
+        for (int j = 0; j < m; ++j) {
+            out[j] = v[j];
+            notFinite |= vectorrules::NotFiniteBit(v[j]);
+        }
+        if (vectorrules::AnyNotFinite(notFinite)) {
+            TStrictRounding strict;
+            for (int j = 0; j < m; ++j)
+                strict.Round(v[j]);
+        }
+        if (value.uniform)
+            std::fill(out + 1, out + cx.count, out[0]);
+        return;
+    }
     Visit(value, [m, out](auto v) {
         TFlaggingRounding flag;
         for (int j = 0; j < m; ++j)
@@ -516,11 +535,17 @@ void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, 
     TONDRA_ASSERT(argument.isDouble);
     const auto* v = static_cast<const double*>(argument.lanes);
     auto* out = static_cast<double*>(Take());
-    FunctionInfo(in.function).lanes(v, out, m);
-    bool failed = false;
-    for (int j = 0; j < m; ++j)
-        failed |= std::isinf(v[j]) || !std::isfinite(out[j]);
-    if (failed) {
+    const TFunctionInfo& function = FunctionInfo(in.function);
+    // One lane (a statement, a uniform value) by the rule, which costs less
+    // than a kernel's call.
+    bool finite = false;
+    if (m == 1) {
+        out[0] = function.rule(v[0]);
+        finite = std::isfinite(v[0]) && std::isfinite(out[0]);
+    } else {
+        finite = function.lanes(v, out, m);
+    }
+    if (!finite) {
         // The first failing lane throws: an argument that overflowed its
         // rounding, or a result that is not finite.
         TStrictRounding strict;

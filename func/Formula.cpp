@@ -1,6 +1,7 @@
 #include "func/Formula.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -44,14 +45,28 @@ bool TFuncFormula::Execute() {
         if (empty)
             return true;
         const int count = ResolvedLast(*target, last) - first + 1;
-        const auto size = static_cast<std::size_t>(count);
-        if (m_iResultCapacity < size) {
+        const int size = target->GetSize();
+        // The results take the target's place when they are most of it and
+        // no view shares its samples (signal/Samples.h): the samples
+        // outside the range are copied instead of the range.
+        const bool exchange = int64_t{count} * 2 >= size && !SamplesPinned(target->Data());
+        const auto need = static_cast<std::size_t>(exchange ? size : count);
+        if (m_iResultCapacity < need) {
             ReleaseResults();
-            m_pResults.reset(AllocateUninitialized(size));
-            m_iResultCapacity = size;
+            m_pResults.reset(AllocateUninitialized(need));
+            m_iResultCapacity = need;
         }
-        double* results = m_pResults.get();
+        double* results = m_pResults.get() + (exchange ? first : 0);
         evaluator->Evaluate(bound, first, count, results, &Control());
+        if (exchange) {
+            const double* from = target->Data();
+            double* all = m_pResults.get();
+            std::copy(from, from + first, all);
+            std::copy(from + first + count, from + size, all + first + count);
+            m_pResults.reset(target->ExchangeSamples(m_pResults.release()));
+            m_iResultCapacity = static_cast<std::size_t>(size);
+            return true;
+        }
         double* to = target->Data() + first;
         ParallelFor(count, int64_t{1} << 18, nullptr, [results, to](int64_t begin, int64_t end) {
             std::copy(results + begin, results + end, to + begin);

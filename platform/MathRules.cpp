@@ -6,8 +6,6 @@
 #include <cmath>
 
 namespace {
-constexpr double kTrigLimit = 9007199254740992.0; // 2^53
-
 bool Underflows(double r) {
     return r != 0.0 && std::fabs(r) < DBL_MIN;
 }
@@ -46,17 +44,4 @@ long double SafePow(double x, double y) {
     if (!std::isfinite(r) || Underflows(r))
         return 0.0L;
     return r;
-}
-
-double SafeExp(double x) {
-    double r = std::exp(x);
-    return std::isfinite(r) && r >= DBL_MIN ? r : 0.0;
-}
-
-double SafeSin(double x) {
-    return std::fabs(x) >= kTrigLimit || std::isnan(x) ? 0.0 : std::sin(x);
-}
-
-double SafeCos(double x) {
-    return std::fabs(x) >= kTrigLimit || std::isnan(x) ? 0.0 : std::cos(x);
 }

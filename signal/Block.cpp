@@ -37,6 +37,11 @@ void Block::Swap(Block& other) noexcept {
     std::swap(m_szUnit, other.m_szUnit);
 }
 
+double* Block::ExchangeSamples(double* samples) noexcept {
+    std::swap(m_pData, samples);
+    return samples;
+}
+
 void Block::Release() {
     FreeSamples(m_pData);
     m_pData = nullptr;

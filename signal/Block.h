@@ -58,6 +58,9 @@ public:
 
     // Exchanges samples and attributes with `other`.
     void Swap(Block& other) noexcept;
+    // Takes `samples`, an array of GetSize() samples (signal/Samples.h), as
+    // its own and gives back the array it held, which the caller then owns.
+    double* ExchangeSamples(double* samples) noexcept;
 
     int GetSize() const { return m_iSize; }
     // Releases the samples, allocates n >= 0 zeroed ones and resets every

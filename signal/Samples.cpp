@@ -211,6 +211,13 @@ bool SamplesReleased(const double* p) {
     return it != s_Pins.end() && it->second.released;
 }
 
+bool SamplesPinned(const double* p) {
+    if (s_iPinned.load(std::memory_order_acquire) == 0)
+        return false;
+    const std::lock_guard<std::mutex> lock(s_PinLock);
+    return s_Pins.count(p) != 0;
+}
+
 std::size_t SampleBytesInUse() {
     return s_iSampleBytes.load(std::memory_order_relaxed);
 }

@@ -44,6 +44,8 @@ void UnpinSamples(double* p);
 // True when FreeSamples was called on the pinned array p: its block no
 // longer holds it.
 bool SamplesReleased(const double* p);
+// True while p is pinned.
+bool SamplesPinned(const double* p);
 
 // Bytes held by the sample arrays now (a part of BudgetBytesInUse).
 std::size_t SampleBytesInUse();

@@ -11,6 +11,7 @@
 #include "eval/Evaluator.h"
 #include "platform/Errors.h"
 #include "platform/RunControl.h"
+#include "signal/Samples.h"
 
 namespace {
 
@@ -191,6 +192,36 @@ TEST_F(FormulaTest, FailuresLeaveTheTargetAsItWas) {
         EXPECT_TRUE(SameBits(Samples("t"), before)) << c.expression;
     }
     EXPECT_EQ(Formula("nosuch; 1; 0; -1").output, "Signal not found: nosuch\r\n");
+}
+
+// Most of the target: the results take its place, the samples outside the
+// range copied in; a little of it, or samples a view shares: copied into it.
+TEST_F(FormulaTest, TheResultsTakeTheTargetsPlaceOrAreCopied) {
+    struct Case {
+        int first;
+        int last;
+        bool pinned;
+        bool exchanged;
+    };
+    for (const Case& c : {Case{0, -1, false, true}, Case{10, 59, false, true},
+                          Case{10, 58, false, false}, Case{0, -1, true, false}}) {
+        Block& t = MakeWave("t", 100);
+        Samples_t expected(t.Data(), t.Data() + 100);
+        const int last = c.last < 0 ? 99 : c.last;
+        for (int k = c.first; k <= last; ++k)
+            expected[static_cast<std::size_t>(k)] = 2 * expected[static_cast<std::size_t>(k)] + k;
+        const double* before = t.Data();
+        if (c.pinned)
+            PinSamples(t.Data());
+        const ScriptResult r =
+            Formula("t; y*2+n; " + std::to_string(c.first) + "; " + std::to_string(c.last));
+        ASSERT_TRUE(r.ok) << r.output;
+        EXPECT_EQ(Samples("t"), expected) << c.first << ".." << c.last;
+        EXPECT_EQ(m_Session.DataManager.FindBlock("t")->Data() != before, c.exchanged)
+            << c.first << ".." << c.last;
+        if (c.pinned)
+            UnpinSamples(const_cast<double*>(before));
+    }
 }
 
 TEST_F(FormulaTest, AnEmptyRangeSucceedsWithoutChange) {
