@@ -6,6 +6,9 @@
                                            scipy.signal.oaconvolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
     numpy_reference.py formula             median times of a tone and of y*2+1
+    numpy_reference.py filter              median times of scipy.signal.sosfilt and
+                                           sosfiltfilt, butter(8, 1000, fs=44100), on
+                                           one core
     numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
                                            and astype(float64), in a warm process
     numpy_reference.py rfft IN OUT BACK    rfft(IN) in the split layout into OUT,
@@ -69,6 +72,22 @@ def formula_times():
         print("affine", n, median_time(lambda: y * 2 + 1, repeat=5))
 
 
+def pin_to_one_core():
+    import os
+
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
+def filter_times():
+    from scipy import signal
+
+    pin_to_one_core()
+    x = np.random.default_rng(8).standard_normal(10**7)
+    sos = signal.butter(8, 1000, fs=44100, output="sos")
+    print("sosfilt", x.size, median_time(lambda: signal.sosfilt(sos, x), repeat=5))
+    print("sosfiltfilt", x.size, median_time(lambda: signal.sosfiltfilt(sos, x), repeat=5))
+
+
 def wave_time(path):
     from scipy.io import wavfile
 
@@ -100,6 +119,8 @@ def main():
         histogram_times()
     elif command == "formula":
         formula_times()
+    elif command == "filter":
+        filter_times()
     elif command == "wave":
         wave_time(sys.argv[2])
     elif command == "rfft":

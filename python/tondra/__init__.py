@@ -37,6 +37,7 @@ __version__ = "0.2.0"
 
 __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
            "power_spectrum", "convolve", "histogram", "formula", "read_wave", "write_wave",
+           "lowpass", "highpass", "bandpass", "bandstop",
            "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
            "ScriptError", "WaveError", "__version__"]
 
@@ -472,6 +473,53 @@ def formula(expression: str, n: int, rate: float = 1.0) -> numpy.ndarray:
     !Formula computes them: formula("0.5*sin(2*Pi*440*x)", 8000, 8000). An
     unknown name raises InputError (a ValueError) naming it."""
     return _core.formula(expression, int(n), float(rate))
+
+
+# The filters, resampling and averaged spectra.
+
+_FILTER_DOC = """
+
+    The design is scipy.signal.butter(order, ..., fs=rate, output='sos'),
+    run as its cascade of second-order sections in double; the result has
+    x's size and scale (a gain of 1 in the passband). With ``zerophase``
+    False it equals scipy.signal.sosfilt(sos, x) (one causal pass from a zero
+    state: the phase lags); with ``zerophase`` True scipy.signal.sosfiltfilt(sos,
+    x) (forward and backward, odd extension of 3 x the taps at each end,
+    steady-state initial conditions: no phase shift, the gain squared), which
+    needs more samples than that padding. ``order`` is 1 to 20. Bad values
+    raise InputError (a ValueError) naming the parameter."""
+
+
+def lowpass(x, cutoff: float, rate: float, order: int = 4, zerophase: bool = False) -> numpy.ndarray:
+    return _core.lowpass(x, float(cutoff), float(rate), int(order), bool(zerophase))
+
+
+def highpass(x, cutoff: float, rate: float, order: int = 4, zerophase: bool = False) -> numpy.ndarray:
+    return _core.highpass(x, float(cutoff), float(rate), int(order), bool(zerophase))
+
+
+def bandpass(x, low: float, high: float, rate: float, order: int = 4,
+             zerophase: bool = False) -> numpy.ndarray:
+    return _core.bandpass(x, float(low), float(high), float(rate), int(order), bool(zerophase))
+
+
+def bandstop(x, low: float, high: float, rate: float, order: int = 4,
+             zerophase: bool = False) -> numpy.ndarray:
+    return _core.bandstop(x, float(low), float(high), float(rate), int(order), bool(zerophase))
+
+
+lowpass.__doc__ = ("A Butterworth low-pass filter of the real samples ``x`` sampled at "
+                   "``rate`` per second, -3 dB at ``cutoff`` Hz (0 < cutoff < rate / 2)."
+                   + _FILTER_DOC)
+highpass.__doc__ = ("A Butterworth high-pass filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, -3 dB at ``cutoff`` Hz (0 < cutoff < rate / 2)."
+                    + _FILTER_DOC)
+bandpass.__doc__ = ("A Butterworth band-pass filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, passing ``low`` .. ``high`` Hz (-3 dB at both, "
+                    "0 < low < high < rate / 2); order N gives 2N poles." + _FILTER_DOC)
+bandstop.__doc__ = ("A Butterworth band-stop filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, stopping ``low`` .. ``high`` Hz (-3 dB at both, "
+                    "0 < low < high < rate / 2); order N gives 2N poles." + _FILTER_DOC)
 
 
 # The library functions as methods of Session.

@@ -82,3 +82,24 @@ FUNCTIONS = {
                "for each sample k with x = start + k interval, n = k and y = the "
                "sample's value before the call.",
 }
+
+# The filters, resampling and averaged spectra.
+_BUTTERWORTH = (" The design is scipy.signal.butter(order, ..., fs=1/interval, "
+                "output='sos') in cycles per unit of x (Hz for a signal in seconds), run "
+                "as its second-order sections in double; the scale stays (gain 1 in the "
+                "passband). zerophase=0 is one causal pass from a zero state, as "
+                "scipy.signal.sosfilt (the phase lags); zerophase=1 forward and backward "
+                "as scipy.signal.sosfiltfilt with its defaults (odd extension, its pad "
+                "length, steady-state initial conditions: no phase shift, the gain "
+                "squared), for signals longer than that padding. order is 1 to 20.")
+
+FUNCTIONS.update({
+    "LowPass": "Butterworth low-pass filter of the target in place, -3 dB at cutoff."
+               + _BUTTERWORTH,
+    "HighPass": "Butterworth high-pass filter of the target in place, -3 dB at cutoff."
+                + _BUTTERWORTH,
+    "BandPass": "Butterworth band-pass filter of the target in place, passing low .. "
+                "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
+    "BandStop": "Butterworth band-stop filter of the target in place, stopping low .. "
+                "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
+})

@@ -1,0 +1,31 @@
+#pragma once
+// Running a cascade of second-order sections (signal/Butterworth.h) over
+// samples, in double: one causal pass from a zero state, as
+// scipy.signal.sosfilt, and the zero-phase forward-backward pass of
+// scipy.signal.sosfiltfilt with its defaults (odd extension of 3 x the
+// cascade's taps at each end, the steady-state initial conditions of
+// sosfilt_zi scaled by the first sample of each pass). Each section is the
+// transposed direct form II with scipy's order of operations, so that the
+// samples round as scipy's do.
+//
+// Both read `x` and write `y` (which may be x) only at their end, from an
+// array of their own taken from the memory budget: n samples for the causal
+// pass, n + 2 x the padding for the zero-phase pass. They poll `control`
+// between pieces of samples; a stop throws RunStopped with y as it was.
+//
+// Any thread may call these.
+#include <cstdint>
+#include <vector>
+
+#include "signal/Butterworth.h"
+
+class TRunControl;
+
+// The padding of each end that the zero-phase pass needs; it takes only
+// signals of more samples than that.
+int ZeroPhasePadding(const std::vector<TSection>& sections);
+
+void FilterCausal(const std::vector<TSection>& sections, const double* x, double* y, std::int64_t n,
+                  TRunControl* control);
+void FilterZeroPhase(const std::vector<TSection>& sections, const double* x, double* y,
+                     std::int64_t n, TRunControl* control);
