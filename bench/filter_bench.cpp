@@ -1,8 +1,9 @@
-// !LowPass of order 8 on 10^7 samples, causal and zero phase, through the
-// library function as a script calls it, on one pinned core and on 8
-// threads, against scipy.signal.sosfilt and sosfiltfilt of butter(8, 1000,
-// fs=44100, output='sos') on one pinned core. Each repetition starts from
-// the same input.
+// !LowPass of order 8 on 10^7 samples, causal and zero phase, and !Welch of
+// 10^7 samples in segments of 4096, through the library functions as a
+// script calls them, on one pinned core and on 8 threads, against
+// scipy.signal.sosfilt and sosfiltfilt of butter(8, 1000, fs=44100,
+// output='sos') and scipy.signal.welch(x, 44100, nperseg=4096) on one pinned
+// core. Each repetition of a filter starts from the same input.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -45,6 +46,28 @@ void BM_LowPass(benchmark::State& state) {
 
 BENCHMARK(BM_LowPass)->ArgsProduct({{0, 1}, {1, 8}})->Apply(benchreport::Medians);
 
+void BM_Welch(benchmark::State& state) {
+    const benchreport::Threads threads(static_cast<int>(state.range(0)));
+    TSession session;
+    std::vector<double> input(kSamples);
+    std::mt19937_64 rng(9);
+    std::normal_distribution<double> dist;
+    for (double& v : input)
+        v = dist(rng);
+    AddSignal(session.DataManager, "x", input, dmTime).Interval() = 1.0 / 44100;
+    TFuncBase& f = *session.FuncManager.FindFunction("Welch");
+    f.SetParam("target", "psd");
+    f.SetParam("source", "x");
+    f.SetParam("segment", "4096");
+    for (auto _ : state) {
+        if (!f.Execute())
+            state.SkipWithError(f.GetMessage().c_str());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_Welch)->Arg(1)->Arg(8)->Apply(benchreport::Medians);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +75,7 @@ int main(int argc, char** argv) {
     const auto scipy = benchreport::NumpyTimes("filter");
     benchreport::PrintMachine();
     std::printf("Ratios of medians (lower is faster for ours; goals: zero phase <= 1.0 on one "
-                "core, <= 0.5 on 8 threads):\n");
+                "core, <= 0.5 on 8 threads; Welch <= 0.5 on one core):\n");
     const std::string n = std::to_string(kSamples);
     benchreport::PrintRatio("LowPass 8 zerophase one core / sosfiltfilt", ours, "BM_LowPass/1/1",
                             scipy, "sosfiltfilt/" + n);
@@ -62,5 +85,9 @@ int main(int argc, char** argv) {
                             "sosfilt/" + n);
     benchreport::PrintRatio("LowPass 8 causal 8 threads / sosfilt", ours, "BM_LowPass/0/8", scipy,
                             "sosfilt/" + n);
+    benchreport::PrintRatio("Welch 4096 one core / scipy welch", ours, "BM_Welch/1", scipy,
+                            "welch/" + n);
+    benchreport::PrintRatio("Welch 4096 8 threads / scipy welch", ours, "BM_Welch/8", scipy,
+                            "welch/" + n);
     return 0;
 }

@@ -7,8 +7,8 @@
     numpy_reference.py histogram           median time of histogram, 100 bins
     numpy_reference.py formula             median times of a tone and of y*2+1
     numpy_reference.py filter              median times of scipy.signal.sosfilt and
-                                           sosfiltfilt, butter(8, 1000, fs=44100), on
-                                           one core
+                                           sosfiltfilt, butter(8, 1000, fs=44100), and
+                                           of welch, nperseg=4096, on one core
     numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
                                            and astype(float64), in a warm process
     numpy_reference.py rfft IN OUT BACK    rfft(IN) in the split layout into OUT,
@@ -86,6 +86,7 @@ def filter_times():
     sos = signal.butter(8, 1000, fs=44100, output="sos")
     print("sosfilt", x.size, median_time(lambda: signal.sosfilt(sos, x), repeat=5))
     print("sosfiltfilt", x.size, median_time(lambda: signal.sosfiltfilt(sos, x), repeat=5))
+    print("welch", x.size, median_time(lambda: signal.welch(x, 44100, nperseg=4096), repeat=5))
 
 
 def wave_time(path):

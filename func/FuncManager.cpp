@@ -6,6 +6,7 @@
 #include "func/RangeFunctions.h"
 #include "func/Spectral.h"
 #include "func/Transforms.h"
+#include "func/Welch.h"
 
 TFuncManager::TFuncManager(TRunState& state) : m_State(state) {
     RegisterAll();
@@ -57,6 +58,7 @@ void TFuncManager::RegisterAll() {
     add(std::make_unique<TFuncHighPass>());
     add(std::make_unique<TFuncBandPass>());
     add(std::make_unique<TFuncBandStop>());
+    add(std::make_unique<TFuncWelch>());
 }
 
 TFuncBase* TFuncManager::FindFunction(const std::string& name) const {

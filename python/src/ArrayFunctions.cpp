@@ -191,6 +191,16 @@ py::object BandFilter(const char* function, const py::handle& x, double low, dou
     return Filter(function, x, rate, edges, order, zerophase);
 }
 
+// (psd, bin spacing in Hz, start) of Welch over segments of `segment`.
+py::tuple Welch(const py::handle& x, double rate, int segment) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    py::kwargs params;
+    params["segment"] = segment;
+    call.Run("Welch", {{"target", "psd"}, {"source", "x"}}, params);
+    return call.Take("psd");
+}
+
 } // namespace
 
 void RegisterArrayFunctions(py::module_& module) {
@@ -220,4 +230,5 @@ void RegisterArrayFunctions(py::module_& module) {
         },
         py::arg("x"), py::arg("low"), py::arg("high"), py::arg("rate"), py::arg("order"),
         py::arg("zerophase"));
+    module.def("welch", &Welch, py::arg("x"), py::arg("rate"), py::arg("segment"));
 }

@@ -37,7 +37,7 @@ __version__ = "0.2.0"
 
 __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
            "power_spectrum", "convolve", "histogram", "formula", "read_wave", "write_wave",
-           "lowpass", "highpass", "bandpass", "bandstop",
+           "lowpass", "highpass", "bandpass", "bandstop", "welch",
            "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
            "ScriptError", "WaveError", "__version__"]
 
@@ -520,6 +520,21 @@ bandpass.__doc__ = ("A Butterworth band-pass filter of the real samples ``x`` sa
 bandstop.__doc__ = ("A Butterworth band-stop filter of the real samples ``x`` sampled at "
                     "``rate`` per second, stopping ``low`` .. ``high`` Hz (-3 dB at both, "
                     "0 < low < high < rate / 2); order N gives 2N poles." + _FILTER_DOC)
+
+
+
+def welch(x, rate: float = 1.0, segment: int = 256):
+    """The averaged power spectral density of the real samples ``x`` sampled
+    at ``rate`` per second, by Welch's method, as ``(freqs, psd)``: equal to
+    scipy.signal.welch(x, fs=rate, nperseg=segment) with its defaults
+    (periodic Hann segments of ``segment`` samples, a power of two, half
+    overlapping, each with its mean removed; the mean of their one-sided
+    densities). ``psd`` holds segment // 2 + 1 bins in units of x squared
+    per Hz (|X_k|^2 / (rate sum w^2), doubled but at 0 Hz and the Nyquist
+    frequency); ``freqs`` k rate / segment Hz. No phase is kept. A segment
+    longer than x raises InputError (a ValueError)."""
+    psd, spacing, _ = _core.welch(x, float(rate), int(segment))
+    return numpy.arange(psd.size) * spacing, psd
 
 
 # The library functions as methods of Session.

@@ -102,4 +102,12 @@ FUNCTIONS.update({
                 "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
     "BandStop": "Butterworth band-stop filter of the target in place, stopping low .. "
                 "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
+    "Welch": "Averaged power spectral density of the time signal source into target, "
+             "as scipy.signal.welch(x, fs=1/interval, nperseg=segment) with its "
+             "defaults: periodic Hann segments of segment samples (a power of two), "
+             "half overlapping, each with its mean removed, the mean of their one-sided "
+             "densities |X_k|^2 / (fs sum w^2) (doubled but at 0 Hz and the Nyquist "
+             "frequency), in units of x squared per Hz. The target (created when "
+             "missing) gets segment/2 + 1 bins, interval fs/segment, unit 'Hz' and the "
+             "time domain; no phase is kept.",
 })

@@ -132,6 +132,9 @@ const std::vector<CatalogueEntry> kCatalogue = {
       {"high", ptDbl, "55"},
       {"order", ptInt, "4"},
       {"zerophase", ptInt, "0"}}},
+    {"Welch",
+     "Averaged power spectral density of source into target",
+     {{"target", ptStr, "data_2"}, {"source", ptStr, "data_1"}, {"segment", ptInt, "256"}}},
 };
 
 // A fresh registry holds every function with its default parameters.

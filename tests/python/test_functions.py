@@ -46,6 +46,7 @@ CALLS = {
     "HighPass": dict(target="a", cutoff="1/8", order=2, zerophase=0),
     "BandPass": dict(target="a", low=0.05, high=0.3, order=2, zerophase=0),
     "BandStop": dict(target="a", low=0.1, high=0.2, order=3, zerophase=0),
+    "Welch": dict(source="a", target="w", segment=4),
 }
 
 

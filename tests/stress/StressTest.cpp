@@ -51,6 +51,7 @@ const char* const kCalls[] = {
     "!HighPass(a; 200; 3; 0)",
     "!BandPass(a; 300; 3400; 6; 1)",
     "!BandStop(a; 45; 55; 2; 0)",
+    "!Welch(b; a; 1024)",
 };
 
 // The function that a call of kCalls stresses: its last command's.
