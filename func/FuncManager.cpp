@@ -4,6 +4,7 @@
 #include "func/Filters.h"
 #include "func/Formula.h"
 #include "func/RangeFunctions.h"
+#include "func/Resample.h"
 #include "func/Spectral.h"
 #include "func/Transforms.h"
 #include "func/Welch.h"
@@ -59,6 +60,7 @@ void TFuncManager::RegisterAll() {
     add(std::make_unique<TFuncBandPass>());
     add(std::make_unique<TFuncBandStop>());
     add(std::make_unique<TFuncWelch>());
+    add(std::make_unique<TFuncResample>());
 }
 
 TFuncBase* TFuncManager::FindFunction(const std::string& name) const {

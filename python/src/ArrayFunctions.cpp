@@ -201,6 +201,15 @@ py::tuple Welch(const py::handle& x, double rate, int segment) {
     return call.Take("psd");
 }
 
+py::object Resample(const py::handle& x, double rate, double newRate) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    py::kwargs params;
+    params["rate"] = newRate;
+    call.Run("Resample", {{"target", "x"}}, params);
+    return call.TakeSamples("x");
+}
+
 } // namespace
 
 void RegisterArrayFunctions(py::module_& module) {
@@ -231,4 +240,5 @@ void RegisterArrayFunctions(py::module_& module) {
         py::arg("x"), py::arg("low"), py::arg("high"), py::arg("rate"), py::arg("order"),
         py::arg("zerophase"));
     module.def("welch", &Welch, py::arg("x"), py::arg("rate"), py::arg("segment"));
+    module.def("resample", &Resample, py::arg("x"), py::arg("rate"), py::arg("new_rate"));
 }

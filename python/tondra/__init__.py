@@ -37,7 +37,7 @@ __version__ = "0.2.0"
 
 __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
            "power_spectrum", "convolve", "histogram", "formula", "read_wave", "write_wave",
-           "lowpass", "highpass", "bandpass", "bandstop", "welch",
+           "lowpass", "highpass", "bandpass", "bandstop", "welch", "resample",
            "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
            "ScriptError", "WaveError", "__version__"]
 
@@ -535,6 +535,20 @@ def welch(x, rate: float = 1.0, segment: int = 256):
     longer than x raises InputError (a ValueError)."""
     psd, spacing, _ = _core.welch(x, float(rate), int(segment))
     return numpy.arange(psd.size) * spacing, psd
+
+
+
+def resample(x, rate: float, new_rate: float) -> numpy.ndarray:
+    """The real samples ``x`` taken at ``rate`` per second resampled to
+    ``new_rate``: round(len(x) new_rate / rate) samples, band-limited so that
+    nothing above the lower Nyquist frequency aliases, at the same scale (a
+    tone keeps its amplitude), by libsoxr at its very-high quality over the
+    whole signal at once: the linear-phase filter keeps the samples aligned
+    (sample k stays at time k / new_rate). What scipy.signal.resample_poly
+    does with its own filter; the result differs from it by the filters'
+    designs, not by where the samples lie. Bad rates raise InputError (a
+    ValueError)."""
+    return _core.resample(x, float(rate), float(new_rate))
 
 
 # The library functions as methods of Session.

@@ -110,4 +110,10 @@ FUNCTIONS.update({
              "frequency), in units of x squared per Hz. The target (created when "
              "missing) gets segment/2 + 1 bins, interval fs/segment, unit 'Hz' and the "
              "time domain; no phase is kept.",
+    "Resample": "Changes the sampling rate of the target in place to rate: interval "
+                "1/rate, round(N rate / old rate) samples, start, unit and domain kept, "
+                "band-limited by libsoxr at its very-high quality over the whole signal "
+                "(linear phase: the samples stay aligned in time, a tone keeps its "
+                "amplitude; nothing above the lower Nyquist frequency aliases). "
+                "scipy.signal.resample_poly does the same with its own filter.",
 })

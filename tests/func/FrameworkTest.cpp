@@ -135,6 +135,9 @@ const std::vector<CatalogueEntry> kCatalogue = {
     {"Welch",
      "Averaged power spectral density of source into target",
      {{"target", ptStr, "data_2"}, {"source", ptStr, "data_1"}, {"segment", ptInt, "256"}}},
+    {"Resample",
+     "Changes the sampling rate of target, band-limited",
+     {{"target", ptStr, "data_1"}, {"rate", ptDbl, "44100"}}},
 };
 
 // A fresh registry holds every function with its default parameters.

@@ -47,6 +47,7 @@ CALLS = {
     "BandPass": dict(target="a", low=0.05, high=0.3, order=2, zerophase=0),
     "BandStop": dict(target="a", low=0.1, high=0.2, order=3, zerophase=0),
     "Welch": dict(source="a", target="w", segment=4),
+    "Resample": dict(target="a", rate="3/2"),
 }
 
 

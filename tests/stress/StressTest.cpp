@@ -52,6 +52,7 @@ const char* const kCalls[] = {
     "!BandPass(a; 300; 3400; 6; 1)",
     "!BandStop(a; 45; 55; 2; 0)",
     "!Welch(b; a; 1024)",
+    "!Resample(a; 11025)",
 };
 
 // The function that a call of kCalls stresses: its last command's.
