@@ -62,6 +62,10 @@ void Step(const soskernels::Group& g, soskernels::State& z, double* y, std::ptrd
     std::copy(out, out + kLanes, z.previous);
 }
 
+int Groups(const std::vector<TSection>& sections) {
+    return (static_cast<int>(sections.size()) + kLanes - 1) / kLanes;
+}
+
 // The progress of a pass: samples done of all it and the passes with it do.
 struct TProgress {
     std::int64_t done;
@@ -90,9 +94,9 @@ void RunGroup(const soskernels::Group& g, soskernels::State& z, double* y, std::
 }
 
 // The cascade over the samples y[i stride], i = 0 .. n-1, in place from
-// `state`, which it carries on.
-void Run(const std::vector<TSection>& sections, std::vector<TState>& state, double* y,
-         std::ptrdiff_t stride, std::int64_t n, TProgress& progress) {
+// `state`, which it carries on, one group of sections after the other.
+void RunSerial(const std::vector<TSection>& sections, std::vector<TState>& state, double* y,
+               std::ptrdiff_t stride, std::int64_t n, TProgress& progress) {
     const auto count = static_cast<int>(sections.size());
     for (int first = 0; first < count; first += kLanes) {
         const int lanes = std::min(kLanes, count - first);
@@ -105,6 +109,92 @@ void Run(const std::vector<TSection>& sections, std::vector<TState>& state, doub
         for (int k = 0; k < lanes; ++k)
             state[static_cast<std::size_t>(first + k)] = {z.z0[k], z.z1[k]};
     }
+}
+
+// Long signals go in blocks of kBlock samples on the pool's threads. A
+// block starts from the state its samples would find, got by running the
+// cascade from a zero state over the samples before it for as long as the
+// slowest pole takes to forget its start (to 2^-120); so each block is
+// computed alone, and the blocks depend on the signal's length and the
+// filter only: the same bits at any thread count.
+constexpr std::int64_t kBlock = std::int64_t{1} << 17;
+
+// The samples after which the response of the cascade's slowest pole has
+// fallen to 2^-120 of its start, or -1 when a pole lies on or beyond the
+// unit circle.
+std::int64_t SettlingSamples(const std::vector<TSection>& sections) {
+    double radius = 0.0;
+    for (const TSection& s : sections) {
+        const double d = s.a1 * s.a1 - 4 * s.a2;
+        const double r = d < 0 ? std::sqrt(s.a2) : (std::fabs(s.a1) + std::sqrt(d)) / 2;
+        radius = std::max(radius, r);
+    }
+    if (!(radius < 1.0))
+        return -1;
+    if (radius == 0.0)
+        return 1;
+    return static_cast<std::int64_t>(std::ceil(-120 * std::log(2.0) / std::log(radius))) + 1;
+}
+
+void RunBlocks(const std::vector<TSection>& sections, const std::vector<TState>& start, double* y,
+               std::ptrdiff_t stride, std::int64_t n, std::int64_t warmup, TRunControl* control) {
+    const auto count = static_cast<int>(sections.size());
+    const std::size_t groups = static_cast<std::size_t>(Groups(sections));
+    const std::int64_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<soskernels::Group> group(groups);
+    for (std::size_t g = 0; g < groups; ++g)
+        group[g] =
+            MakeGroup(sections.data() + 4 * g, std::min(kLanes, count - 4 * static_cast<int>(g)));
+    // The state of every group at the start of every block.
+    std::vector<soskernels::State> states(static_cast<std::size_t>(blocks) * groups);
+    for (std::size_t g = 0; g < groups; ++g)
+        for (int k = 0; k < kLanes && 4 * static_cast<int>(g) + k < count; ++k) {
+            states[g].z0[k] = start[4 * g + static_cast<std::size_t>(k)].z0;
+            states[g].z1[k] = start[4 * g + static_cast<std::size_t>(k)].z1;
+        }
+    const int slots = ThreadCount();
+    std::vector<std::vector<double>> scratch(static_cast<std::size_t>(slots));
+    TProgress none{0, 0, nullptr};
+    // The states, from the input alone: nothing is written yet.
+    ParallelForSlots(blocks - 1, 1, slots, control, [&](std::int64_t b, std::int64_t e, int slot) {
+        std::vector<double>& samples = scratch[static_cast<std::size_t>(slot)];
+        for (std::int64_t j = b + 1; j <= e; ++j) {
+            const std::int64_t begin = j * kBlock;
+            const std::int64_t from = std::max<std::int64_t>(0, begin - warmup);
+            samples.resize(static_cast<std::size_t>(begin - from));
+            for (std::int64_t i = from; i < begin; ++i)
+                samples[static_cast<std::size_t>(i - from)] = y[i * stride];
+            for (std::size_t g = 0; g < groups; ++g) {
+                soskernels::State z = from == 0 ? states[g] : soskernels::State{};
+                RunGroup(group[g], z, samples.data(), 1, begin - from, none);
+                states[static_cast<std::size_t>(j) * groups + g] = z;
+            }
+        }
+    });
+    ParallelFor(blocks, 1, control, [&](std::int64_t b, std::int64_t e) {
+        for (std::int64_t j = b; j < e; ++j) {
+            const std::int64_t length = std::min(kBlock, n - j * kBlock);
+            for (std::size_t g = 0; g < groups; ++g) {
+                soskernels::State z = states[static_cast<std::size_t>(j) * groups + g];
+                RunGroup(group[g], z, y + j * kBlock * stride, stride, length, none);
+            }
+        }
+    });
+}
+
+// The cascade over the samples y[i stride], i = 0 .. n-1, in place from
+// `state`: in blocks when the signal is long and the filter settles soon
+// enough, else in one pass.
+void Run(const std::vector<TSection>& sections, const std::vector<TState>& state, double* y,
+         std::ptrdiff_t stride, std::int64_t n, TProgress& progress) {
+    const std::int64_t settling = SettlingSamples(sections);
+    const std::int64_t warmup = settling * Groups(sections);
+    if (settling > 0 && warmup <= kBlock / 4 && n >= 2 * kBlock) {
+        RunBlocks(sections, state, y, stride, n, warmup, progress.control);
+        return;
+    }
+    std::vector<TState> carried = state;
+    RunSerial(sections, carried, y, stride, n, progress);
 }
 
 // scipy's lfilter_zi of one section: the state that a constant input of 1
@@ -148,10 +238,6 @@ void Copy(double* to, const double* from, std::int64_t n) {
                 });
 }
 
-int Groups(const std::vector<TSection>& sections) {
-    return (static_cast<int>(sections.size()) + kLanes - 1) / kLanes;
-}
-
 std::vector<TState> Scaled(const std::vector<TState>& zi, double first) {
     std::vector<TState> state(zi.size());
     for (std::size_t k = 0; k < zi.size(); ++k)
@@ -177,9 +263,8 @@ void FilterCausal(const std::vector<TSection>& sections, const double* x, double
     const std::unique_ptr<double[], TFreeSamples> out(
         AllocateUninitialized(static_cast<std::size_t>(n)));
     Copy(out.get(), x, n);
-    std::vector<TState> state(sections.size());
     TProgress progress{0, n * Groups(sections), control};
-    Run(sections, state, out.get(), 1, n, progress);
+    Run(sections, std::vector<TState>(sections.size()), out.get(), 1, n, progress);
     Copy(y, out.get(), n);
 }
 
@@ -199,10 +284,8 @@ void FilterZeroPhase(const std::vector<TSection>& sections, const double* x, dou
     Copy(e + edge, x, n);
     const std::vector<TState> zi = SteadyStates(sections);
     TProgress progress{0, 2 * size * Groups(sections), control};
-    std::vector<TState> state = Scaled(zi, e[0]);
-    Run(sections, state, e, 1, size, progress);
+    Run(sections, Scaled(zi, e[0]), e, 1, size, progress);
     // The backward pass, from the last sample to the first.
-    state = Scaled(zi, e[size - 1]);
-    Run(sections, state, e + size - 1, -1, size, progress);
+    Run(sections, Scaled(zi, e[size - 1]), e + size - 1, -1, size, progress);
     Copy(y, e + edge, n);
 }

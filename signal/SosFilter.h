@@ -13,6 +13,13 @@
 // pass, n + 2 x the padding for the zero-phase pass. They poll `control`
 // between pieces of samples; a stop throws RunStopped with y as it was.
 //
+// A long signal whose filter settles within a fraction of a block goes in
+// blocks on the pool's threads, each from the state that a run over the
+// samples before it (until the slowest pole has decayed to 2^-120) leaves:
+// the blocks depend on the length and the filter alone, so the samples are
+// the same bits at any thread count, and within a few units of 1e-16 of one
+// pass from the start.
+//
 // Any thread may call these.
 #include <cstdint>
 #include <vector>

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/RunControl.h"
+#include "platform/ThreadPool.h"
 
 namespace {
 
@@ -74,6 +75,24 @@ TEST_F(FuncTest, FiltersKeepTheirParametersForTheNextCall) {
     EXPECT_EQ(Param("BandPass", "zerophase").GetInt(), 1);
     // Each filter keeps its own values.
     EXPECT_EQ(Param("BandStop", "high").AsText(), "55");
+}
+
+// Long signals go in blocks on the pool's threads: the same bits whatever
+// their number, for one group of sections and for two.
+TEST_F(FuncTest, FiltersGiveTheSameBitsAtAnyThreadCount) {
+    const std::vector<double> input = Noise(700001);
+    for (const char* call : {"!LowPass(x; 1000; 8; 1)", "!HighPass(x; 3000; 11; 0)"}) {
+        std::vector<double> first;
+        for (int threads : {1, 2, 7}) {
+            SetThreadCount(threads);
+            Make("x", input).Interval() = 1.0 / 44100;
+            ASSERT_TRUE(Run(call).ok) << call;
+            if (first.empty())
+                first = Samples("x");
+            EXPECT_EQ(Samples("x"), first) << call << " " << threads;
+        }
+    }
+    SetThreadCount(0);
 }
 
 TEST_F(FuncTest, AStoppedFilterLeavesItsTargetAsItWas) {
