@@ -154,10 +154,11 @@ void RunBlocks(const std::vector<TSection>& sections, const std::vector<TState>&
         }
     const int slots = ThreadCount();
     std::vector<std::vector<double>> scratch(static_cast<std::size_t>(slots));
-    TProgress none{0, 0, nullptr};
     // The states, from the input alone: nothing is written yet.
     ParallelForSlots(blocks - 1, 1, slots, control, [&](std::int64_t b, std::int64_t e, int slot) {
         std::vector<double>& samples = scratch[static_cast<std::size_t>(slot)];
+        // Progress is the loop's: the pieces count none of their own.
+        TProgress none{0, 0, nullptr};
         for (std::int64_t j = b + 1; j <= e; ++j) {
             const std::int64_t begin = j * kBlock;
             const std::int64_t from = std::max<std::int64_t>(0, begin - warmup);
@@ -172,6 +173,7 @@ void RunBlocks(const std::vector<TSection>& sections, const std::vector<TState>&
         }
     });
     ParallelFor(blocks, 1, control, [&](std::int64_t b, std::int64_t e) {
+        TProgress none{0, 0, nullptr};
         for (std::int64_t j = b; j < e; ++j) {
             const std::int64_t length = std::min(kBlock, n - j * kBlock);
             for (std::size_t g = 0; g < groups; ++g) {
