@@ -9,6 +9,12 @@
 #include "signal/Block.h"
 #include "signal/Resample.h"
 
+namespace {
+
+constexpr double kMaxFactor = 65536;
+
+} // namespace
+
 TFuncResample::TFuncResample()
     : TFuncBase("Resample", "Changes the sampling rate of target, band-limited") {
     AddParam("target", "data_1", 0);
@@ -34,8 +40,15 @@ bool TFuncResample::Execute() {
         m_sMessage = "rate must lie above 0, not " + FormatG(rate);
         return false;
     }
+    // libsoxr takes unbounded time (or fails) far beyond this factor.
+    const double ratio = rate / from;
+    if (ratio > kMaxFactor || ratio < 1 / kMaxFactor) {
+        m_sMessage = "rate " + FormatG(rate) + " differs from the signal's rate " + FormatG(from) +
+                     " by more than a factor of " + FormatG(kMaxFactor);
+        return false;
+    }
     const int n = target->GetSize();
-    const double size = std::round(n * (rate / from));
+    const double size = std::round(n * ratio);
     if (!(size <= std::numeric_limits<int>::max())) {
         m_sMessage = "rate " + FormatG(rate) + " would give " + FormatG(size) +
                      " samples, more than a signal holds";

@@ -31,15 +31,17 @@ std::string ResampleSamples(const double* x, std::int64_t n, double from, double
     while (given < m) {
         const std::int64_t piece = std::min<std::int64_t>(kWorkPiece, n - fed);
         std::size_t taken = 0, out = 0;
+        // The output in pieces too, so that a large ratio polls as often.
+        const std::int64_t room = std::min<std::int64_t>(kWorkPiece, m - given);
         error = soxr_process(resampler.get(), piece > 0 ? x + fed : nullptr, size(piece), &taken,
-                             y + given, size(m - given), &out);
+                             y + given, size(room), &out);
         if (error != nullptr)
             return error;
         fed += static_cast<std::int64_t>(taken);
         given += static_cast<std::int64_t>(out);
         if (piece == 0 && out == 0)
             break;
-        PollRun(control, fed, n);
+        PollRun(control, given, m);
     }
     std::fill(y + given, y + m, 0.0);
     return {};

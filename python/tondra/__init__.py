@@ -546,8 +546,8 @@ def resample(x, rate: float, new_rate: float) -> numpy.ndarray:
     whole signal at once: the linear-phase filter keeps the samples aligned
     (sample k stays at time k / new_rate). What scipy.signal.resample_poly
     does with its own filter; the result differs from it by the filters'
-    designs, not by where the samples lie. Bad rates raise InputError (a
-    ValueError)."""
+    designs, not by where the samples lie. The rate changes by a factor of at
+    most 65536; bad rates raise InputError (a ValueError)."""
     return _core.resample(x, float(rate), float(new_rate))
 
 

@@ -114,6 +114,7 @@ FUNCTIONS.update({
                 "1/rate, round(N rate / old rate) samples, start, unit and domain kept, "
                 "band-limited by libsoxr at its very-high quality over the whole signal "
                 "(linear phase: the samples stay aligned in time, a tone keeps its "
-                "amplitude; nothing above the lower Nyquist frequency aliases). "
+                "amplitude; nothing above the lower Nyquist frequency aliases), by a "
+                "factor of at most 65536. "
                 "scipy.signal.resample_poly does the same with its own filter.",
 })

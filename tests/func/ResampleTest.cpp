@@ -71,8 +71,10 @@ TEST_F(FuncTest, ResampleRefusesWithTheParameterNamed) {
     const Case cases[] = {
         {"!Resample(x; 0)", "rate must lie above 0, not 0"},
         {"!Resample(x; -8000)", "rate must lie above 0, not -8000"},
-        {"!Resample(x; 10^300)",
-         "rate 1e+300 would give 4.53515e+297 samples, more than a signal holds"},
+        {"!Resample(x; 44100*65537)",
+         "rate 2.89018e+09 differs from the signal's rate 44100 by more than a factor of 65536"},
+        {"!Resample(x; 44100/65537)",
+         "rate 0.672902 differs from the signal's rate 44100 by more than a factor of 65536"},
         {"!Resample(c; 8000)", "Resample takes a time signal, not a complex spectrum"},
         {"!Resample(z; 8000)", "Resample needs a signal whose interval gives a rate, not 0"},
         {"!Resample(missing; 8000)", "Signal not found: missing"},
@@ -86,17 +88,20 @@ TEST_F(FuncTest, ResampleRefusesWithTheParameterNamed) {
         EXPECT_EQ(Samples("x"), input) << c.script;
         EXPECT_EQ(DataManager.FindBlock("x")->Interval(), 1.0 / 44100) << c.script;
     }
-    // A result beyond the memory budget is refused, not taken.
+    // A result beyond a signal or the memory budget is refused, not taken.
+    Make("x", std::vector<double>(40000)).Interval() = 1.0;
+    EXPECT_EQ(Run("!Resample(x; 60000)").output,
+              "rate 60000 would give 2.4e+09 samples, more than a signal holds\r\n");
     SetSampleBudget(std::size_t{64} << 20);
     Make("x", input).Interval() = 1.0 / 44100;
-    EXPECT_EQ(Run("!Resample(x; 44100*100000)").output,
-              "rate 4.41e+09 would give 20000000 samples, more than the memory holds\r\n");
+    EXPECT_EQ(Run("!Resample(x; 44100*50000)").output,
+              "rate 2.205e+09 would give 10000000 samples, more than the memory holds\r\n");
     SetSampleBudget(0);
     EXPECT_EQ(Samples("x"), input);
-    // An empty signal stays empty; a tiny rate empties a signal.
+    // An empty signal stays empty; a low rate empties a short signal.
     Make("e", {}).Interval() = 1.0 / 44100;
     EXPECT_TRUE(Run("!Resample(e; 8000)").ok);
-    EXPECT_TRUE(Run("!Resample(x; 1)").ok);
+    EXPECT_TRUE(Run("!Resample(x; 44100/1000)").ok);
     EXPECT_EQ(DataManager.FindBlock("x")->GetSize(), 0);
 }
 

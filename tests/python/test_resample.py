@@ -47,7 +47,7 @@ def test_sizes_and_refusals():
     assert tondra.resample(x[:0], 8000, 16000).size == 0
     with pytest.raises(tondra.InputError, match="rate must lie above 0, not -5"):
         tondra.resample(x, 8000, -5)
-    with pytest.raises(tondra.InputError, match="more than a signal holds"):
+    with pytest.raises(tondra.InputError, match="by more than a factor of 65536"):
         tondra.resample(x, 1, 1e300)
     with pytest.raises(ValueError, match="rate"):
         tondra.resample(x, 0, 8000)
