@@ -6,6 +6,9 @@
                                            scipy.signal.oaconvolve 'same'
     numpy_reference.py histogram           median time of histogram, 100 bins
     numpy_reference.py formula             median times of a tone, y*2+1 and decibels
+    numpy_reference.py filter              median times of scipy.signal.sosfilt and
+                                           sosfiltfilt, butter(8, 1000, fs=44100), and
+                                           of welch, nperseg=4096, on one core
     numpy_reference.py wave FILE           median time of scipy.io.wavfile.read(FILE)
                                            and astype(float64), in a warm process
     numpy_reference.py rfft IN OUT BACK    rfft(IN) in the split layout into OUT,
@@ -70,6 +73,23 @@ def formula_times():
         print("decibel", n, median_time(lambda: 20 * np.log10(np.abs(y) + 1e-12), repeat=5))
 
 
+def pin_to_one_core():
+    import os
+
+    os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
+
+
+def filter_times():
+    from scipy import signal
+
+    pin_to_one_core()
+    x = np.random.default_rng(8).standard_normal(10**7)
+    sos = signal.butter(8, 1000, fs=44100, output="sos")
+    print("sosfilt", x.size, median_time(lambda: signal.sosfilt(sos, x), repeat=5))
+    print("sosfiltfilt", x.size, median_time(lambda: signal.sosfiltfilt(sos, x), repeat=5))
+    print("welch", x.size, median_time(lambda: signal.welch(x, 44100, nperseg=4096), repeat=5))
+
+
 def wave_time(path):
     from scipy.io import wavfile
 
@@ -101,6 +121,8 @@ def main():
         histogram_times()
     elif command == "formula":
         formula_times()
+    elif command == "filter":
+        filter_times()
     elif command == "wave":
         wave_time(sys.argv[2])
     elif command == "rfft":

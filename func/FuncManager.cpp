@@ -1,10 +1,13 @@
 #include "func/FuncManager.h"
 
 #include "func/Arithmetic.h"
+#include "func/Filters.h"
 #include "func/Formula.h"
 #include "func/RangeFunctions.h"
+#include "func/Resample.h"
 #include "func/Spectral.h"
 #include "func/Transforms.h"
+#include "func/Welch.h"
 
 TFuncManager::TFuncManager(TRunState& state) : m_State(state) {
     RegisterAll();
@@ -17,7 +20,8 @@ void TFuncManager::Reset() {
 
 void TFuncManager::RegisterAll() {
     // Each goes to the front, so lookups and the signal window's function
-    // list see them in the reverse of this order: Formula first, FFT last.
+    // list see them in the reverse of this order: the last added first, FFT
+    // last.
     auto add = [this](std::unique_ptr<TFuncBase> f) {
         f->AttachState(m_State);
         m_Functions.push_front(std::move(f));
@@ -51,6 +55,12 @@ void TFuncManager::RegisterAll() {
     add(std::make_unique<TFuncDeModPhase>());
     add(std::make_unique<TFuncConv>());
     add(std::make_unique<TFuncFormula>());
+    add(std::make_unique<TFuncLowPass>());
+    add(std::make_unique<TFuncHighPass>());
+    add(std::make_unique<TFuncBandPass>());
+    add(std::make_unique<TFuncBandStop>());
+    add(std::make_unique<TFuncWelch>());
+    add(std::make_unique<TFuncResample>());
 }
 
 TFuncBase* TFuncManager::FindFunction(const std::string& name) const {

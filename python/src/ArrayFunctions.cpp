@@ -180,6 +180,58 @@ py::object Formula(const std::string& expression, long long n, double rate) {
     return call.TakeSamples("x");
 }
 
+// The Butterworth filters of x sampled at `rate`: `edges` holds the
+// function's frequency parameters by name.
+py::object Filter(const char* function, const py::handle& x, double rate, const py::kwargs& edges,
+                  int order, bool zerophase) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    py::kwargs params = edges;
+    params["order"] = order;
+    params["zerophase"] = zerophase ? 1 : 0;
+    call.Run(function, {{"target", "x"}}, params);
+    return call.TakeSamples("x");
+}
+
+py::object LowPass(const py::handle& x, double cutoff, double rate, int order, bool zerophase) {
+    py::kwargs edges;
+    edges["cutoff"] = cutoff;
+    return Filter("LowPass", x, rate, edges, order, zerophase);
+}
+
+py::object HighPass(const py::handle& x, double cutoff, double rate, int order, bool zerophase) {
+    py::kwargs edges;
+    edges["cutoff"] = cutoff;
+    return Filter("HighPass", x, rate, edges, order, zerophase);
+}
+
+py::object BandFilter(const char* function, const py::handle& x, double low, double high,
+                      double rate, int order, bool zerophase) {
+    py::kwargs edges;
+    edges["low"] = low;
+    edges["high"] = high;
+    return Filter(function, x, rate, edges, order, zerophase);
+}
+
+// (psd, bin spacing in Hz, start) of Welch over segments of `segment`.
+py::tuple Welch(const py::handle& x, double rate, int segment) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    py::kwargs params;
+    params["segment"] = segment;
+    call.Run("Welch", {{"target", "psd"}, {"source", "x"}}, params);
+    return call.Take("psd");
+}
+
+py::object Resample(const py::handle& x, double rate, double newRate) {
+    TPrivateCall call;
+    call.Add({"x", x, Interval(rate)});
+    py::kwargs params;
+    params["rate"] = newRate;
+    call.Run("Resample", {{"target", "x"}}, params);
+    return call.TakeSamples("x");
+}
+
 } // namespace
 
 void RegisterArrayFunctions(py::module_& module) {
@@ -189,4 +241,26 @@ void RegisterArrayFunctions(py::module_& module) {
     module.def("convolve", &Convolve, py::arg("x"), py::arg("kernel"));
     module.def("histogram", &Histogram, py::arg("x"), py::arg("bins"));
     module.def("formula", &Formula, py::arg("expression"), py::arg("n"), py::arg("rate"));
+
+    // The filters, resampling and averaged spectra.
+    module.def("lowpass", &LowPass, py::arg("x"), py::arg("cutoff"), py::arg("rate"),
+               py::arg("order"), py::arg("zerophase"));
+    module.def("highpass", &HighPass, py::arg("x"), py::arg("cutoff"), py::arg("rate"),
+               py::arg("order"), py::arg("zerophase"));
+    module.def(
+        "bandpass",
+        [](const py::handle& x, double low, double high, double rate, int order, bool zerophase) {
+            return BandFilter("BandPass", x, low, high, rate, order, zerophase);
+        },
+        py::arg("x"), py::arg("low"), py::arg("high"), py::arg("rate"), py::arg("order"),
+        py::arg("zerophase"));
+    module.def(
+        "bandstop",
+        [](const py::handle& x, double low, double high, double rate, int order, bool zerophase) {
+            return BandFilter("BandStop", x, low, high, rate, order, zerophase);
+        },
+        py::arg("x"), py::arg("low"), py::arg("high"), py::arg("rate"), py::arg("order"),
+        py::arg("zerophase"));
+    module.def("welch", &Welch, py::arg("x"), py::arg("rate"), py::arg("segment"));
+    module.def("resample", &Resample, py::arg("x"), py::arg("rate"), py::arg("new_rate"));
 }

@@ -42,6 +42,7 @@ __version__ = "0.2.0"
 __all__ = ["Session", "Signal", "Result", "KEEP", "fft", "ifft", "to_complex", "spdens",
            "power_spectrum", "convolve", "histogram", "formula", "spectrogram", "read_wave",
            "write_wave",
+           "lowpass", "highpass", "bandpass", "bandstop", "welch", "resample",
            "TondraError", "FunctionError", "InputError", "SignalNotFoundError", "PlatformError",
            "ScriptError", "WaveError", "__version__"]
 
@@ -669,6 +670,82 @@ def spectrogram(x, rate: float = 1.0, segment: int = 256, overlap: int | None = 
 
 
 spectrogram.__doc__ = _docs.SPECTROGRAM
+
+
+# The filters, resampling and averaged spectra.
+
+_FILTER_DOC = """
+
+    The design is scipy.signal.butter(order, ..., fs=rate, output='sos'),
+    run as its cascade of second-order sections in double; the result has
+    x's size and scale (a gain of 1 in the passband). With ``zerophase``
+    False it equals scipy.signal.sosfilt(sos, x) (one causal pass from a zero
+    state: the phase lags); with ``zerophase`` True scipy.signal.sosfiltfilt(sos,
+    x) (forward and backward, odd extension of 3 x the taps at each end,
+    steady-state initial conditions: no phase shift, the gain squared), which
+    needs more samples than that padding. ``order`` is 1 to 20. Bad values
+    raise InputError (a ValueError) naming the parameter."""
+
+
+def lowpass(x, cutoff: float, rate: float, order: int = 4, zerophase: bool = False) -> numpy.ndarray:
+    return _core.lowpass(x, float(cutoff), float(rate), int(order), bool(zerophase))
+
+
+def highpass(x, cutoff: float, rate: float, order: int = 4, zerophase: bool = False) -> numpy.ndarray:
+    return _core.highpass(x, float(cutoff), float(rate), int(order), bool(zerophase))
+
+
+def bandpass(x, low: float, high: float, rate: float, order: int = 4,
+             zerophase: bool = False) -> numpy.ndarray:
+    return _core.bandpass(x, float(low), float(high), float(rate), int(order), bool(zerophase))
+
+
+def bandstop(x, low: float, high: float, rate: float, order: int = 4,
+             zerophase: bool = False) -> numpy.ndarray:
+    return _core.bandstop(x, float(low), float(high), float(rate), int(order), bool(zerophase))
+
+
+lowpass.__doc__ = ("A Butterworth low-pass filter of the real samples ``x`` sampled at "
+                   "``rate`` per second, -3 dB at ``cutoff`` Hz (0 < cutoff < rate / 2)."
+                   + _FILTER_DOC)
+highpass.__doc__ = ("A Butterworth high-pass filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, -3 dB at ``cutoff`` Hz (0 < cutoff < rate / 2)."
+                    + _FILTER_DOC)
+bandpass.__doc__ = ("A Butterworth band-pass filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, passing ``low`` .. ``high`` Hz (-3 dB at both, "
+                    "0 < low < high < rate / 2); order N gives 2N poles." + _FILTER_DOC)
+bandstop.__doc__ = ("A Butterworth band-stop filter of the real samples ``x`` sampled at "
+                    "``rate`` per second, stopping ``low`` .. ``high`` Hz (-3 dB at both, "
+                    "0 < low < high < rate / 2); order N gives 2N poles." + _FILTER_DOC)
+
+
+
+def welch(x, rate: float = 1.0, segment: int = 256):
+    """The averaged power spectral density of the real samples ``x`` sampled
+    at ``rate`` per second, by Welch's method, as ``(freqs, psd)``: equal to
+    scipy.signal.welch(x, fs=rate, nperseg=segment) with its defaults
+    (periodic Hann segments of ``segment`` samples, a power of two, half
+    overlapping, each with its mean removed; the mean of their one-sided
+    densities). ``psd`` holds segment // 2 + 1 bins in units of x squared
+    per Hz (|X_k|^2 / (rate sum w^2), doubled but at 0 Hz and the Nyquist
+    frequency); ``freqs`` k rate / segment Hz. No phase is kept. A segment
+    longer than x raises InputError (a ValueError)."""
+    psd, spacing, _ = _core.welch(x, float(rate), int(segment))
+    return numpy.arange(psd.size) * spacing, psd
+
+
+
+def resample(x, rate: float, new_rate: float) -> numpy.ndarray:
+    """The real samples ``x`` taken at ``rate`` per second resampled to
+    ``new_rate``: round(len(x) new_rate / rate) samples, band-limited so that
+    nothing above the lower Nyquist frequency aliases, at the same scale (a
+    tone keeps its amplitude), by libsoxr at its very-high quality over the
+    whole signal at once: the linear-phase filter keeps the samples aligned
+    (sample k stays at time k / new_rate). What scipy.signal.resample_poly
+    does with its own filter; the result differs from it by the filters'
+    designs, not by where the samples lie. The rate changes by a factor of at
+    most 65536; bad rates raise InputError (a ValueError)."""
+    return _core.resample(x, float(rate), float(new_rate))
 
 
 # The library functions as methods of Session.

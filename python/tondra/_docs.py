@@ -96,3 +96,39 @@ SPECTROGRAM = ("The spectrogram of the real samples ``x`` sampled at ``rate`` pe
                "threads; the result is float64 whatever the dtype of x. Unlike scipy, which shortens "
                "the segment to a shorter x with a warning, an x shorter than one segment raises "
                "ValueError.")
+
+# The filters, resampling and averaged spectra.
+_BUTTERWORTH = (" The design is scipy.signal.butter(order, ..., fs=1/interval, "
+                "output='sos') in cycles per unit of x (Hz for a signal in seconds), run "
+                "as its second-order sections in double; the scale stays (gain 1 in the "
+                "passband). zerophase=0 is one causal pass from a zero state, as "
+                "scipy.signal.sosfilt (the phase lags); zerophase=1 forward and backward "
+                "as scipy.signal.sosfiltfilt with its defaults (odd extension, its pad "
+                "length, steady-state initial conditions: no phase shift, the gain "
+                "squared), for signals longer than that padding. order is 1 to 20.")
+
+FUNCTIONS.update({
+    "LowPass": "Butterworth low-pass filter of the target in place, -3 dB at cutoff."
+               + _BUTTERWORTH,
+    "HighPass": "Butterworth high-pass filter of the target in place, -3 dB at cutoff."
+                + _BUTTERWORTH,
+    "BandPass": "Butterworth band-pass filter of the target in place, passing low .. "
+                "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
+    "BandStop": "Butterworth band-stop filter of the target in place, stopping low .. "
+                "high (-3 dB at both; order N gives 2N poles)." + _BUTTERWORTH,
+    "Welch": "Averaged power spectral density of the time signal source into target, "
+             "as scipy.signal.welch(x, fs=1/interval, nperseg=segment) with its "
+             "defaults: periodic Hann segments of segment samples (a power of two), "
+             "half overlapping, each with its mean removed, the mean of their one-sided "
+             "densities |X_k|^2 / (fs sum w^2) (doubled but at 0 Hz and the Nyquist "
+             "frequency), in units of x squared per Hz. The target (created when "
+             "missing) gets segment/2 + 1 bins, interval fs/segment, unit 'Hz' and the "
+             "time domain; no phase is kept.",
+    "Resample": "Changes the sampling rate of the target in place to rate: interval "
+                "1/rate, round(N rate / old rate) samples, start, unit and domain kept, "
+                "band-limited by libsoxr at its very-high quality over the whole signal "
+                "(linear phase: the samples stay aligned in time, a tone keeps its "
+                "amplitude; nothing above the lower Nyquist frequency aliases), by a "
+                "factor of at most 65536. "
+                "scipy.signal.resample_poly does the same with its own filter.",
+})

@@ -45,6 +45,12 @@ CALLS = {
     "DeModPhase": dict(target="d", module="m0", phase="p0"),
     "Convolution": dict(source="k", target="a"),
     "Formula": dict(target="a", expression="y*2+n+x", first=1, last=-1),
+    "LowPass": dict(target="a", cutoff=0.1, order=1, zerophase=1),
+    "HighPass": dict(target="a", cutoff="1/8", order=2, zerophase=0),
+    "BandPass": dict(target="a", low=0.05, high=0.3, order=2, zerophase=0),
+    "BandStop": dict(target="a", low=0.1, high=0.2, order=3, zerophase=0),
+    "Welch": dict(source="a", target="w", segment=4),
+    "Resample": dict(target="a", rate="3/2"),
 }
 
 

@@ -47,6 +47,12 @@ const char* const kCalls[] = {
     "!FFT(a)\n!ModPhase(a; m; p)\n!DeModPhase(a; m; p)",
     "!Convolution(k; a)",
     "!Formula(a; sin(2*Pi*440*x)*y + [b:n] - rnd(1); 3; -1)",
+    "!LowPass(a; 1000; 8; 1)",
+    "!HighPass(a; 200; 3; 0)",
+    "!BandPass(a; 300; 3400; 6; 1)",
+    "!BandStop(a; 45; 55; 2; 0)",
+    "!Welch(b; a; 1024)",
+    "!Resample(a; 11025)",
 };
 
 // The function that a call of kCalls stresses: its last command's.
