@@ -1,9 +1,8 @@
 #include "func/Welch.h"
 
-#include <algorithm>
 #include <cmath>
+#include <memory>
 
-#include "platform/MemoryBudget.h"
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/Welch.h"
@@ -39,13 +38,13 @@ bool TFuncWelch::Execute() {
                      std::to_string(source->GetSize()) + " samples";
         return false;
     }
-    // Computed aside: the target may be the source.
-    BudgetVector<double> psd(static_cast<std::size_t>(segment / 2 + 1));
-    WelchDensity(source->Data(), source->GetSize(), segment, fs, psd.data(), &Control());
-    Block* target = PrepareOutput("target", static_cast<int>(psd.size()));
-    std::copy(psd.begin(), psd.end(), target->Data());
-    target->Start() = 0.0;
-    target->Interval() = fs / segment;
-    target->Domain() = dmTime;
+    // Computed aside and installed whole: the target may be the source, and
+    // memory running out leaves it as it was.
+    auto psd = std::make_unique<TBlock>(segment / 2 + 1, fs / segment, "Hz");
+    WelchDensity(source->Data(), source->GetSize(), segment, fs, psd->GetBlock().Data(),
+                 &Control());
+    InstallOutput("target", std::move(psd));
+    // Densities are a plain signal, whatever the target held before.
+    ResolveSignal("target")->Domain() = dmTime;
     return true;
 }
