@@ -9,10 +9,10 @@
 // of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
 // reversal is fused with the loading of the work arrays (and, inverse, with
-// the conjugation), the scaling is applied where the scaled values are first
-// read, and the post-processing writes straight into the block. Each value
-// gets the same operations whatever the thread count and the kernel build,
-// so the bits are the same everywhere.
+// the conjugation), and so are the first three stages, the scaling is applied where the scaled
+// values are first read, and the post-processing writes straight into the block. Each value gets
+// the same operations whatever the thread count and the kernel build, so the bits are the same
+// everywhere.
 #include "signal/Fft.h"
 
 #include <algorithm>
@@ -445,10 +445,7 @@ Block& Block::InverseFFT(TRunControl* control) {
         // 1 / sqrt(N) of the spectrum's halved bins.
         const double c = 0.5 / std::sqrt(static_cast<double>(N));
         InPieces(H, kPointsPiece, [&](int begin, int end) {
-            for (int n = begin; n < end; ++n) {
-                y[2 * n] = dr[n] * c;
-                y[2 * n + 1] = di[n] * -c;
-            }
+            fftkernels::Best().storeInverse(dr, di, c, y, begin, end);
         });
     }
 
