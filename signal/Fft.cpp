@@ -128,7 +128,8 @@ const TInnerTable& InnerTable() {
 
 // The set of one size N, for both directions: the coarse and fine
 // rotations of the stages beyond kTableSpan and of the post- and
-// pre-processing (a few thousand values even for the largest sizes), and
+// pre-processing beyond it (a few thousand values even for the largest
+// sizes), and
 // the work array of the last transform, kept for the next one so that a
 // series of transforms does not allocate and fault it in every time. The
 // twiddles never change once built.
@@ -174,15 +175,21 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
         parts.push_back(
             {2 * b, 0, kFine, b / kFine, &t->stages.coarseCos[e], &t->stages.coarseSin[e]});
     }
-    // The post- and pre-processing's angles pi k / H for k < H, with about
-    // as many coarse as fine rotations.
-    int shift = 2;
-    while ((1 << (2 * shift)) < H)
-        ++shift;
-    t->post.shift = shift;
-    parts.push_back({2 * H, 0, 1, std::min(1 << shift, H), &t->post.fineCos, &t->post.fineSin});
-    parts.push_back(
-        {2 * H, 0, 1 << shift, (H >> shift) + 1, &t->post.coarseCos, &t->post.coarseSin});
+    // The post- and pre-processing's angles pi k / H for k < H: those of the
+    // stage of half-span H while the table has it, else with about as many
+    // coarse as fine rotations.
+    if (H <= fftkernels::kTableSpan) {
+        t->post.cos = inner.cos.data() + H;
+        t->post.sin = inner.sin.data() + H;
+    } else {
+        int shift = 3;
+        while ((1 << (2 * shift)) < H)
+            ++shift;
+        t->post.shift = shift;
+        parts.push_back({2 * H, 0, 1, 1 << shift, &t->post.fineCos, &t->post.fineSin});
+        parts.push_back(
+            {2 * H, 0, 1 << shift, (H >> shift) + 1, &t->post.coarseCos, &t->post.coarseSin});
+    }
 
     std::size_t total = 0;
     for (const TRotations& part : parts)

@@ -33,14 +33,17 @@ struct StageTwiddles {
 };
 
 // The twiddles (e, f) = (cos, -sin) of pi k / H of the real post- and
-// pre-processing of an H-point transform, the product of coarse[k >> shift]
-// and fine[k mod 2^shift] (shift >= 2).
+// pre-processing of an H-point transform: cos[k] and sin[k] when cos is not
+// null, else the product of coarse[k >> shift] and fine[k mod 2^shift]
+// (shift >= 3).
 struct PostTwiddles {
-    const double* coarseCos;
-    const double* coarseSin;
-    const double* fineCos;
-    const double* fineSin;
-    int shift;
+    const double* cos = nullptr;
+    const double* sin = nullptr;
+    const double* coarseCos = nullptr;
+    const double* coarseSin = nullptr;
+    const double* fineCos = nullptr;
+    const double* fineSin = nullptr;
+    int shift = 0;
 };
 
 // The bit-reversed loads go by tiles of 2^q x 2^q points, q = LoadTileBits(M);
