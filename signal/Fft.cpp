@@ -9,10 +9,10 @@
 // of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
 // reversal is fused with the loading of the work arrays (and, inverse, with
-// the conjugation), the scaling is applied where the scaled values are first
-// read, and the post-processing writes straight into the block. Each value
-// gets the same operations whatever the thread count and the kernel build,
-// so the bits are the same everywhere.
+// the conjugation), and so are the first three stages, the scaling is applied where the scaled
+// values are first read, and the post-processing writes straight into the block. Each value gets
+// the same operations whatever the thread count and the kernel build, so the bits are the same
+// everywhere.
 #include "signal/Fft.h"
 
 #include <algorithm>
@@ -128,7 +128,8 @@ const TInnerTable& InnerTable() {
 
 // The set of one size N, for both directions: the coarse and fine
 // rotations of the stages beyond kTableSpan and of the post- and
-// pre-processing (a few thousand values even for the largest sizes), and
+// pre-processing beyond it (a few thousand values even for the largest
+// sizes), and
 // the work array of the last transform, kept for the next one so that a
 // series of transforms does not allocate and fault it in every time. The
 // twiddles never change once built.
@@ -174,15 +175,21 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
         parts.push_back(
             {2 * b, 0, kFine, b / kFine, &t->stages.coarseCos[e], &t->stages.coarseSin[e]});
     }
-    // The post- and pre-processing's angles pi k / H for k < H, with about
-    // as many coarse as fine rotations.
-    int shift = 2;
-    while ((1 << (2 * shift)) < H)
-        ++shift;
-    t->post.shift = shift;
-    parts.push_back({2 * H, 0, 1, std::min(1 << shift, H), &t->post.fineCos, &t->post.fineSin});
-    parts.push_back(
-        {2 * H, 0, 1 << shift, (H >> shift) + 1, &t->post.coarseCos, &t->post.coarseSin});
+    // The post- and pre-processing's angles pi k / H for k < H: those of the
+    // stage of half-span H while the table has it, else with about as many
+    // coarse as fine rotations.
+    if (H <= fftkernels::kTableSpan) {
+        t->post.cos = inner.cos.data() + H;
+        t->post.sin = inner.sin.data() + H;
+    } else {
+        int shift = 3;
+        while ((1 << (2 * shift)) < H)
+            ++shift;
+        t->post.shift = shift;
+        parts.push_back({2 * H, 0, 1, 1 << shift, &t->post.fineCos, &t->post.fineSin});
+        parts.push_back(
+            {2 * H, 0, 1 << shift, (H >> shift) + 1, &t->post.coarseCos, &t->post.coarseSin});
+    }
 
     std::size_t total = 0;
     for (const TRotations& part : parts)
@@ -445,10 +452,7 @@ Block& Block::InverseFFT(TRunControl* control) {
         // 1 / sqrt(N) of the spectrum's halved bins.
         const double c = 0.5 / std::sqrt(static_cast<double>(N));
         InPieces(H, kPointsPiece, [&](int begin, int end) {
-            for (int n = begin; n < end; ++n) {
-                y[2 * n] = dr[n] * c;
-                y[2 * n + 1] = di[n] * -c;
-            }
+            fftkernels::Best().storeInverse(dr, di, c, y, begin, end);
         });
     }
 

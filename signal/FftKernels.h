@@ -33,14 +33,17 @@ struct StageTwiddles {
 };
 
 // The twiddles (e, f) = (cos, -sin) of pi k / H of the real post- and
-// pre-processing of an H-point transform, the product of coarse[k >> shift]
-// and fine[k mod 2^shift] (shift >= 2).
+// pre-processing of an H-point transform: cos[k] and sin[k] when cos is not
+// null, else the product of coarse[k >> shift] and fine[k mod 2^shift]
+// (shift >= 3).
 struct PostTwiddles {
-    const double* coarseCos;
-    const double* coarseSin;
-    const double* fineCos;
-    const double* fineSin;
-    int shift;
+    const double* cos = nullptr;
+    const double* sin = nullptr;
+    const double* coarseCos = nullptr;
+    const double* coarseSin = nullptr;
+    const double* fineCos = nullptr;
+    const double* fineSin = nullptr;
+    int shift = 0;
 };
 
 // The bit-reversed loads go by tiles of 2^q x 2^q points, q = LoadTileBits(M);
@@ -51,21 +54,28 @@ constexpr int LoadTileBits(int M) {
 constexpr int LoadPieces(int M) {
     return 1 << (M - 2 * LoadTileBits(M));
 }
+// The stages the loads already run on each tile's rows (stages 1 .. 3 once
+// a row has 8 points), so that runStages begins after them.
+constexpr int LoadStages(int M) {
+    return LoadTileBits(M) >= 3 ? 3 : 0;
+}
 
 struct Kernels {
-    // The forward transform's input in bit-reversed order: point i of the
-    // 2^M-point transform is (x[2i], x[2i+1]). Only the tiles begin .. end
+    // The forward transform's input in bit-reversed order, with its first
+    // LoadStages(M) stages made: point i of the 2^M-point transform is
+    // (x[2i], x[2i+1]). Only the tiles begin .. end
     // - 1 (of LoadPieces(M)) are made, so that pieces can run on several
     // threads.
     void (*loadForward)(int M, const double* x, double* re, double* im, int begin, int end);
     // The inverse transform's input in bit-reversed order: the 2^M = H
     // points, conjugated, whose transform interleaves the samples, made
     // from the split spectrum y of 2H samples (see the source); tiles as
-    // loadForward's.
+    // loadForward's (the first LoadStages(M) stages made too).
     void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
                         int end);
-    // All stages 1 .. M of an in-place decimation-in-time transform of
-    // n = 2^M points whose input is already in bit-reversed order. Polls
+    // Stages LoadStages(M) + 1 .. M of an in-place decimation-in-time
+    // transform of n = 2^M points whose input is in bit-reversed order with
+    // the stages before made, as the loads leave it. Polls
     // the run control (when not null) between blocks and between the stages
     // over all points.
     void (*runStages)(int M, double* re, double* im, const StageTwiddles& tw, TRunControl* control);
@@ -75,6 +85,11 @@ struct Kernels {
     // that pieces can run on several threads.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
                         PostTwiddles w, double* out, int kBegin, int kEnd);
+    // The inverse transform's samples from its H-point transform:
+    // y[2n] = re[n] c and y[2n + 1] = im[n] (-c), for n = begin .. end - 1
+    // (ends multiples of 4, or H).
+    void (*storeInverse)(const double* re, const double* im, double c, double* y, int begin,
+                         int end);
     // y[i] = sum over t = 0 .. taps - 1, ascending, of w[t] x[i + t], for
     // i = 0 .. count - 1; the sum starts from y[i] when accumulating, else
     // from +0.0, so that a long sum may be made in consecutive tap ranges.
@@ -82,7 +97,7 @@ struct Kernels {
                      bool accumulate);
 
     // runStages in independent pieces, for several threads. For M > kInnerStages: innerBlocks runs
-    // stages 1 .. kInnerStages on blocks first .. last - 1 of 2^kInnerStages points; then, for s =
+    // stages 4 .. kInnerStages on blocks first .. last - 1 of 2^kInnerStages points; then, for s =
     // kInnerStages + 1, + 3, ... up to M in turn, outerColumns runs stage s (with s + 1 when s < M)
     // on columns jBegin .. jEnd - 1 (multiples of 8, at most 2^(s-1)) of every group. Together they
     // do exactly runStages' butterflies.

@@ -294,10 +294,14 @@ public:
         post.fineSin = Part(8);
         post.coarseCos = Part(((1 << M) >> 3) + 1);
         post.coarseSin = Part(((1 << M) >> 3) + 1);
+        direct.cos = Part(1 << M);
+        direct.sin = Part(1 << M);
     }
 
     fftkernels::StageTwiddles stages;
     fftkernels::PostTwiddles post{};
+    // The post-processing's twiddles read straight from a table.
+    fftkernels::PostTwiddles direct{};
 
 private:
     const double* Part(int count) {
@@ -344,6 +348,15 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
                 best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(),
                                  std::max(0, end - 24), end);
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out1.data(), 0, n);
+            for (int end = n; end > 0; end -= std::min(end, 24))
+                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out2.data(),
+                                 std::max(0, end - 24), end);
+            EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
+            plain.loadInverse(M, x.data(), re1.data(), im1.data(), tw.direct, 0, tiles);
+            best.loadInverse(M, x.data(), re2.data(), im2.data(), tw.direct, 0, tiles);
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
             const int taps = M * 7;
             // The kernels read taps samples of w and n + taps - 1 samples of x.
