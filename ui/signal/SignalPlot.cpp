@@ -1,15 +1,14 @@
 #include "ui/signal/SignalPlot.h"
 
 #include "platform/Errors.h"
-#include "platform/FileWriter.h"
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
 #include "signal/PlotView.h"
-#include "ui/common/Dialogs.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
+#include "ui/signal/PictureFile.h"
 #include "ui/signal/PlotWidget.h"
 #include "ui/signal/QtText.h"
 #include "ui/signal/RulerWidget.h"
@@ -17,7 +16,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
-#include <QFile>
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -320,21 +318,7 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TSignalPlot::SavePicture() {
-    const TFileDialogSetup setup{QStringLiteral("Save picture"),
-                                 QStringLiteral("PNG pictures (*.png);;SVG pictures (*.svg)"),
-                                 QStringLiteral("png")};
-    const QString fileName = Dialogs().SaveFileName(this, setup);
-    if (fileName.isEmpty())
-        return;
-    const QByteArray bytes = PictureBytes(fileName);
-    FileWriter file(QFile::encodeName(fileName).toStdString());
-    if (bytes.isEmpty() || !file.Write(bytes.data(), static_cast<size_t>(bytes.size())) ||
-        !file.Commit()) {
-        QString text = QStringLiteral("Can not save picture %1").arg(fileName);
-        if (file.Error() != 0)
-            text += QStringLiteral(": ") + QString::fromLocal8Bit(file.Reason());
-        Dialogs().Message(window(), QStringLiteral("Tondra"), text);
-    }
+    SavePictureFile(this, [this](const QString& fileName) { return PictureBytes(fileName); });
 }
 
 QByteArray TSignalPlot::PictureBytes(const QString& fileName) {

@@ -1,8 +1,7 @@
 #include "ui/signal/SignalViews.h"
 
-#include "platform/FileWriter.h"
-#include "ui/common/Dialogs.h"
 #include "ui/common/ErrorDisplay.h"
+#include "ui/signal/PictureFile.h"
 #include "ui/signal/PlotWidget.h"
 #include "ui/signal/RulerWidget.h"
 #include "ui/signal/SignalPlot.h"
@@ -11,7 +10,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
-#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
@@ -83,21 +81,7 @@ void TSignalViews::LineUp() {
 }
 
 void TSignalViews::SavePicture() {
-    const TFileDialogSetup setup{QStringLiteral("Save picture"),
-                                 QStringLiteral("PNG pictures (*.png);;SVG pictures (*.svg)"),
-                                 QStringLiteral("png")};
-    const QString fileName = Dialogs().SaveFileName(this, setup);
-    if (fileName.isEmpty())
-        return;
-    const QByteArray bytes = PictureBytes(fileName);
-    FileWriter file(QFile::encodeName(fileName).toStdString());
-    if (bytes.isEmpty() || !file.Write(bytes.data(), static_cast<size_t>(bytes.size())) ||
-        !file.Commit()) {
-        QString text = QStringLiteral("Can not save picture %1").arg(fileName);
-        if (file.Error() != 0)
-            text += QStringLiteral(": ") + QString::fromLocal8Bit(file.Reason());
-        Dialogs().Message(window(), QStringLiteral("Tondra"), text);
-    }
+    SavePictureFile(this, [this](const QString& fileName) { return PictureBytes(fileName); });
 }
 
 QByteArray TSignalViews::PictureBytes(const QString& fileName) {
