@@ -96,6 +96,7 @@ private slots:
     void scriptColours_data();
     void scriptColours();
     void colouringWaitsForTheLinesShown();
+    void redMarksSayWhy();
     void namesReadBeforeAValueAreUnderlined();
     void callTipsShowTheRememberedParameters();
     void rememberedValuesAreMarkedAndStrictNamesRefuseThem();
@@ -909,6 +910,37 @@ void SourceFormTest::colouringWaitsForTheLinesShown() {
 
 // A moment after an edit, a name read before any statement or the list gave
 // it a value is underlined, and its tooltip says what it reads.
+// The tooltip of what is coloured red is the runner's message for it.
+void SourceFormTest::redMarksSayWhy() {
+    ShowSourceForm();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("a = [s:2+]\n!fft(s)\nb = 1"));
+    editor->viewport()->repaint();
+    QCOMPARE(editor->ToolTipAt(6), QStringLiteral("Missing operand of '+'"));
+    QCOMPARE(editor->ToolTipAt(12), QStringLiteral("Unknown signal function 'fft'."));
+    QCOMPARE(editor->ToolTipAt(22), QString());
+
+    // A statement carried over three lines inside brackets runs, and its
+    // closing bracket is not red; an edit above that opens a bracket
+    // colours it anew when painted.
+    editor->setPlainText(QStringLiteral("!create(s; 4)\n!Fill(s; 2;\n  0;\n  3)"));
+    editor->viewport()->repaint();
+    QTextDocument* doc = editor->document();
+    const int close = doc->findBlockByNumber(3).position() + 3;
+    QCOMPARE(editor->ToolTipAt(close), QString());
+    Run(editor->toPlainText());
+    QVERIFY2(SourceForm->OutputMemo->toPlainText().isEmpty(), qPrintable(Output()));
+    editor->setPlainText(QStringLiteral("y = 1 +\n2)"));
+    editor->viewport()->repaint();
+    QCOMPARE(editor->ToolTipAt(9), QStringLiteral("Internal brackets stack underflow"));
+    QTextCursor open(doc->findBlockByNumber(0));
+    open.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    open.insertText(QStringLiteral("("));
+    editor->viewport()->repaint();
+    QCOMPARE(doc->toPlainText(), QStringLiteral("y = (1 +\n2)"));
+    QCOMPARE(editor->ToolTipAt(10), QString());
+}
+
 void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
     ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;
