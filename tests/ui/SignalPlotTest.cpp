@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -71,6 +72,7 @@ private slots:
 
     void wheelZoomsAndPans();
     void dragsPanAndSelect();
+    void aDragSelectsSamplesAndExecAppliesToThem();
     void homeAndFitReturnToTheWholeSignal();
     void clicksAndMarkerFollowTheView();
     void viewResetsWhenTheSizeChanges();
@@ -161,6 +163,76 @@ void SignalPlotTest::dragsPanAndSelect() {
     QCOMPARE(View()->Span(), (PlotSpan{230, 530}));
 }
 
+// A plain left drag selects the samples under it: shaded, named in the
+// status bar, in the grid's first and last, so that Exec changes those
+// samples only; "Zoom to selection" shows them; a click takes the selection
+// away, and another signal has none.
+void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
+    Plot(1001);
+    const std::vector<double> before(AppSession().DataManager.FindBlock("s")->Data(),
+                                     AppSession().DataManager.FindBlock("s")->Data() + 1001);
+    QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(60, 50));
+    Move(Box(), QPoint(100, 60), Qt::LeftButton);
+    Move(Box(), QPoint(150, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(150, 60));
+    // The click's rule at both ends: truncate(x * 1001 / 300).
+    QVERIFY(View()->Selection().has_value());
+    QCOMPARE(View()->Selection()->first, 200);
+    QCOMPARE(View()->Selection()->last, 500);
+    // Sample 200 lies at x 59.94, sample 500 at 149.85: within the drag.
+    for (int k : {200, 500})
+        QVERIFY(std::fabs(k * 300.0 / 1001 - (k == 200 ? 60 : 150)) <= 1);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+    auto* shade = Child<QWidget>(m_pForm, "SelectionShade");
+    QVERIFY(shade->isVisible());
+    QVERIFY(shade->geometry().left() <= 60 && shade->geometry().right() >= 150);
+    QVERIFY(shade->geometry().left() >= 59 && shade->geometry().right() <= 151);
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 .. 0.5 sec (0.301 sec)"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("200"));
+
+    // Fill's rows: first, last, target, value.
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("200"));
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("500"));
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("5"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    const Block& b = *AppSession().DataManager.FindBlock("s");
+    for (int k = 0; k < 1001; ++k)
+        QCOMPARE(b.At(k), k >= 200 && k <= 500 ? 5.0 : before[static_cast<size_t>(k)]);
+    // The selection stays over the run.
+    QVERIFY(View()->Selection().has_value());
+
+    View()->ZoomSelectionAction->trigger();
+    QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
+    QTest::keyClick(m_pForm, Qt::Key_Home);
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(30, 50));
+    QVERIFY(!View()->Selection().has_value());
+    QVERIFY(!shade->isVisible());
+    QVERIFY(!View()->ZoomSelectionAction->isEnabled());
+
+    // Shift+drag zooms as before and selects nothing.
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
+    Move(Box(), QPoint(150, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 60));
+    QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
+    QVERIFY(!View()->Selection().has_value());
+
+    // Another signal shown: no selection.
+    QTest::keyClick(m_pForm, Qt::Key_Home);
+    QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(10, 50));
+    Move(Box(), QPoint(40, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(40, 60));
+    QVERIFY(View()->Selection().has_value());
+    AddSignal("t", 50, 1, "sec");
+    Child<QComboBox>(m_pForm, "DataComboBox")->addItem(QStringLiteral("t"), QByteArray("t"));
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentText(QStringLiteral("t"));
+    QVERIFY(!View()->Selection().has_value());
+}
+
 void SignalPlotTest::homeAndFitReturnToTheWholeSignal() {
     Plot(1001);
     Wheel(Box(), QPoint(150, 100), 1200, Qt::ControlModifier);
@@ -244,9 +316,9 @@ void SignalPlotTest::popupItemsAndRulers() {
     QStringList items;
     for (QAction* a : Child<QMenu>(m_pForm, "PopupMenu")->actions())
         items << a->text();
-    QCOMPARE(items,
-             (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit", "Fit values to view",
-                          "Rulers", "Magnitude", "Magnitude (dB)", "Save picture..."}));
+    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit",
+                                 "Fit values to view", "Rulers", "Magnitude", "Magnitude (dB)",
+                                 "Zoom to selection", "Play selection", "Save picture..."}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());

@@ -60,6 +60,14 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     m_pCorner = new QWidget(this);
     m_pCorner->setAutoFillBackground(true);
     m_pBand = new QRubberBand(QRubberBand::Rectangle, PaintBox);
+    m_pShade = new QWidget(PaintBox);
+    m_pShade->setObjectName(QStringLiteral("SelectionShade"));
+    m_pShade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pShade->setAutoFillBackground(true);
+    QPalette shade = m_pShade->palette();
+    shade.setColor(QPalette::Window, QColor(0, 96, 224, 56));
+    m_pShade->setPalette(shade);
+    m_pShade->hide();
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +98,13 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
         m_pKinds->addAction(a);
     }
     SavePictureAction = new QAction(QStringLiteral("Save picture..."), this);
+    ZoomSelectionAction = new QAction(QStringLiteral("Zoom to selection"), this);
+    ZoomSelectionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ZoomSelectionAction->setShortcutContext(Qt::WindowShortcut);
+    ZoomSelectionAction->setEnabled(false);
+    addAction(ZoomSelectionAction);
+    PlaySelectionAction = new QAction(QStringLiteral("Play selection"), this);
+    PlaySelectionAction->setEnabled(false);
 
     auto handle = [this](auto method) {
         return [this, method] { RunHandler(this, [&] { (this->*method)(); }); };
@@ -99,13 +114,39 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     connect(RulersAction, &QAction::toggled, this, &TSignalPlot::SetRulersShown);
     connect(m_pKinds, &QActionGroup::triggered, this, handle(&TSignalPlot::ChooseKind));
     connect(SavePictureAction, &QAction::triggered, this, handle(&TSignalPlot::SavePicture));
+    connect(ZoomSelectionAction, &QAction::triggered, this, handle(&TSignalPlot::ZoomToSelection));
 }
 
 TSignalPlot::~TSignalPlot() = default;
 
 QList<QAction*> TSignalPlot::MenuActions() const {
-    return {FitAction,       FitValuesAction,   RulersAction,
-            MagnitudeAction, MagnitudeDbAction, SavePictureAction};
+    return {FitAction,         FitValuesAction,     RulersAction,        MagnitudeAction,
+            MagnitudeDbAction, ZoomSelectionAction, PlaySelectionAction, SavePictureAction};
+}
+
+void TSignalPlot::SetSelection(std::optional<TSampleRange> selection) {
+    m_Selection = selection;
+    ZoomSelectionAction->setEnabled(selection.has_value());
+    PlaySelectionAction->setEnabled(selection.has_value());
+    ShowShade(selection);
+    emit SelectionChanged();
+}
+
+void TSignalPlot::ShowShade(std::optional<TSampleRange> range) {
+    int left = 0;
+    int right = 0;
+    if (!range || m_eKind != TPlotKind::pkSamples || m_iSpanCount < 2 ||
+        !RangeColumns(*range, m_Span, std::max(PaintBox->width(), 1), left, right)) {
+        m_pShade->hide();
+        return;
+    }
+    m_pShade->setGeometry(left, 0, right - left + 1, PaintBox->height());
+    m_pShade->show();
+}
+
+void TSignalPlot::ZoomToSelection() {
+    if (m_Selection && m_iSpanCount >= 2)
+        SetSpan(SpanOfRange(*m_Selection, m_iSpanCount));
 }
 
 void TSignalPlot::SignalChanged() {
@@ -148,6 +189,9 @@ PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block
     }
     DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
              &m_Series.Summary(), XRuler->isVisible() ? &lines : nullptr);
+    // The shade follows the view and the box's size.
+    if (m_eDrag != TDrag::dgRange)
+        ShowShade(m_Selection);
     return range;
 }
 
@@ -230,6 +274,7 @@ void TSignalPlot::SetSpan(PlotSpan span) {
     if (span == m_Span)
         return;
     m_Span = span;
+    ShowShade(m_Selection);
     PaintBox->Invalidate();
 }
 
@@ -278,6 +323,13 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             m_eDrag = TDrag::dgSelect;
             m_pBand->setGeometry(p.x(), 0, 1, PaintBox->height());
             m_pBand->show();
+        } else if (mouse->button() == Qt::LeftButton && m_eKind == TPlotKind::pkSamples) {
+            // The press also picks the sample under it, as a click does.
+            m_eDrag = TDrag::dgRange;
+            m_bRangeMoved = false;
+            m_iDragX = p.x();
+            m_DragSpan = m_Span;
+            return false;
         } else {
             return false;
         }
@@ -292,6 +344,11 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
         else if (m_eDrag == TDrag::dgSelect)
             m_pBand->setGeometry(std::min(x, m_iDragX), 0, std::abs(x - m_iDragX) + 1,
                                  PaintBox->height());
+        if (m_eDrag == TDrag::dgRange) {
+            m_bRangeMoved = m_bRangeMoved || std::abs(x - m_iDragX) >= 2;
+            if (m_bRangeMoved)
+                ShowShade(DragRange(m_DragSpan, m_iDragX, x, width));
+        }
         return m_eDrag != TDrag::dgNone;
     }
     case QEvent::MouseButtonRelease: {
@@ -303,6 +360,13 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             // A click without a drag zooms nowhere.
             if (std::abs(x - m_iDragX) >= 2)
                 SetSpan(SelectSpan(m_DragSpan, m_iSpanCount, m_iDragX, x, width));
+        }
+        if (drag == TDrag::dgRange) {
+            // A click takes the selection away.
+            SetSelection(m_bRangeMoved ? std::optional<TSampleRange>(
+                                             DragRange(m_DragSpan, m_iDragX, x, width))
+                                       : std::nullopt);
+            return m_bRangeMoved;
         }
         return drag != TDrag::dgNone;
     }

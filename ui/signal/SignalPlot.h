@@ -9,15 +9,20 @@
 // handlers; it asks this object what to draw and which sample lies where.
 //
 // Input on the paint box: Ctrl+wheel zooms around the pointer, the wheel and
-// a middle-button drag pan, a Shift+left drag selects a span to zoom to;
-// other presses go to the paint box's OnMouseDown. Home ("Fit") shows the
+// a middle-button drag pan, a Shift+left drag selects a span to zoom to, and
+// a plain left drag over the samples selects them (shown shaded; a click
+// without a drag takes the selection away; "Zoom to selection" shows it
+// whole). Presses also go to the paint box's OnMouseDown. Home ("Fit") shows the
 // whole signal again, and the view goes back to the whole signal whenever
 // the signal's size (or the chosen view) changes its number of values.
 // Main thread only. No signal is kept across events: each call is given
 // the block, which the window has just looked up by name.
+#include "signal/PlotSelection.h"
 #include "signal/PlotSeries.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class Block;
 class ICanvas;
@@ -43,6 +48,8 @@ public:
     QAction* MagnitudeAction;
     QAction* MagnitudeDbAction;
     QAction* SavePictureAction;
+    QAction* ZoomSelectionAction;
+    QAction* PlaySelectionAction;
     // The items for the plot's pop-up menu, in their order.
     QList<QAction*> MenuActions() const;
 
@@ -72,11 +79,19 @@ public:
     void FormatsChanged();
     TPlotKind Kind() const { return m_eKind; }
 
+    // The selected samples, if any, of the signal shown; SetSelection
+    // shades them and says SelectionChanged (also for none).
+    const std::optional<TSampleRange>& Selection() const { return m_Selection; }
+    void SetSelection(std::optional<TSampleRange> selection);
+
+signals:
+    void SelectionChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TDrag { dgNone, dgPan, dgSelect };
+    enum class TDrag { dgNone, dgPan, dgSelect, dgRange };
 
     // The series of b in the chosen view; the span goes back to the whole
     // signal when the number of values changed.
@@ -89,6 +104,9 @@ private:
     // PNG or SVG by the name's ending; empty when it cannot be drawn.
     QByteArray PictureBytes(const QString& fileName);
     void UpdateRulers(const CanvasRect& rect, int margin, PlotRange range);
+    // The shade over the selected columns of the view, or none.
+    void ShowShade(std::optional<TSampleRange> range);
+    void ZoomToSelection();
 
     TPlotSeries m_Series;
     TPlotKind m_eKind = TPlotKind::pkSamples;
@@ -104,4 +122,8 @@ private:
     TDrag m_eDrag = TDrag::dgNone;
     int m_iDragX = 0;
     PlotSpan m_DragSpan{0, 1};
+    // A left press may become a drag over samples once it moves.
+    bool m_bRangeMoved = false;
+    std::optional<TSampleRange> m_Selection;
+    QWidget* m_pShade;
 };

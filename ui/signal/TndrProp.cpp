@@ -280,6 +280,7 @@ void TDataPropForm::DataComboBoxChange() {
     CntEditUpDown->SetAttached(spin);
     if (spin)
         CntEditUpDown->SetMax(last);
+    KeepSelection(*b);
     RefreshSample(*b);
 }
 
@@ -448,6 +449,7 @@ void TDataPropForm::FuncComboBoxChange() {
         ++row;
     }
     StatusBar1->showMessage(Q(f->GetDescription()));
+    ApplySelectionToGrid();
 }
 
 void TDataPropForm::DoButtonClick() {

@@ -23,10 +23,12 @@
 //
 // TndrPropLayout.cpp builds the controls and connects them, TndrPropPlot.cpp
 // paints the plot with its marker cross and takes the mouse, TndrPropWave.cpp
-// holds the wave buttons; the other handlers are in TndrProp.cpp. The controls and handlers are
+// holds the wave buttons, TndrPropSelection.cpp the plot's selection; the
+// other handlers are in TndrProp.cpp. The controls and handlers are
 // private: callers show and refresh the window, tests find the controls by their object names.
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
+#include "signal/PlotSelection.h"
 #include "ui/common/Dialogs.h"
 #include "ui/signal/SignalUndo.h"
 
@@ -34,6 +36,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class Block;
@@ -105,6 +108,7 @@ private slots:
     void ChangeValueClick();
     void ClearSignalClick();
     void UndoClick();
+    void SelectionChange();
 
 private:
     void SignalPaintBoxPaint(ICanvas& canvas);
@@ -201,6 +205,14 @@ private:
     void SetGridValue(int row, const QString& text);
     QString GridText(QTableWidget* grid, int row, int column) const;
     void InvalidatePlot();
+    // The selection of the plot (TndrPropSelection.cpp): kept while the
+    // same signal is shown and has its samples; the grid's "first" and
+    // "last" follow it, so that Exec applies to it; Play plays it.
+    void KeepSelection(const Block& b);
+    void ApplySelectionToGrid();
+    // A copy of the selected samples of `b`, with its interval; null
+    // without a selection.
+    std::unique_ptr<Block> SelectedPart(const Block& b) const;
     // The range of the picture on the screen when it shows `b`, so that the
     // marker and the pointer agree with the curve the user sees; otherwise
     // the automatic range.
@@ -215,4 +227,8 @@ private:
     TSignalUndo m_Undo;
     // The status bar shows the reading of the clicked sample.
     bool m_bReadingShown = false;
+    // The signal whose samples the plot's selection holds, and the
+    // selection the grid and the status bar show.
+    std::string m_sSelectionOf;
+    std::optional<TSampleRange> m_ShownSelection;
 };

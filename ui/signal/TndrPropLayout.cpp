@@ -257,6 +257,10 @@ void TDataPropForm::ConnectComponents() {
     connect(ChangeValue, &QAction::triggered, this, handle(&TDataPropForm::ChangeValueClick));
     connect(ClearSignal, &QAction::triggered, this, handle(&TDataPropForm::ClearSignalClick));
     connect(UndoAction, &QAction::triggered, this, handle(&TDataPropForm::UndoClick));
+    connect(SignalPlot, &TSignalPlot::SelectionChanged, this,
+            handle(&TDataPropForm::SelectionChange));
+    connect(SignalPlot->PlaySelectionAction, &QAction::triggered, this,
+            handle(&TDataPropForm::WavePlayButtonClick));
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
     connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
         SetRunning(false);

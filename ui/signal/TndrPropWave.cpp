@@ -105,6 +105,10 @@ void TDataPropForm::WavePlayButtonClick() {
     const Block* b = CurrentBlock();
     if (b == nullptr)
         return;
+    // With samples selected, Play plays them.
+    const std::unique_ptr<Block> part = SelectedPart(*b);
+    if (part)
+        b = part.get();
     const int rate = BlockSampleRate(*b);
     if (b->GetSize() == 0 || rate == 0) {
         ShowMessage(b->GetSize() == 0 ? std::string("Can not play an empty signal")

@@ -1,0 +1,69 @@
+// The samples a drag over the plot selects, the columns that show them and
+// the view that zooms to them.
+#include "signal/PlotSelection.h"
+
+#include "platform/Numbers.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A drag from x1 to x2 selects every sample whose columns it touches and no
+// other: the columns of the first and last selected samples hold x1 and x2
+// (within the one column a sample may share with its neighbour), and a
+// shade over the selection covers the dragged columns.
+TEST(PlotSelection, ADragSelectsTheSamplesUnderIt) {
+    const struct {
+        PlotSpan view;
+        int width;
+        int x1;
+        int x2;
+    } cases[] = {
+        {{0, 99999}, 500, 100, 300},     // 200 samples a column
+        {{0, 9}, 500, 120, 370},         // 50 columns a sample
+        {{5000, 5999}, 640, 639, 3},     // backwards, to the last column
+        {{0, 2147483646}, 1000, 0, 999}, // the whole of the longest signal
+        {{0, 1}, 300, 10, 20},           // inside one sample
+    };
+    for (const auto& c : cases) {
+        const TSampleRange r = DragRange(c.view, c.x1, c.x2, c.width);
+        const int left = std::min(c.x1, c.x2);
+        const int right = std::max(c.x1, c.x2);
+        EXPECT_EQ(r.first, SampleIndexAt(left, c.width, c.view));
+        EXPECT_EQ(r.last, SampleIndexAt(right, c.width, c.view));
+        int from = 0;
+        int to = 0;
+        ASSERT_TRUE(RangeColumns(r, c.view, c.width, from, to));
+        EXPECT_LE(from, left);
+        EXPECT_GE(to, right);
+        const double perSample =
+            static_cast<double>(c.width) / (static_cast<double>(c.view.last) - c.view.first + 1);
+        EXPECT_LE(left - from, std::max(1.0, perSample)) << c.x1 << " " << c.x2;
+        EXPECT_LE(to - right, std::max(1.0, perSample)) << c.x1 << " " << c.x2;
+    }
+}
+
+TEST(PlotSelection, ColumnsOutOfViewAndTheZoomToASelection) {
+    int left = 0;
+    int right = 0;
+    EXPECT_FALSE(RangeColumns({0, 9}, {10, 19}, 100, left, right));
+    ASSERT_TRUE(RangeColumns({5, 14}, {10, 19}, 100, left, right));
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 49);
+    ASSERT_TRUE(RangeColumns({15, 40}, {10, 19}, 100, left, right));
+    EXPECT_EQ(left, 50);
+    EXPECT_EQ(right, 99);
+    EXPECT_EQ(SpanOfRange({20, 80}, 100), (PlotSpan{20, 80}));
+    EXPECT_EQ(SpanOfRange({7, 7}, 100), (PlotSpan{7, 8}));
+    EXPECT_EQ(SpanOfRange({99, 99}, 100), (PlotSpan{98, 99}));
+}
+
+TEST(PlotSelection, TheStatusBarNamesSamplesAndTimes) {
+    SetDecimalSeparator('.');
+    const TimeText g = [](double t) { return FormatG(t); };
+    EXPECT_EQ(SelectionText({100, 199}, 0, 0.001, "sec", g),
+              "Selected 100 .. 199 (100 samples), 0.1 .. 0.199 sec (0.1 sec)");
+    EXPECT_EQ(SelectionText({3, 3}, 1, 2, "m", g), "Selected 3 .. 3 (1 sample), 7 .. 7 m (2 m)");
+}
+
+} // namespace
