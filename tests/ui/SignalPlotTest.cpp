@@ -316,7 +316,7 @@ void SignalPlotTest::popupItemsAndRulers() {
     QStringList items;
     for (QAction* a : Child<QMenu>(m_pForm, "PopupMenu")->actions())
         items << a->text();
-    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit",
+    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "Undo", "Redo", "", "Fit",
                                  "Fit values to view", "Rulers", "Magnitude", "Magnitude (dB)",
                                  "Zoom to selection", "Play selection", "Save picture..."}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));

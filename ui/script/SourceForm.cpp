@@ -259,6 +259,8 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     TSession& session = AppSession();
     session.StrictNames = OptionsForm->StrictNames();
     session.StrictParameters = session.StrictNames;
+    // The run is one step of the signals' undo history.
+    DataPropForm->BeginScriptStep(run->script);
     // What the statements print reaches the pane on each progress tick.
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
@@ -273,6 +275,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
         },
         [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
             disconnect(showPrinted);
+            DataPropForm->EndScriptStep();
             const TNameEffects effects =
                 NameEffects(run->script, ListNames(), m_pNameHints->ExpressionParameters());
             for (const std::string& name : effects.assigned)

@@ -325,7 +325,9 @@ bool TDataPropForm::ApplySize() {
         ShowMessage("Illegal signal size");
         return false;
     }
-    AppSession().DataManager.ResizeSignal(name, n);
+    BeginStep("Size of " + name);
+    m_History.Resize(AppSession().DataManager, name, n);
+    CommitStep();
     return true;
 }
 
@@ -338,7 +340,9 @@ bool TDataPropForm::ApplyName() {
         return false;
     if (AppSession().DataManager.FindSignal(name) != nullptr)
         name = AppSession().DataManager.MakeUniqueName(name);
-    AppSession().DataManager.RenameSignal(old, name);
+    BeginStep("Rename " + old + " to " + name);
+    m_History.Rename(AppSession().DataManager, old, name);
+    CommitStep();
     return true;
 }
 
@@ -352,9 +356,18 @@ void TDataPropForm::SignalPropGridClick() {
         // The cell shows 15 digits: reading back an untouched cell would
         // round the interval (1 / 44100 would become 2.26757369614512E-5).
         const std::string interval = S(GridText(SignalPropGrid, rowInterval, 1));
+        const std::string unit = S(GridText(SignalPropGrid, rowUnit, 1));
+        const double before = b->Interval();
+        const std::string unitBefore = b->Unit();
+        BeginStep("Properties of " + SelectedName());
+        m_History.KeepAttributes(AppSession().DataManager, SelectedName());
         if (interval != FloatToStr(b->Interval()))
             ApplyInterval(*b, interval);
-        b->SetUnit(S(GridText(SignalPropGrid, rowUnit, 1)));
+        b->SetUnit(unit);
+        if (b->Interval() != before || b->Unit() != unitBefore)
+            CommitStep();
+        else
+            m_History.Abandon();
         // The rulers show the abscissa in the unit and interval.
         InvalidatePlot();
     }
@@ -388,7 +401,9 @@ void TDataPropForm::AddNewSignal() {
 }
 
 void TDataPropForm::AddButtonClick() {
+    BeginStep("Add");
     AddNewSignal();
+    CommitStep();
     FormActivate();
 }
 
@@ -396,27 +411,12 @@ void TDataPropForm::DelButtonClick() {
     if (DataComboBox->currentIndex() < 0)
         return;
     const std::string name = SelectedName();
-    if (!m_Undo.Delete(AppSession().DataManager, name))
+    if (AppSession().DataManager.FindSignal(name) == nullptr)
         return;
+    BeginStep("Delete " + name);
+    m_History.Delete(AppSession().DataManager, name);
+    CommitStep();
     FormActivate();
-    ShowUndoNotice();
-}
-
-void TDataPropForm::ShowUndoNotice() {
-    const std::string what = m_Undo.What();
-    UndoAction->setEnabled(!what.empty());
-    UndoAction->setText(what.empty() ? QStringLiteral("Undo") : Q("Undo " + what));
-    if (!what.empty())
-        StatusBar1->showMessage(Q(what + " done; Ctrl+Z undoes it"));
-}
-
-void TDataPropForm::UndoClick() {
-    const std::string restored = m_Undo.Undo(AppSession().DataManager);
-    ShowUndoNotice();
-    if (restored.empty())
-        return;
-    FormActivate();
-    StatusBar1->showMessage(Q("Restored " + restored));
 }
 
 void TDataPropForm::CancelButtonClick() {
@@ -479,8 +479,22 @@ void TDataPropForm::DoButtonClick() {
     }
     for (auto& [param, value] : values)
         *param = value;
-    RunInBackground([f] { return f->Execute(); }, [this] { FormActivate(); },
-                    [this, f] { ShowMessage(f->GetMessage()); });
+    // The signals the function may write: those its text parameters name,
+    // but for a source, which it only reads.
+    std::vector<std::string> written;
+    for (const auto& [paramName, param] : f->Params())
+        if (param->Type() == ptStr && paramName != "source" && paramName != "expression")
+            written.push_back(param->GetStr());
+    BeginStep("Exec " + f->GetName(), written);
+    RunInBackground([f] { return f->Execute(); },
+                    [this] {
+                        CommitStep();
+                        FormActivate();
+                    },
+                    [this, f] {
+                        m_History.Abandon();
+                        ShowMessage(f->GetMessage());
+                    });
 }
 
 void TDataPropForm::SignCntEditChange() {
@@ -544,7 +558,10 @@ void TDataPropForm::SignValEditExit() {
         StatusBar1->showMessage(Q("Value: " + message));
         return;
     }
+    BeginStep("Value of sample " + std::to_string(i));
+    m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = value;
+    CommitStep();
     SignValEdit->setText(Q(FloatToStr(value)));
     InvalidatePlot();
     SignValEdit->setModified(false);
@@ -557,16 +574,21 @@ void TDataPropForm::ChangeValueClick() {
     const int i = SelectedIndex(b->GetSize());
     if (i < 0)
         return;
+    BeginStep("Value of sample " + std::to_string(i));
+    m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = m_dCursorValue;
+    CommitStep();
     InvalidatePlot();
     RefreshSample(*b);
 }
 
 void TDataPropForm::ClearSignalClick() {
     Block* b = CurrentBlock();
-    if (b == nullptr || !m_Undo.Clear(AppSession().DataManager, SelectedName()))
+    if (b == nullptr)
         return;
+    BeginStep("Clear Signal " + SelectedName());
+    m_History.Clear(AppSession().DataManager, SelectedName());
+    CommitStep();
     InvalidatePlot();
     RefreshSample(*CurrentBlock());
-    ShowUndoNotice();
 }

@@ -29,8 +29,8 @@
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
 #include "signal/PlotSelection.h"
+#include "signal/SignalHistory.h"
 #include "ui/common/Dialogs.h"
-#include "ui/signal/SignalUndo.h"
 
 #include <QWidget>
 
@@ -38,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Block;
 class TFuncBase;
@@ -86,6 +87,12 @@ public:
     // Rebuilds the lists, the grids and the plot from the registry.
     void FormActivate();
 
+    // The undo history of the signals (TndrPropHistory.cpp), which a script
+    // run of the main window joins as one step: begun before the run (the
+    // session free), ended after it.
+    void BeginScriptStep(const std::string& script);
+    void EndScriptStep();
+
 private slots:
     void DataComboBoxChange();
     void SignalPropGridClick();
@@ -108,6 +115,7 @@ private slots:
     void ChangeValueClick();
     void ClearSignalClick();
     void UndoClick();
+    void RedoClick();
     void SelectionChange();
 
 private:
@@ -148,8 +156,10 @@ private:
     QMenu* PopupMenu;
     QAction* ChangeValue;
     QAction* ClearSignal;
-    // Undoes the last Clear Signal or Delete (Ctrl+Z).
+    // Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z) of the history's steps, in the
+    // Edit menu and the plot's pop-up, named after the step.
     QAction* UndoAction;
+    QAction* RedoAction;
 
     // The value under the pointer at the last press in the plot.
     double m_dCursorValue = 0.0;
@@ -197,7 +207,13 @@ private:
     // Sets the interval from the Interval cell's text: an expression
     // greater than 0, refused in place otherwise.
     void ApplyInterval(Block& b, const std::string& text);
-    // The undo item's caption, and what the status bar says of it.
+    // A step of the undo history: begun with the signals it may change
+    // kept, then committed once the change is done (the status bar says
+    // what was given up for it), or abandoned when it did not happen.
+    void BeginStep(const std::string& what, const std::vector<std::string>& keep = {});
+    void CommitStep();
+    // The undo and redo items' captions, and what the status bar says of
+    // the last step.
     void ShowUndoNotice();
     void AddNewSignal();
     bool ApplySize();
@@ -224,7 +240,7 @@ private:
     // Shown in the status bar once the window has been refreshed after a run.
     QString m_sRunNotice;
     TPlotMarker m_Marker;
-    TSignalUndo m_Undo;
+    TSignalHistory m_History;
     // The status bar shows the reading of the clicked sample.
     bool m_bReadingShown = false;
     // The signal whose samples the plot's selection holds, and the

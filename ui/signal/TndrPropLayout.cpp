@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -177,6 +178,12 @@ void TDataPropForm::CreateComponents() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    // The Edit menu names the steps that Undo and Redo would take.
+    auto* menus = new QMenuBar(this);
+    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(UndoAction);
+    edit->addAction(RedoAction);
+    outer->setMenuBar(menus);
     outer->addLayout(body, 1);
     outer->addWidget(StatusBar1);
 
@@ -192,8 +199,13 @@ void TDataPropForm::CreatePopupMenu() {
     UndoAction->setShortcut(QKeySequence::Undo);
     UndoAction->setShortcutContext(Qt::WindowShortcut);
     UndoAction->setEnabled(false);
-    // The shortcut works without the menu open.
+    RedoAction = PopupMenu->addAction(QStringLiteral("Redo"));
+    RedoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    RedoAction->setShortcutContext(Qt::WindowShortcut);
+    RedoAction->setEnabled(false);
+    // The shortcuts work without the menu open.
     addAction(UndoAction);
+    addAction(RedoAction);
     PopupMenu->addSeparator();
     PopupMenu->addActions(SignalPlot->MenuActions());
 }
@@ -221,7 +233,8 @@ void TDataPropForm::NameComponents() {
                                                       {PopupMenu, "PopupMenu"},
                                                       {ChangeValue, "ChangeValue"},
                                                       {ClearSignal, "ClearSignal"},
-                                                      {UndoAction, "UndoAction"}};
+                                                      {UndoAction, "UndoAction"},
+                                                      {RedoAction, "RedoAction"}};
     for (const auto& [control, name] : named)
         control->setObjectName(QLatin1String(name));
 }
@@ -257,6 +270,7 @@ void TDataPropForm::ConnectComponents() {
     connect(ChangeValue, &QAction::triggered, this, handle(&TDataPropForm::ChangeValueClick));
     connect(ClearSignal, &QAction::triggered, this, handle(&TDataPropForm::ClearSignalClick));
     connect(UndoAction, &QAction::triggered, this, handle(&TDataPropForm::UndoClick));
+    connect(RedoAction, &QAction::triggered, this, handle(&TDataPropForm::RedoClick));
     connect(SignalPlot, &TSignalPlot::SelectionChanged, this,
             handle(&TDataPropForm::SelectionChange));
     connect(SignalPlot->PlaySelectionAction, &QAction::triggered, this,

@@ -12,6 +12,7 @@
 #include "ui/signal/WavePlayer.h"
 #include "wave/WaveTransfer.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
 
@@ -67,8 +68,12 @@ void TDataPropForm::ImpButtonClick() {
     if (b == nullptr)
         return;
     TRunControl* control = &AppSession().Control;
+    BeginStep("Import " + S(QFileInfo(fileName).fileName()), {SelectedName()});
     RunInBackground([file = S(fileName), b, control] { return ImportWaveFile(file, *b, control); },
-                    [this] { FormActivate(); });
+                    [this] {
+                        CommitStep();
+                        FormActivate();
+                    });
 }
 
 void TDataPropForm::WaveLoadButtonClick() {
@@ -76,11 +81,15 @@ void TDataPropForm::WaveLoadButtonClick() {
     if (fileName.isEmpty())
         return;
     TSession& session = AppSession();
+    BeginStep("Load " + S(QFileInfo(fileName).fileName()));
     RunInBackground(
         [file = S(fileName), &session] {
             return LoadWaveFile(session.DataManager, file, nullptr, &session.Control);
         },
-        [this] { FormActivate(); });
+        [this] {
+            CommitStep();
+            FormActivate();
+        });
 }
 
 void TDataPropForm::WaveSaveButtonClick() {
