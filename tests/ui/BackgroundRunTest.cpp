@@ -302,7 +302,7 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     QTest::mouseClick(Child<QPushButton>(form, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(asked);
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->At(1), -200.0); // the right channel
+    QCOMPARE(AppSession().DataManager.FindBlock("s16_stereo")->At(1), -200.0); // the right channel
 
     m_pDialogs->openAnswers << QStringLiteral("/no/such/file.wav");
     QTest::mouseClick(Child<QPushButton>(form, "ImpButton"), Qt::LeftButton);

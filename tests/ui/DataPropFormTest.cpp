@@ -844,9 +844,14 @@ void DataPropFormTest::waveFilesRoundTrip() {
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("data_2"));
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
-    QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
+    // Named after the file, made unique (the signal saved is "tone").
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("tone_1"));
+    QCOMPARE(AppSession().DataManager.FindBlock("tone_1")->GetSize(), 800);
+    m_pDialogs->openAnswers.enqueue(file);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("tone_2"));
+    QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave", "Load wave"}));
 
     // A cancelled dialog and a file that is no wave change nothing.
     QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
@@ -859,7 +864,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     m_pDialogs->openAnswers.enqueue(junk);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
+    QCOMPARE(AppSession().DataManager.FindBlock("tone_1")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
 }
@@ -879,7 +884,7 @@ void DataPropFormTest::saveTypesKeepTheSamples() {
     m_pDialogs->openAnswers.enqueue(file + QStringLiteral(".flac"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    const Block* back = AppSession().DataManager.FindBlock("data_1");
+    const Block* back = AppSession().DataManager.FindBlock("deep_1");
     QVERIFY(back != nullptr);
     QCOMPARE(std::vector<double>(back->Data(), back->Data() + back->GetSize()),
              (std::vector<double>{0.5, -1234.25, 32767}));

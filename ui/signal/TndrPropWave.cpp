@@ -7,6 +7,7 @@
 #include "platform/Numbers.h"
 #include "script/Session.h"
 #include "signal/Block.h"
+#include "signal/SignalNames.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/QtText.h"
 #include "ui/signal/WavePlayer.h"
@@ -82,9 +83,11 @@ void TDataPropForm::WaveLoadButtonClick() {
         return;
     TSession& session = AppSession();
     BeginStep("Load " + S(QFileInfo(fileName).fileName()));
+    // The new signal is named after the file.
+    const std::string name = SignalNameForFile(S(fileName), session.DataManager);
     RunInBackground(
-        [file = S(fileName), &session] {
-            return LoadWaveFile(session.DataManager, file, nullptr, &session.Control);
+        [file = S(fileName), name, &session] {
+            return LoadWaveFileAs(session.DataManager, file, name, &session.Control);
         },
         [this] {
             CommitStep();
