@@ -36,12 +36,11 @@ PlotSpan SpanOfRange(TSampleRange range, int count) {
     return {first, last};
 }
 
-std::string SelectionText(TSampleRange range, double start, double interval,
-                          const std::string& unit, const TimeText& time) {
+std::string SelectionText(TSampleRange range, double start, double interval, const TimeText& time) {
     const double from = start + range.first * interval;
     const double to = start + range.last * interval;
     return "Selected " + std::to_string(range.first) + " .. " + std::to_string(range.last) + " (" +
            std::to_string(range.Count()) + (range.Count() == 1 ? " sample), " : " samples), ") +
-           time(from) + " .. " + time(to) + " " + unit + " (" +
-           time(static_cast<double>(range.Count()) * interval) + " " + unit + ")";
+           time(from) + " .. " + time(to) + " (" +
+           time(static_cast<double>(range.Count()) * interval) + ")";
 }

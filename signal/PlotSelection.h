@@ -31,8 +31,7 @@ bool RangeColumns(TSampleRange range, PlotSpan view, int width, int& left, int& 
 PlotSpan SpanOfRange(TSampleRange range, int count);
 
 // What the status bar says of a selection of a signal that starts at
-// `start`, `interval` apart, in `unit`: "Selected 100 .. 199 (100 samples),
-// 0.1 .. 0.199 sec (0.1 sec)". `time` writes an abscissa or a length.
+// `start`, `interval` apart: "Selected 100 .. 199 (100 samples), 0.1 sec ..
+// 0.199 sec (0.1 sec)". `time` writes an abscissa or a length with its unit.
 using TimeText = std::function<std::string(double seconds)>;
-std::string SelectionText(TSampleRange range, double start, double interval,
-                          const std::string& unit, const TimeText& time);
+std::string SelectionText(TSampleRange range, double start, double interval, const TimeText& time);

@@ -3,6 +3,7 @@
 #include "signal/PlotSelection.h"
 
 #include "platform/Numbers.h"
+#include "signal/PlotTicks.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,45 @@ TEST(PlotSelection, ColumnsOutOfViewAndTheZoomToASelection) {
 
 TEST(PlotSelection, TheStatusBarNamesSamplesAndTimes) {
     SetDecimalSeparator('.');
-    const TimeText g = [](double t) { return FormatG(t); };
-    EXPECT_EQ(SelectionText({100, 199}, 0, 0.001, "sec", g),
-              "Selected 100 .. 199 (100 samples), 0.1 .. 0.199 sec (0.1 sec)");
-    EXPECT_EQ(SelectionText({3, 3}, 1, 2, "m", g), "Selected 3 .. 3 (1 sample), 7 .. 7 m (2 m)");
+    const TimeText g = [](double t) { return FormatG(t) + " sec"; };
+    EXPECT_EQ(SelectionText({100, 199}, 0, 0.001, g),
+              "Selected 100 .. 199 (100 samples), 0.1 sec .. 0.199 sec (0.1 sec)");
+    const TimeText clock = [](double t) { return ClockTime(t, 3); };
+    EXPECT_EQ(SelectionText({3, 3}, 3600, 2, clock),
+              "Selected 3 .. 3 (1 sample), 1:00:06.000 .. 1:00:06.000 (0:00:02.000)");
+}
+
+// Seconds as a clock's time, rounded once at the last decimal, for the
+// rulers and readouts of long signals.
+TEST(PlotSelection, ClockTimes) {
+    const struct {
+        double seconds;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {2703.82, 3, "0:45:03.820"}, {59.9996, 3, "0:01:00.000"}, {-61, 0, "-0:01:01"},
+        {-0.0001, 3, "0:00:00.000"}, {36000.5, 1, "10:00:00.5"},  {0.25, 2, "0:00:00.25"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClockTime(c.seconds, c.decimals), c.text) << c.seconds;
+    EXPECT_TRUE(UsesClockTime("sec", 60));
+    EXPECT_TRUE(UsesClockTime("s", 3600));
+    EXPECT_FALSE(UsesClockTime("sec", 59.9));
+    EXPECT_FALSE(UsesClockTime("ms", 100000));
+    // A ruler of a long signal: the decimals its step needs.
+    const struct {
+        double from;
+        double to;
+        std::vector<std::string> labels;
+    } rulers[] = {
+        {0, 3600, {"0:00:00", "0:15:00", "0:30:00", "0:45:00", "1:00:00"}},
+        {2703.5, 2703.9, {"0:45:03.5", "0:45:03.6", "0:45:03.7", "0:45:03.8", "0:45:03.9"}},
+        {100, 190, {"0:02:00", "0:02:30", "0:03:00"}},
+        {0, 4 * 86400, {"0:00:00", "24:00:00", "48:00:00", "72:00:00", "96:00:00"}},
+    };
+    for (const auto& r : rulers)
+        EXPECT_EQ(TickLabels(ChooseClockTicks(r.from, r.to, 5), TTickNotation::tnClock), r.labels)
+            << r.from << " " << r.to;
 }
 
 } // namespace

@@ -20,9 +20,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -81,6 +83,7 @@ private slots:
     void rulerLabelsNeverOverlap_data();
     void rulerLabelsNeverOverlap();
     void rulersFollowTheOptions();
+    void longTimesReadAsAClock();
     void magnitudeViewsOfASpectrum();
     void savePicture_data();
     void savePicture();
@@ -188,7 +191,7 @@ void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
     QVERIFY(shade->geometry().left() <= 60 && shade->geometry().right() >= 150);
     QVERIFY(shade->geometry().left() >= 59 && shade->geometry().right() <= 151);
     QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
-             QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 .. 0.5 sec (0.301 sec)"));
+             QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 sec .. 0.5 sec (0.301 sec)"));
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("200"));
 
     // Fill's rows: first, last, target, value.
@@ -454,6 +457,29 @@ void SignalPlotTest::rulersFollowTheOptions() {
     OptionsForm->TimePrecEdit->setText(QStringLiteral("x"));
     Box()->repaint();
     QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
+}
+
+// A signal in seconds a minute or longer: the time ruler and the index's
+// time read h:mm:ss(.mmm), unless the options say otherwise.
+void SignalPlotTest::longTimesReadAsAClock() {
+    Plot(3601, 1.0);
+    QCOMPARE(Labels(View()->XRuler).front(), QStringLiteral("0:00:00"));
+    QVERIFY2(Labels(View()->XRuler).contains(QStringLiteral("0:30:00")),
+             qPrintable(Labels(View()->XRuler).join(' ')));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2703"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("0:45:03.000"));
+    OptionsForm->ClockCheckBox->setChecked(false);
+    Box()->repaint();
+    QVERIFY2(Labels(View()->XRuler).contains(QStringLiteral("2000")),
+             qPrintable(Labels(View()->XRuler).join(' ')));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2702"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("2702 sec"));
+    // Short signals keep their decimals.
+    OptionsForm->ClockCheckBox->setChecked(true);
+    AddSignal("short", 100, 0.5, "sec");
+    m_pForm->FormActivate();
+    Box()->repaint();
+    QVERIFY(!Labels(View()->XRuler).join(' ').contains(QLatin1Char(':')));
 }
 
 void SignalPlotTest::magnitudeViewsOfASpectrum() {

@@ -33,12 +33,16 @@ namespace {
 constexpr double kZoomPerNotch = 1.25;
 constexpr double kPanPerNotch = 0.1;
 
-// The abscissa's notation: the options' time format for time units, the
-// frequency format for "Hz", whichever is shorter otherwise.
-TRulerWidget::Notation AbscissaNotation(const std::string& unit) {
+// The abscissa's notation: the options' time format for time units (a
+// clock's for long signals in seconds, when chosen), the frequency format
+// for "Hz", whichever is shorter otherwise.
+TRulerWidget::Notation AbscissaNotation(const std::string& unit, double duration) {
     const bool time = unit == "sec" || unit == "s" || unit == "ms";
     const bool frequency = unit == "Hz";
-    return [time, frequency] {
+    const bool clock = UsesClockTime(unit, duration);
+    return [time, frequency, clock] {
+        if (OptionsForm != nullptr && clock && OptionsForm->ClockTimes())
+            return TTickNotation::tnClock;
         if (OptionsForm != nullptr && time)
             return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngTime);
         if (OptionsForm != nullptr && frequency)
@@ -201,7 +205,7 @@ void TSignalPlot::DrawNothing() {
 }
 
 void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
-    XRuler->SetNotation(AbscissaNotation(m_Series.Unit()));
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit(), Duration()));
     if (m_bSplit) {
         // A spectrum in the split layout: samples 0 .. N/2 are the real parts
         // of bins 0 .. N/2, samples N/2 + k the imaginary parts of bins k.
@@ -256,11 +260,15 @@ QString TSignalPlot::Reading(const Block& b, int index) {
     const int k = ClampIndex(index, m_Series.Count());
     const double binStep = m_Series.Count() >= 2 ? m_Series.Abscissa(1) - m_Series.Abscissa(0) : 0;
     const std::string frequency =
-        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit())());
+        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit(), 0)());
     const std::string value =
         StepLabel(m_Series.Values()[k], YRuler->Step() / 100, TTickNotation::tnAuto);
     return Q("Bin " + std::to_string(k) + ": " + frequency + " " + m_Series.Unit() +
              ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
+}
+
+double TSignalPlot::Duration() const {
+    return m_iSpanCount >= 2 ? m_Series.Abscissa(m_iSpanCount - 1) - m_Series.Abscissa(0) : 0;
 }
 
 void TSignalPlot::FormatsChanged() {

@@ -104,6 +104,8 @@ private:
     // PNG or SVG by the name's ending; empty when it cannot be drawn.
     QByteArray PictureBytes(const QString& fileName);
     void UpdateRulers(const CanvasRect& rect, int margin, PlotRange range);
+    // From the first value's abscissa to the last's.
+    double Duration() const;
     // The shade over the selected columns of the view, or none.
     void ShowShade(std::optional<TSampleRange> range);
     void ZoomToSelection();

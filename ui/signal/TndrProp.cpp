@@ -514,7 +514,7 @@ void TDataPropForm::SignCntEditChange() {
         PhysLabel->setText(QStringLiteral("No sample %1: 0 to %2").arg(i).arg(b->GetSize() - 1));
         palette.setColor(QPalette::Text, kRefusedText);
     } else {
-        PhysLabel->setText(Q(FormatG(b->Interval() * i) + " " + b->Unit()));
+        PhysLabel->setText(Q(TimeText(*b, b->Interval() * i)));
     }
     SignCntEdit->setPalette(palette);
     PhysLabel->setToolTip(PhysLabel->text());

@@ -226,6 +226,9 @@ private:
     // "last" follow it, so that Exec applies to it; Play plays it.
     void KeepSelection(const Block& b);
     void ApplySelectionToGrid();
+    // A time of `b` as the readouts write it: h:mm:ss.mmm for a long signal
+    // in seconds when the options say so, else "%g" and the unit.
+    std::string TimeText(const Block& b, double t) const;
     // A copy of the selected samples of `b`, with its interval; null
     // without a selection.
     std::unique_ptr<Block> SelectedPart(const Block& b) const;

@@ -8,7 +8,9 @@
 #include "platform/Text.h"
 #include "script/Session.h"
 #include "signal/Block.h"
+#include "signal/PlotTicks.h"
 #include "ui/common/Forms.h"
+#include "ui/common/OptionsForm.h"
 #include "ui/signal/QtText.h"
 #include "ui/signal/SignalPlot.h"
 
@@ -32,8 +34,8 @@ void TDataPropForm::SelectionChange() {
         return;
     }
     m_bReadingShown = false;
-    StatusBar1->showMessage(Q(SelectionText(*selection, b->Start(), b->Interval(), b->Unit(),
-                                            [](double t) { return FormatG(t); })));
+    StatusBar1->showMessage(Q(SelectionText(*selection, b->Start(), b->Interval(),
+                                            [&](double t) { return TimeText(*b, t); })));
 }
 
 void TDataPropForm::KeepSelection(const Block& b) {
@@ -70,4 +72,11 @@ std::unique_ptr<Block> TDataPropForm::SelectedPart(const Block& b) const {
     std::copy(b.Data() + selection->first, b.Data() + selection->last + 1, part->Data());
     part->Interval() = b.Interval();
     return part;
+}
+
+std::string TDataPropForm::TimeText(const Block& b, double t) const {
+    if (OptionsForm != nullptr && OptionsForm->ClockTimes() &&
+        UsesClockTime(b.Unit(), b.Interval() * (b.GetSize() - 1)))
+        return ClockTime(t, 3);
+    return FormatG(t) + " " + b.Unit();
 }
