@@ -4,6 +4,7 @@
 
 #include "platform/Numbers.h"
 #include "signal/PlotTicks.h"
+#include "signal/PlotTracks.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,31 @@ TEST(PlotSelection, ClockTimes) {
     for (const auto& r : rulers)
         EXPECT_EQ(TickLabels(ChooseClockTicks(r.from, r.to, 5), TTickNotation::tnClock), r.labels)
             << r.from << " " << r.to;
+}
+
+// Tracks stacked in the box, and the samples of each in the shared times.
+TEST(PlotTracks, RectsAndSpansOfStackedSignals) {
+    EXPECT_EQ(TrackRects({0, 0, 300, 200}, 3),
+              (std::vector<CanvasRect>{{0, 0, 300, 66}, {0, 66, 300, 132}, {0, 132, 300, 200}}));
+    EXPECT_TRUE(TrackRects({0, 0, 300, 200}, 0).empty());
+    const struct {
+        double from, to, start, interval;
+        int count;
+        std::optional<PlotSpan> span;
+    } cases[] = {
+        {0, 1, 0, 0.001, 1001, PlotSpan{0, 1000}},             // the current signal itself
+        {0.2, 0.5, 0, 1.0 / 8000, 8000, PlotSpan{1600, 4000}}, // another rate
+        {0, 1, 0, 0.001, 100, PlotSpan{0, 99}},                // shorter: up to its end
+        {5, 6, 0, 0.001, 100, std::nullopt},                   // wholly later
+        {0.0101, 0.0102, 0, 0.01, 100, PlotSpan{1, 2}},        // between two samples
+        {0, 1, 0, 0.001, 1, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrackSpan(c.from, c.to, c.start, c.interval, c.count), c.span) << c.from;
+    // A track that lasts half the shared time takes half the width.
+    EXPECT_EQ(TrackCurveRect({0, 10, 300, 90}, 0, 1, 0, 0.499), (CanvasRect{0, 10, 150, 90}));
+    EXPECT_EQ(TrackCurveRect({0, 10, 300, 90}, 0, 1, 0.5, 2), (CanvasRect{150, 10, 300, 90}));
+    EXPECT_EQ(TrackCurveRect({0, 10, 300, 90}, 0, 1, 1, 1), (CanvasRect{298, 10, 300, 90}));
 }
 
 } // namespace

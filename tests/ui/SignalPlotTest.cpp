@@ -8,6 +8,7 @@
 
 #include "signal/DataManager.h"
 #include "signal/PlotGeometry.h"
+#include "signal/PlotTracks.h"
 #include "signal/PlotView.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
@@ -84,6 +85,7 @@ private slots:
     void rulerLabelsNeverOverlap();
     void rulersFollowTheOptions();
     void longTimesReadAsAClock();
+    void threeSignalsStackAsTracksOnOneTimeRuler();
     void magnitudeViewsOfASpectrum();
     void savePicture_data();
     void savePicture();
@@ -208,6 +210,7 @@ void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
         QCOMPARE(b.At(k), k >= 200 && k <= 500 ? 5.0 : before[static_cast<size_t>(k)]);
     // The selection stays over the run.
     QVERIFY(View()->Selection().has_value());
+    QVERIFY(View()->ZoomSelectionAction->isEnabled());
 
     View()->ZoomSelectionAction->trigger();
     QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
@@ -216,6 +219,11 @@ void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
     QVERIFY(!View()->Selection().has_value());
     QVERIFY(!shade->isVisible());
     QVERIFY(!View()->ZoomSelectionAction->isEnabled());
+    // Nor after a run.
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(!View()->ZoomSelectionAction->isEnabled());
+    QVERIFY(!View()->PlaySelectionAction->isEnabled());
 
     // Shift+drag zooms as before and selects nothing.
     QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
@@ -321,7 +329,8 @@ void SignalPlotTest::popupItemsAndRulers() {
         items << a->text();
     QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "Undo", "Redo", "", "Fit",
                                  "Fit values to view", "Rulers", "Magnitude", "Magnitude (dB)",
-                                 "Zoom to selection", "Play selection", "Save picture..."}));
+                                 "Signals stacked", "Zoom to selection", "Play selection",
+                                 "Save picture..."}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());
@@ -480,6 +489,63 @@ void SignalPlotTest::longTimesReadAsAClock() {
     m_pForm->FormActivate();
     Box()->repaint();
     QVERIFY(!Labels(View()->XRuler).join(' ').contains(QLatin1Char(':')));
+}
+
+// "Signals stacked": three signals of other rates and lengths draw as three
+// plots one above the other, each with its name, over the current signal's
+// times; one time ruler, no value ruler, no marker; the zoom applies to all.
+void SignalPlotTest::threeSignalsStackAsTracksOnOneTimeRuler() {
+    Block& b = AddSignal("b", 8001, 1.0 / 8000, "sec");
+    Block& c = AddSignal("c", 500, 1.0 / 1000, "sec");
+    for (int k = 0; k < 8001; ++k)
+        b.At(k) = std::cos(k * 0.01);
+    for (int k = 0; k < 500; ++k)
+        c.At(k) = k % 50 < 25 ? 1 : -1;
+    Block& a = Plot(1001); // 1 s at 1 kHz, current
+    const QImage single = Box()->Image().copy();
+    View()->TracksAction->trigger();
+    Box()->repaint();
+    QVERIFY(Box()->Image() != single);
+    QVERIFY(View()->XRuler->isVisible());
+    QCOMPARE(Labels(View()->XRuler).front(), QStringLiteral("0.0"));
+    QCOMPARE(Labels(View()->XRuler).back(), QStringLiteral("1.0"));
+    QVERIFY(Labels(View()->YRuler).isEmpty());
+    QVERIFY(!m_pForm->Marker().Area().Width());
+
+    RecordingCanvas canvas;
+    const CanvasRect rect{0, 0, 300, 240};
+    View()->DrawTracks(canvas, rect, {{"a", &a}, {"b", &b}, {"c", &c}}, a, "s");
+    QStringList names;
+    for (const CanvasOp& op : canvas.Only(CanvasOp::kText))
+        if (!op.text.empty() && std::isalpha(static_cast<unsigned char>(op.text[0])))
+            names << QString::fromStdString(op.text);
+    QCOMPARE(names, (QStringList{"a", "b", "c"}));
+    // Each track's curve stays in its own third; c, half a second long,
+    // ends half-way across.
+    const std::vector<CanvasRect> tracks = TrackRects(rect, 3);
+    for (int t = 0; t < 3; ++t) {
+        int lines = 0;
+        int right = 0;
+        for (const CanvasOp& op : canvas.Lines(kBlack)) {
+            if (op.rect.top < tracks[static_cast<size_t>(t)].top ||
+                op.rect.bottom > tracks[static_cast<size_t>(t)].bottom)
+                continue;
+            ++lines;
+            right = std::max(right, std::max(op.rect.left, op.rect.right));
+        }
+        QVERIFY2(lines > 50, qPrintable(QString::number(t)));
+        if (t == 2)
+            QVERIFY2(right <= 152, qPrintable(QString::number(right)));
+        else
+            QVERIFY(right >= 295);
+    }
+    // Zoomed, every track shows the same times.
+    Wheel(Box(), QPoint(150, 100), 4 * 120, Qt::ControlModifier);
+    Box()->repaint();
+    QVERIFY(View()->Span() != (PlotSpan{0, 1000}));
+    View()->TracksAction->trigger();
+    Box()->repaint();
+    QVERIFY(!Labels(View()->YRuler).isEmpty());
 }
 
 void SignalPlotTest::magnitudeViewsOfASpectrum() {

@@ -5,6 +5,7 @@
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
+#include "signal/PlotTracks.h"
 #include "signal/PlotView.h"
 #include "ui/common/Dialogs.h"
 #include "ui/common/ErrorDisplay.h"
@@ -109,6 +110,8 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     addAction(ZoomSelectionAction);
     PlaySelectionAction = new QAction(QStringLiteral("Play selection"), this);
     PlaySelectionAction->setEnabled(false);
+    TracksAction = new QAction(QStringLiteral("Signals stacked"), this);
+    TracksAction->setCheckable(true);
 
     auto handle = [this](auto method) {
         return [this, method] { RunHandler(this, [&] { (this->*method)(); }); };
@@ -119,19 +122,25 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     connect(m_pKinds, &QActionGroup::triggered, this, handle(&TSignalPlot::ChooseKind));
     connect(SavePictureAction, &QAction::triggered, this, handle(&TSignalPlot::SavePicture));
     connect(ZoomSelectionAction, &QAction::triggered, this, handle(&TSignalPlot::ZoomToSelection));
+    connect(TracksAction, &QAction::toggled, PaintBox, &TPlotWidget::Invalidate);
 }
 
 TSignalPlot::~TSignalPlot() = default;
 
 QList<QAction*> TSignalPlot::MenuActions() const {
-    return {FitAction,         FitValuesAction,     RulersAction,        MagnitudeAction,
-            MagnitudeDbAction, ZoomSelectionAction, PlaySelectionAction, SavePictureAction};
+    return {FitAction,           FitValuesAction,     RulersAction,
+            MagnitudeAction,     MagnitudeDbAction,   TracksAction,
+            ZoomSelectionAction, PlaySelectionAction, SavePictureAction};
+}
+
+void TSignalPlot::UpdateSelectionActions() {
+    ZoomSelectionAction->setEnabled(m_Selection.has_value());
+    PlaySelectionAction->setEnabled(m_Selection.has_value());
 }
 
 void TSignalPlot::SetSelection(std::optional<TSampleRange> selection) {
     m_Selection = selection;
-    ZoomSelectionAction->setEnabled(selection.has_value());
-    PlaySelectionAction->setEnabled(selection.has_value());
+    UpdateSelectionActions();
     ShowShade(selection);
     emit SelectionChanged();
 }
@@ -155,6 +164,43 @@ void TSignalPlot::ZoomToSelection() {
 
 void TSignalPlot::SignalChanged() {
     m_Series.Reset();
+    for (TPlotSeries& series : m_TrackSeries)
+        series.Reset();
+}
+
+void TSignalPlot::DrawTracks(ICanvas& canvas, const CanvasRect& rect,
+                             const std::vector<Track>& tracks, const Block& current,
+                             const std::string& currentName) {
+    Prepare(current);
+    const double from = m_Series.Abscissa(m_Span.first);
+    const double to = m_Series.Abscissa(m_Span.last);
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit(), Duration()));
+    XRuler->SetScale(from, to, rect.left, rect.right, Q(m_Series.Unit()));
+    YRuler->ClearScale();
+    canvas.SetBrushColor(kWhite);
+    canvas.FillRect(rect.left, rect.top, rect.right, rect.bottom);
+    const std::vector<CanvasRect> rects = TrackRects(rect, static_cast<int>(tracks.size()));
+    m_TrackSeries.resize(std::max(m_TrackSeries.size(), tracks.size()));
+    const int margin = PlotMargin(canvas);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto& [name, block] = tracks[i];
+        const CanvasRect& box = rects[i];
+        TPlotSeries& series = m_TrackSeries[i];
+        series.Use(*block, TPlotKind::pkSamples);
+        const std::optional<PlotSpan> span =
+            TrackSpan(from, to, block->Start(), block->Interval(), series.Count());
+        // The curve over the times it has; a track too low for its margins
+        // shows its frame only.
+        DrawPlotFrame(canvas, box, kPlotGridCells, 4);
+        if (span && box.Height() > 3 * margin)
+            DrawPlot(canvas,
+                     TrackCurveRect(box, from, to, series.Abscissa(span->first),
+                                    series.Abscissa(span->last)),
+                     series.Range(), kPlotGridCells, 4, series.Values(), *span, &series.Summary());
+        canvas.SetPenColor(kBlack);
+        canvas.TextOut(box.left + box.Width() / 2, box.top + 2,
+                       name == currentName ? name + "  (current)" : name);
+    }
 }
 
 void TSignalPlot::Prepare(const Block& b) {

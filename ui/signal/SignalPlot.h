@@ -23,6 +23,9 @@
 #include <QWidget>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class Block;
 class ICanvas;
@@ -50,6 +53,9 @@ public:
     QAction* SavePictureAction;
     QAction* ZoomSelectionAction;
     QAction* PlaySelectionAction;
+    // "Signals stacked": every signal (the first kMostTracks) as a track of
+    // its own, with its name, on the current signal's time axis and zoom.
+    QAction* TracksAction;
     // The items for the plot's pop-up menu, in their order.
     QList<QAction*> MenuActions() const;
 
@@ -61,6 +67,12 @@ public:
     PlotRange Draw(ICanvas& canvas, const CanvasRect& rect, const Block& b);
     // The paint box shows no curve: empty rulers.
     void DrawNothing();
+    // Draws `tracks` (name and block, at least one) stacked into the paint
+    // box's canvas over the times the current view of `current` shows, and
+    // sets the time ruler; the value ruler stays empty.
+    using Track = std::pair<std::string, const Block*>;
+    void DrawTracks(ICanvas& canvas, const CanvasRect& rect, const std::vector<Track>& tracks,
+                    const Block& current, const std::string& currentName);
 
     // The sample (or bin, in a magnitude view) under column x of b's plot,
     // `width` pixels wide.
@@ -83,6 +95,8 @@ public:
     // shades them and says SelectionChanged (also for none).
     const std::optional<TSampleRange>& Selection() const { return m_Selection; }
     void SetSelection(std::optional<TSampleRange> selection);
+    // Zoom to and Play selection enabled only with a selection.
+    void UpdateSelectionActions();
 
 signals:
     void SelectionChanged();
@@ -111,6 +125,7 @@ private:
     void ZoomToSelection();
 
     TPlotSeries m_Series;
+    std::vector<TPlotSeries> m_TrackSeries;
     TPlotKind m_eKind = TPlotKind::pkSamples;
     PlotSpan m_Span{0, 1};
     int m_iSpanCount = 0;

@@ -103,6 +103,8 @@ void TDataPropForm::SetRunning(bool running) {
     SignalPaintBox->SetFrozen(running);
     for (QAction* action : SignalPlot->MenuActions())
         action->setEnabled(!running);
+    if (!running)
+        SignalPlot->UpdateSelectionActions();
     if (running)
         StatusBar1->clearMessage();
 }

@@ -232,6 +232,8 @@ private:
     // A copy of the selected samples of `b`, with its interval; null
     // without a selection.
     std::unique_ptr<Block> SelectedPart(const Block& b) const;
+    // The plot shows the signals stacked (chosen, and more than one).
+    bool ShowsTracks() const;
     // The range of the picture on the screen when it shows `b`, so that the
     // marker and the pointer agree with the curve the user sees; otherwise
     // the automatic range.
