@@ -8,6 +8,7 @@
 #include "signal/Block.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
+#include "ui/script/Autosave.h"
 #include "ui/script/ScriptEditor.h"
 #include "ui/script/ScriptHighlighter.h"
 #include "ui/script/SourceForm.h"
@@ -82,6 +83,7 @@ private slots:
     void scriptFileRoundTrip();
     void scriptFileWithAZeroByteIsRefused();
     void titleNamesTheFileAndMarksChanges();
+    void aFileChangedOnDiskIsOfferedAgain();
     void unsavedChangesAreOffered_data();
     void unsavedChangesAreOffered();
     void failedSaveKeepsTheChangesAndTheWindow();
@@ -527,6 +529,60 @@ void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
     QCOMPARE(m_pDialogs->errors.size(), 1);
     QVERIFY2(m_pDialogs->errors[0].contains(in), qPrintable(m_pDialogs->errors[0]));
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("kept"));
+}
+
+// Another program writes the script's file: the window offers to read it
+// again (once for that content), and a save over it asks first; also for a
+// recovered script, whose file's former content is not known.
+void SourceFormTest::aFileChangedOnDiskIsOfferedAgain() {
+    ShowSourceForm();
+    const QString name = m_Dir.filePath(QStringLiteral("shared.tnd"));
+    WriteFile(name, "a=1\r\n");
+    SourceForm->OpenFile(name);
+    SourceForm->CheckFileOnDisk();
+    QVERIFY(m_pDialogs->questions.isEmpty());
+    QTest::qWait(1100); // a new modification time
+    WriteFile(name, "a=2\r\n");
+    m_pDialogs->yesNoAnswer = true;
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(m_pDialogs->questions,
+             QStringList{QStringLiteral("Tondra: shared.tnd has changed on disk. Reload it?")});
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("a=2"));
+    QVERIFY(!SourceForm->SourceMemo->document()->isModified());
+
+    // Declined: not offered again for the same content; a save asks.
+    QTest::qWait(1100);
+    WriteFile(name, "a=3\r\n");
+    SourceForm->SourceMemo->appendPlainText(QStringLiteral("b=1"));
+    m_pDialogs->yesNoAnswer = false;
+    SourceForm->CheckFileOnDisk();
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(m_pDialogs->questions.size(), 2);
+    QVERIFY(m_pDialogs->questions[1].endsWith(
+        QStringLiteral("Reload it?\nThe changes in the editor would be lost.")));
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(
+        m_pDialogs->questions.last(),
+        QStringLiteral("Tondra: shared.tnd has changed on disk since it was read. Overwrite it?"));
+    QCOMPARE(FileBytes(name), QByteArray("a=3\r\n"));
+    m_pDialogs->yesNoAnswer = true;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FileBytes(name), QByteArray("a=2\r\nb=1\r\n"));
+    const int asked = static_cast<int>(m_pDialogs->questions.size());
+    // Its own save is no change on disk.
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(static_cast<int>(m_pDialogs->questions.size()), asked);
+
+    // A recovered script over a file that holds something else.
+    WriteFile(name, "other\r\n");
+    SourceForm->SourceMemo->document()->setModified(false);
+    SourceForm->RecoverScript({QStringLiteral("x"), name, QStringLiteral("c=3")});
+    m_pDialogs->yesNoAnswer = false;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(m_pDialogs->questions.last().endsWith(
+                 QStringLiteral("is not what the recovered script was made from. Overwrite it?")),
+             qPrintable(m_pDialogs->questions.last()));
+    QCOMPARE(FileBytes(name), QByteArray("other\r\n"));
 }
 
 void SourceFormTest::titleNamesTheFileAndMarksChanges() {
