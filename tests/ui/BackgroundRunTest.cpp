@@ -363,6 +363,7 @@ void BackgroundRunTest::signalWindowRefreshesAfterARun() {
 
     // Exec that fails: its message, and the window is refreshed all the same.
     Child<QComboBox>(form, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
+    grid->item(0, 1)->setText(QStringLiteral("nosuch"));
     QTest::mouseClick(Child<QPushButton>(form, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.size(), 1);

@@ -106,6 +106,7 @@ private slots:
     void functionGridRefusesWhatAScriptWould();
     void fieldsFollowTheSignalAfterEachAction();
     void clearAndDeleteAreUndone();
+    void functionsSortedAndAMissingTargetOffersTheSignalShown();
     void twentyStepsUndoneAndRedoneGiveTheSamplesBack();
     void mousePressSelectsSampleAndValue_data();
     void mousePressSelectsSampleAndValue();
@@ -567,6 +568,27 @@ void DataPropFormTest::clearAndDeleteAreUndone() {
     QCOMPARE(back->At(1), 2.0);
     QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("s"));
     QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
+// The function list reads alphabetically; a function whose target names no
+// signal offers the one shown, so that Exec works on it at once.
+void DataPropFormTest::functionsSortedAndAMissingTargetOffersTheSignalShown() {
+    AddSignal("s", {1, 2});
+    Show();
+    QStringList names = Items(Child<QComboBox>(m_pForm, "FuncComboBox"));
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(names, sorted);
+    QCOMPARE(names.front(), QStringLiteral("Abs"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("AddVal"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    // AddVal's rows: target, value.
+    QCOMPARE(Cell(grid, 0, 1), QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("3"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(1), 5.0);
 }
 
 // Every change of the signals is a step of the history: functions run by

@@ -80,7 +80,10 @@ TDataPropForm::TDataPropForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     FormCreate();
 
     const QSignalBlocker blocker(FuncComboBox);
-    FuncComboBox->addItems(Lines(AppSession().FuncManager.GetFunctionNames()));
+    // In alphabetical order, as a list of names is read.
+    QStringList functions = Lines(AppSession().FuncManager.GetFunctionNames());
+    functions.sort(Qt::CaseInsensitive);
+    FuncComboBox->addItems(functions);
     FuncComboBox->setCurrentIndex(0);
 }
 
@@ -447,7 +450,12 @@ void TDataPropForm::FuncComboBoxChange() {
     for (const auto& [paramName, param] : f->Params()) {
         SetCell(ParamStringGrid, row, 0,
                 Q(paramName + " (" + std::to_string(param->Index()) + ")"));
-        SetCell(ParamStringGrid, row, 1, Q(param->AsText()));
+        // A target that names no signal would only fail: the signal shown
+        // is offered instead.
+        const bool noTarget = paramName == "target" &&
+                              AppSession().DataManager.FindSignal(param->GetStr()) == nullptr &&
+                              CurrentBlock() != nullptr;
+        SetCell(ParamStringGrid, row, 1, Q(noTarget ? SelectedName() : param->AsText()));
         ++row;
     }
     StatusBar1->showMessage(Q(f->GetDescription()));
