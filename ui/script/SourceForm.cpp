@@ -297,7 +297,9 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
 
 void TSourceForm::SetRunning(bool running) {
     SourceMemo->setReadOnly(running);
-    for (QAction* action : {New1, Load1, Run1, Clear2, Load2, View1})
+    // Signal/View stays: the signal window shows what it drew before and
+    // refreshes after the run.
+    for (QAction* action : {New1, Load1, Run1, Clear2, Load2})
         action->setEnabled(!running);
     VarsListBox->setEnabled(!running);
     m_pStopKey->setEnabled(running);
