@@ -106,6 +106,7 @@ private slots:
     void functionGridRefusesWhatAScriptWould();
     void fieldsFollowTheSignalAfterEachAction();
     void clearAndDeleteAreUndone();
+    void theIndexFieldKeepsItsWidth();
     void functionsSortedAndAMissingTargetOffersTheSignalShown();
     void twentyStepsUndoneAndRedoneGiveTheSamplesBack();
     void mousePressSelectsSampleAndValue_data();
@@ -568,6 +569,22 @@ void DataPropFormTest::clearAndDeleteAreUndone() {
     QCOMPARE(back->At(1), 2.0);
     QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("s"));
     QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
+// The index's message beside it, however long, takes no room from it.
+void DataPropFormTest::theIndexFieldKeepsItsWidth() {
+    AddSignal("s", std::vector<double>(100, 0.0));
+    Show();
+    auto* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+    index->setText(QStringLiteral("5"));
+    QApplication::processEvents();
+    const int width = index->width();
+    index->setText(QStringLiteral("12345678901234567890"));
+    QVERIFY(Child<QLabel>(m_pForm, "PhysLabel")
+                ->text()
+                .endsWith(QStringLiteral("not a valid integer value")));
+    QApplication::processEvents();
+    QCOMPARE(index->width(), width);
 }
 
 // The function list reads alphabetically; a function whose target names no

@@ -141,6 +141,8 @@ void TDataPropForm::CreateComponents() {
     SignCntEdit->installEventFilter(this);
     CntEditUpDown = new TUpDown(SignCntEdit, 0, kNewSize - 1, 0, panel);
     PhysLabel = new QLabel(QStringLiteral("--"), panel);
+    // A long message is cut, not given room taken from the index field.
+    PhysLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     indexRow->addWidget(SignCntEdit, 1);
     indexRow->addWidget(CntEditUpDown);
     indexRow->addWidget(PhysLabel, 1);
