@@ -47,6 +47,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QAction;
 class QPushButton;
 class QStatusBar;
@@ -169,8 +170,9 @@ private:
 
     // The controls and their places (TndrPropLayout.cpp).
     void CreateComponents();
-    // The plot's pop-up menu and the undo item.
-    void CreatePopupMenu();
+    // The plot's pop-up menu with the undo and redo items, and the window's
+    // Edit menu that holds them too.
+    QMenuBar* CreatePopupMenu();
     // Gives each control its member's name as object name, by which the
     // tests find it.
     void NameComponents();

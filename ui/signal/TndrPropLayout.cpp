@@ -170,7 +170,7 @@ void TDataPropForm::CreateComponents() {
     RunPanel = new TRunPanel(AppRunner(), StatusBar1);
     StatusBar1->addPermanentWidget(RunPanel);
 
-    CreatePopupMenu();
+    QMenuBar* menus = CreatePopupMenu();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -180,11 +180,6 @@ void TDataPropForm::CreateComponents() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    // The Edit menu names the steps that Undo and Redo would take.
-    auto* menus = new QMenuBar(this);
-    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(UndoAction);
-    edit->addAction(RedoAction);
     outer->setMenuBar(menus);
     outer->addLayout(body, 1);
     outer->addWidget(StatusBar1);
@@ -193,7 +188,7 @@ void TDataPropForm::CreateComponents() {
     ConnectComponents();
 }
 
-void TDataPropForm::CreatePopupMenu() {
+QMenuBar* TDataPropForm::CreatePopupMenu() {
     PopupMenu = new QMenu(this);
     ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
     ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
@@ -210,6 +205,12 @@ void TDataPropForm::CreatePopupMenu() {
     addAction(RedoAction);
     PopupMenu->addSeparator();
     PopupMenu->addActions(SignalPlot->MenuActions());
+    // The Edit menu names the steps that Undo and Redo would take.
+    auto* menus = new QMenuBar(this);
+    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(UndoAction);
+    edit->addAction(RedoAction);
+    return menus;
 }
 
 void TDataPropForm::NameComponents() {
