@@ -4,6 +4,7 @@
 #include "eval/ExpressionFunctions.h"
 #include "eval/ExpressionProgram.h"
 #include "eval/NodeReader.h"
+#include "eval/Nodes.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "script/StatementSplitter.h"
@@ -41,9 +42,9 @@ public:
     // parser refuses gets the token its message names (or all of it) as an
     // error.
     void Expression(const std::string& text, int offset, bool parse);
-    void Add(int begin, int length, TColourKind kind) {
+    void Add(int begin, int length, TColourKind kind, std::string reason = {}) {
         if (length > 0)
-            spans.push_back({begin, length, kind});
+            spans.push_back({begin, length, kind, std::move(reason)});
     }
 
     std::vector<TColourSpan> spans;
@@ -58,16 +59,32 @@ private:
 void TLineColours::Expression(const std::string& text, int offset, bool parse) {
     const std::vector<TExpressionToken> tokens = ExpressionTokens(text);
     std::string refused;
+    std::string reason;
     if (parse) {
         // Parsed only: nothing of the text is evaluated.
         const TExpressionProgram program(m_Scratch, text, TSampleNames::Variables);
         if (program.ParseFailed()) {
-            refused = NamedToken(program.ParseError());
-            if (refused.empty() || std::none_of(tokens.begin(), tokens.end(),
-                                                [&](const auto& t) { return t.text == refused; })) {
-                Add(offset, static_cast<int>(text.size()), TColourKind::ckError);
-                return;
-            }
+            reason = program.ParseError();
+            refused = NamedToken(reason);
+        } else {
+            // An operator without its operand parses, and fails where it
+            // is evaluated; the runner evaluates every one it reaches.
+            for (const TProgramInstruction& in : program.Instructions())
+                if (in.op == TProgramOp::Fail) {
+                    try {
+                        in.node->CheckOperands();
+                    } catch (const MessageError& error) {
+                        reason = error.what();
+                    }
+                    refused = in.node->m_szText;
+                    break;
+                }
+        }
+        if (!reason.empty() &&
+            (refused.empty() || std::none_of(tokens.begin(), tokens.end(),
+                                             [&](const auto& t) { return t.text == refused; }))) {
+            Add(offset, static_cast<int>(text.size()), TColourKind::ckError, reason);
+            return;
         }
     }
     bool marked = false;
@@ -77,14 +94,16 @@ void TLineColours::Expression(const std::string& text, int offset, bool parse) {
         const char c = token.text[0];
         if (!marked && !refused.empty() && token.text == refused) {
             // The first token the message names, and what follows it.
-            Add(begin, offset + static_cast<int>(text.size()) - begin, TColourKind::ckError);
+            Add(begin, offset + static_cast<int>(text.size()) - begin, TColourKind::ckError,
+                reason);
             marked = true;
         } else if (marked) {
             continue;
         } else if (IsFunctionCall(token)) {
-            Add(begin, length,
-                FindExpressionFunction(token.text) != nullptr ? TColourKind::ckFunction
-                                                              : TColourKind::ckError);
+            if (FindExpressionFunction(token.text) != nullptr)
+                Add(begin, length, TColourKind::ckFunction);
+            else
+                Add(begin, length, TColourKind::ckError, "Unknown function " + token.text);
         } else if (IsDigit(c) || c == '.' || c == ',') {
             Add(begin, length, TColourKind::ckNumber);
         } else if (c == '[' && IsSampleReference(token.text)) {
@@ -100,7 +119,11 @@ void TLineColours::Command(const std::string& text, int offset) {
     const bool known = SameText(name, "create") || SameText(name, "remove") ||
                        SameText(name, "show") || m_IsFunction(name);
     const size_t nameEnd = open == std::string::npos ? text.size() : open;
-    Add(offset, static_cast<int>(nameEnd), known ? TColourKind::ckCommand : TColourKind::ckError);
+    if (known)
+        Add(offset, static_cast<int>(nameEnd), TColourKind::ckCommand);
+    else
+        Add(offset, static_cast<int>(nameEnd), TColourKind::ckError,
+            "Unknown signal function '" + name + "'.");
     if (open != std::string::npos)
         Expression(text.substr(open), offset + static_cast<int>(open), false);
 }
@@ -116,15 +139,15 @@ void TLineColours::Statement(const std::string& text, int offset) {
         return;
     }
     const std::string name = Trim(std::string_view(text).substr(0, equals));
-    bool valid = true;
+    std::string invalid;
     bool sample = false;
     try {
         sample = !IsVariableName(name);
-    } catch (const MessageError&) {
-        valid = false;
+    } catch (const MessageError& error) {
+        invalid = error.what();
     }
-    if (!valid)
-        Add(offset, static_cast<int>(equals), TColourKind::ckError);
+    if (!invalid.empty())
+        Add(offset, static_cast<int>(equals), TColourKind::ckError, invalid);
     else if (sample)
         Expression(text.substr(0, equals), offset, false);
     Expression(text.substr(equals + 1), offset + static_cast<int>(equals) + 1, true);
@@ -132,10 +155,37 @@ void TLineColours::Statement(const std::string& text, int offset) {
 
 } // namespace
 
+int BracketDepthAfter(const std::string& line, int depth) {
+    for (const char c : line) {
+        if (c == '#' || c == '\0')
+            break;
+        if (c == '(' || c == '[' || c == '{')
+            ++depth;
+        else if (c == ')' || c == ']' || c == '}')
+            depth = std::max(0, depth - 1);
+    }
+    return depth;
+}
+
 std::vector<TColourSpan> ScriptLineColours(const std::string& line,
-                                           const IsFunctionName& isFunction, TRunState& scratch) {
+                                           const IsFunctionName& isFunction, TRunState& scratch,
+                                           const std::string& before) {
+    if (!before.empty()) {
+        // The whole statement, then the spans that lie in this line.
+        const int start = static_cast<int>(before.size());
+        std::vector<TColourSpan> spans;
+        for (TColourSpan& span : ScriptLineColours(before + line, isFunction, scratch)) {
+            const int end = span.begin + span.length;
+            if (end <= start)
+                continue;
+            span.begin = std::max(span.begin, start) - start;
+            span.length = end - start - span.begin;
+            spans.push_back(std::move(span));
+        }
+        return spans;
+    }
     TLineColours colours(isFunction, scratch);
-    // A line break or a zero byte would end the splitter's text early.
+    // A zero byte would end the splitter's text early.
     const std::string text = line.substr(0, line.find('\0'));
     TStatementSplitter splitter(text.c_str());
     int failOffset = 0;
@@ -156,10 +206,11 @@ std::vector<TColourSpan> ScriptLineColours(const std::string& line,
             covered = statement.offset + static_cast<int>(statement.text.size());
         }
         comments(static_cast<int>(text.size()));
-    } catch (const MessageError&) {
+    } catch (const MessageError& error) {
         // A bracket error: the runner would run nothing; from the bracket on
         // the line is an error.
-        colours.Add(failOffset, static_cast<int>(text.size()) - failOffset, TColourKind::ckError);
+        colours.Add(failOffset, static_cast<int>(text.size()) - failOffset, TColourKind::ckError,
+                    error.what());
     }
     return colours.spans;
 }

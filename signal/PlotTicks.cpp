@@ -53,6 +53,32 @@ PlotTicks ChooseTicks(double from, double to, int maxCount) {
     return ticks;
 }
 
+PlotTicks ChooseClockTicks(double from, double to, int maxCount) {
+    PlotTicks ticks = ChooseTicks(from, to, maxCount);
+    if (!(ticks.step >= 1))
+        return ticks;
+    static constexpr double kSteps[] = {1,   2,   5,    10,   15,   30,    60,    120,   300,
+                                        600, 900, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
+    if (from > to)
+        std::swap(from, to);
+    double step = 0;
+    for (double candidate : kSteps)
+        if (std::floor(to / candidate) - std::ceil(from / candidate) + 1 <= maxCount) {
+            step = candidate;
+            break;
+        }
+    if (step == 0) {
+        // Beyond a day a tick: 1-2-5 multiples of days.
+        const PlotTicks days = ChooseTicks(from / 86400, to / 86400, maxCount);
+        step = std::max(days.step, 1.0) * 86400;
+    }
+    ticks.step = step;
+    ticks.values.clear();
+    for (double k = std::ceil(from / step); k * step <= to; ++k)
+        ticks.values.push_back(k * step);
+    return ticks;
+}
+
 namespace {
 
 // Longer fixed labels than this are written in scientific notation even
@@ -90,6 +116,14 @@ std::string Scientific(double value, int exponent, int decimals) {
 // Labels of `values` at a step of 10^stepPower (or 2 or 5 times it).
 std::vector<std::string> Labels(const std::vector<double>& values, double span, int stepPower,
                                 TTickNotation notation) {
+    if (notation == TTickNotation::tnClock) {
+        std::vector<std::string> clock;
+        clock.reserve(values.size());
+        for (double v : values)
+            clock.push_back(
+                ClockTime(std::fabs(v) < span * 1e-12 ? 0 : v, std::clamp(-stepPower, 0, 3)));
+        return clock;
+    }
     double largest = 0;
     for (double v : values)
         largest = std::max(largest, std::fabs(v));
@@ -128,6 +162,32 @@ std::vector<std::string> Labels(const std::vector<double>& values, double span, 
 }
 
 } // namespace
+
+std::string ClockTime(double seconds, int decimals) {
+    if (!std::isfinite(seconds) || std::fabs(seconds) >= 9e15)
+        return FloatToStr(seconds);
+    decimals = std::clamp(decimals, 0, 3);
+    long long scale = 1;
+    for (int d = 0; d < decimals; ++d)
+        scale *= 10;
+    // Rounded once, in whole units of the last decimal, so that 59.9996
+    // becomes 1:00.000, not 0:59.1000.
+    const long long units = std::llround(std::fabs(seconds) * static_cast<double>(scale));
+    const long long whole = units / scale;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s%lld:%02lld:%02lld",
+                  seconds < 0 && units > 0 ? "-" : "", whole / 3600, whole / 60 % 60, whole % 60);
+    std::string text = buffer;
+    if (decimals > 0) {
+        std::snprintf(buffer, sizeof buffer, ".%0*lld", decimals, units % scale);
+        text += buffer;
+    }
+    return text;
+}
+
+bool UsesClockTime(const std::string& unit, double duration) {
+    return (unit == "sec" || unit == "s") && std::fabs(duration) >= 60;
+}
 
 std::vector<std::string> TickLabels(const PlotTicks& ticks, TTickNotation notation) {
     if (ticks.values.empty() || !(ticks.step > 0))

@@ -20,12 +20,27 @@ struct PlotTicks {
 // span is empty or not finite, or maxCount < 1.
 PlotTicks ChooseTicks(double from, double to, int maxCount);
 
+// The same for a ruler of seconds written as a clock's times: below a
+// second the 1-2-5 steps, from a second on steps of 1, 2, 5, 10, 15 and 30
+// seconds, 1, 2, 5, 10, 15 and 30 minutes, then 1, 2, 3, 6 and 12 hours
+// and 1-2-5 multiples of a day.
+PlotTicks ChooseClockTicks(double from, double to, int maxCount);
+
 // How a ruler writes its numbers; the same for every label of one ruler.
 enum class TTickNotation : unsigned char {
     tnFixed,    // 1500, 0.25 (scientific only where fixed would be absurdly long)
     tnExponent, // 1.5E3, 2.5E-1: one exponent for the whole ruler
     tnAuto,     // fixed, unless scientific is more than two characters shorter
+    tnClock,    // seconds as h:mm:ss, with the decimals the step needs (at most 3)
 };
+
+// Seconds as h:mm:ss with `decimals` (0 to 3) after a ".": 2703.82 with 3
+// gives "0:45:03.820", -61 with 0 "-0:01:01".
+std::string ClockTime(double seconds, int decimals);
+
+// Whether times of a signal are written as a clock's: in seconds ("sec" or
+// "s") and at least a minute long.
+bool UsesClockTime(const std::string& unit, double duration);
 
 // The labels of `ticks`, one per value, in one notation: decimals (or
 // mantissa digits) as many as the step needs and no more, the decimal

@@ -20,11 +20,11 @@ using K = TColourKind;
 
 class ScriptColoursTest : public ScriptFixture {
 protected:
-    std::vector<TColourSpan> Colours(const std::string& line) {
+    std::vector<TColourSpan> Colours(const std::string& line, const std::string& before = {}) {
         return ScriptLineColours(
             line,
             [this](const std::string& name) { return FuncManager.FindFunction(name) != nullptr; },
-            m_Scratch);
+            m_Scratch, before);
     }
 
     TRunState m_Scratch;
@@ -38,7 +38,7 @@ TColourSpan SpanOf(const std::vector<TColourSpan>& spans, const std::string& lin
     for (const TColourSpan& span : spans)
         if (span.begin == begin && span.length == static_cast<int>(text.size()))
             return span;
-    return {begin, -1, K::ckComment};
+    return {begin, -1, K::ckComment, {}};
 }
 
 TEST_F(ScriptColoursTest, ColoursFollowTheRunner) {
@@ -66,6 +66,8 @@ TEST_F(ScriptColoursTest, ColoursFollowTheRunner) {
         {"2 3", {{"3", K::ckError}}},
         {"x_y = 1", {{"x_y ", K::ckError}}},
         {"a=1; )", {{")", K::ckError}}},
+        {"[s:2+]", {{"[s:2+]", K::ckError}}},
+        {"x = 2+", {{"+", K::ckError}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -82,7 +84,69 @@ TEST_F(ScriptColoursTest, ColoursFollowTheRunner) {
             EXPECT_NE(-1, span.length) << line << ": no span for " << text;
             EXPECT_EQ(static_cast<int>(kind), static_cast<int>(span.kind)) << line << ": " << text;
         }
+        // An error's reason is the runner's message, where the runner
+        // gives one of its own for that place.
+        for (const TColourSpan& span : spans) {
+            if (span.kind == K::ckError) {
+                EXPECT_FALSE(span.reason.empty()) << line;
+            }
+        }
     }
+}
+
+// The tooltip of a red mark: the message the runner gives.
+TEST_F(ScriptColoursTest, ErrorsCarryTheRunnersMessage) {
+    Make("s", {0, 0, 0, 0});
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"[s:2+]", "Missing operand of '+'"},
+        {"a=1; )", "Internal brackets stack underflow"},
+        {"!fft(s)", "Unknown signal function 'fft'."},
+        {"q = zz(1)", "Unknown function zz"},
+        {"x_y = 1", "Invalid variable name 'x_y'"},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        for (const TColourSpan& span : Colours(c.line))
+            if (span.kind == K::ckError)
+                reason = span.reason;
+        EXPECT_EQ(reason, c.reason) << c.line;
+        // (A bracket error comes without a line break.)
+        EXPECT_EQ(Run(c.line).output.rfind(c.reason, 0), 0u) << c.line;
+    }
+}
+
+// A statement continued over lines inside brackets: each line coloured with
+// the earlier lines of its statement, as the runner reads it.
+TEST_F(ScriptColoursTest, AStatementContinuedInsideBrackets) {
+    Make("s", {0, 0, 0, 0});
+    const std::string lines[] = {"!Formula(s; 2;", "  0;", "  3) # done", "x = (1 +", "zz(1))"};
+    std::string before;
+    std::vector<std::vector<TColourSpan>> colours;
+    int depth = 0;
+    for (const std::string& line : lines) {
+        colours.push_back(Colours(line, depth > 0 ? before : std::string()));
+        before = depth > 0 ? before + line + "\n" : line + "\n";
+        depth = BracketDepthAfter(line, depth);
+    }
+    EXPECT_EQ(depth, 0);
+    const auto kindOf = [&](int line, const std::string& text) {
+        return static_cast<int>(
+            SpanOf(colours[static_cast<size_t>(line)], lines[static_cast<size_t>(line)], text)
+                .kind);
+    };
+    EXPECT_EQ(kindOf(1, "0"), static_cast<int>(K::ckNumber));
+    EXPECT_EQ(kindOf(2, "3"), static_cast<int>(K::ckNumber));
+    for (const TColourSpan& span : colours[2])
+        EXPECT_NE(static_cast<int>(span.kind), static_cast<int>(K::ckError));
+    EXPECT_TRUE(Run(lines[0] + "\n" + lines[1] + "\n" + lines[2]).ok);
+    EXPECT_EQ(kindOf(4, "zz(1))"), static_cast<int>(K::ckError));
+    // The depth counts what the splitter counts.
+    EXPECT_EQ(BracketDepthAfter("a(b[c", 1), 3);
+    EXPECT_EQ(BracketDepthAfter("))) (", 1), 1);
+    EXPECT_EQ(BracketDepthAfter("( # (", 0), 1);
 }
 
 TEST_F(ScriptColoursTest, ColouringEvaluatesNothing) {

@@ -1,4 +1,5 @@
 #include "signal/DataManager.h"
+#include "signal/SignalNames.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,24 @@ TEST(DataManager, ResizeKeepsLeadingSamplesIntervalAndUnit) {
     TDataManager dm;
     dm.ResizeSignal("missing", 3);
     EXPECT_EQ("", dm.GetNames());
+}
+
+// A signal read from a file is named after it, in letters, digits and "_",
+// and made unique as a new signal is.
+TEST(DataManager, SignalsReadFromFilesAreNamedAfterThem) {
+    TDataManager registry;
+    AddSignal(registry, "take", {1});
+    const std::pair<const char*, const char*> cases[] = {
+        {"/music/take.wav", "take_1"},
+        {"/music/take 2.flac", "take_2"},
+        {"relative/a.b.wav", "a_b"},
+        {"/music/.wav", "_wav"},
+        {"/m/\xc3\xa9t\xc3\xa9.wav", "__t__"},
+        {"/m/noext", "noext"},
+        {"/m/", "data"},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(SignalNameForFile(path, registry), name) << path;
 }
 
 } // namespace

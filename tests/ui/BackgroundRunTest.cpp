@@ -165,8 +165,14 @@ void BackgroundRunTest::aStopEndsALongRunAtOnce() {
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     QVERIFY(SourceForm->SourceMemo->isReadOnly());
     QVERIFY(!SourceForm->Run1->isEnabled());
-    QVERIFY(!SourceForm->View1->isEnabled());
     QVERIFY(!SourceForm->VarsListBox->isEnabled());
+    // The signal window may be opened meanwhile; it waits for the run to
+    // list the signals.
+    QVERIFY(SourceForm->View1->isEnabled());
+    SourceForm->View1->trigger();
+    QVERIFY(DataPropForm->isVisible());
+    QVERIFY(AppRunner().Busy());
+    SourceForm->activateWindow();
     const int before = paints.paints;
     SourceForm->SourceMemo->viewport()->update();
     QTRY_VERIFY(paints.paints > before);
@@ -198,6 +204,7 @@ void BackgroundRunTest::aStopEndsALongRunAtOnce() {
     QVERIFY(SourceForm->Run1->isEnabled());
     QVERIFY(SourceForm->VarsListBox->isEnabled());
     QVERIFY(!SourceForm->RunPanel->isVisible());
+    QVERIFY(Child<QComboBox>(DataPropForm, "DataComboBox")->findText(QStringLiteral("a")) >= 0);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(m_pDialogs->errors.isEmpty());
     // Escape has its old meaning again: nothing in the main window.
@@ -302,7 +309,7 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     QTest::mouseClick(Child<QPushButton>(form, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(asked);
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->At(1), -200.0); // the right channel
+    QCOMPARE(AppSession().DataManager.FindBlock("s16_stereo")->At(1), -200.0); // the right channel
 
     m_pDialogs->openAnswers << QStringLiteral("/no/such/file.wav");
     QTest::mouseClick(Child<QPushButton>(form, "ImpButton"), Qt::LeftButton);
@@ -363,6 +370,7 @@ void BackgroundRunTest::signalWindowRefreshesAfterARun() {
 
     // Exec that fails: its message, and the window is refreshed all the same.
     Child<QComboBox>(form, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
+    grid->item(0, 1)->setText(QStringLiteral("nosuch"));
     QTest::mouseClick(Child<QPushButton>(form, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.size(), 1);

@@ -39,6 +39,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,9 @@ private slots:
     void functionGridRefusesWhatAScriptWould();
     void fieldsFollowTheSignalAfterEachAction();
     void clearAndDeleteAreUndone();
+    void theIndexFieldKeepsItsWidth();
+    void functionsSortedAndAMissingTargetOffersTheSignalShown();
+    void twentyStepsUndoneAndRedoneGiveTheSamplesBack();
     void mousePressSelectsSampleAndValue_data();
     void mousePressSelectsSampleAndValue();
     void setValueAndClearSignal();
@@ -553,7 +557,7 @@ void DataPropFormTest::clearAndDeleteAreUndone() {
     QTest::keyClick(Child<TPlotWidget>(m_pForm, "SignalPaintBox"), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(2), 3.0);
     QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
-             QStringLiteral("Restored s"));
+             QStringLiteral("Undid Clear Signal s; Ctrl+Shift+Z redoes it"));
     QVERIFY(!Child<QAction>(m_pForm, "UndoAction")->isEnabled());
 
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DelButton"), Qt::LeftButton);
@@ -567,6 +571,145 @@ void DataPropFormTest::clearAndDeleteAreUndone() {
     QCOMPARE(back->At(1), 2.0);
     QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("s"));
     QVERIFY(m_pDialogs->messages.isEmpty());
+}
+
+// The index's message beside it, however long, takes no room from it.
+void DataPropFormTest::theIndexFieldKeepsItsWidth() {
+    AddSignal("s", std::vector<double>(100, 0.0));
+    Show();
+    auto* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+    index->setText(QStringLiteral("5"));
+    QApplication::processEvents();
+    const int width = index->width();
+    index->setText(QStringLiteral("12345678901234567890"));
+    QVERIFY(Child<QLabel>(m_pForm, "PhysLabel")
+                ->text()
+                .endsWith(QStringLiteral("not a valid integer value")));
+    QApplication::processEvents();
+    QCOMPARE(index->width(), width);
+}
+
+// The function list reads alphabetically; a function whose target names no
+// signal offers the one shown, so that Exec works on it at once.
+void DataPropFormTest::functionsSortedAndAMissingTargetOffersTheSignalShown() {
+    AddSignal("s", {1, 2});
+    Show();
+    QStringList names = Items(Child<QComboBox>(m_pForm, "FuncComboBox"));
+    QStringList sorted = names;
+    sorted.sort(Qt::CaseInsensitive);
+    QCOMPARE(names, sorted);
+    QCOMPARE(names.front(), QStringLiteral("Abs"));
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("AddVal"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    // AddVal's rows: target, value.
+    QCOMPARE(Cell(grid, 0, 1), QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("3"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    QCOMPARE(AppSession().DataManager.FindBlock("s")->At(1), 5.0);
+}
+
+// Every change of the signals is a step of the history: functions run by
+// Exec, a script run of the main window, Clear, a typed value, a new size,
+// a rename. Twenty of them undone one by one, then redone, give the exact
+// samples of each step back, and the Edit menu names the step.
+void DataPropFormTest::twentyStepsUndoneAndRedoneGiveTheSamplesBack() {
+    std::vector<double> start(64);
+    for (std::size_t i = 0; i < start.size(); ++i)
+        start[i] = std::sin(static_cast<double>(i)) * 1000;
+    AddSignal("s", start);
+    AppSession().DataManager.SetCurrent("s");
+    Show();
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    auto exec = [&](const char* function, const std::vector<std::pair<QString, QString>>& cells) {
+        Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QString::fromLatin1(function));
+        for (const auto& [name, text] : cells)
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->item(row, 0)->text().startsWith(name + QStringLiteral(" (")))
+                    grid->item(row, 1)->setText(text);
+        QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+        AppRunner().WaitForEnd();
+    };
+    // Every signal's samples, by name.
+    auto state = [] {
+        std::map<std::string, std::vector<double>> samples;
+        for (const auto& [name, signal] : AppSession().DataManager.Signals()) {
+            const Block& b = signal->GetBlock();
+            samples[name].assign(b.Data(), b.Data() + b.GetSize());
+        }
+        return samples;
+    };
+    std::vector<std::map<std::string, std::vector<double>>> states{state()};
+    QStringList names;
+    for (int k = 0; k < 20; ++k) {
+        const QString v = QString::number(k + 0.25);
+        switch (k % 7) {
+        case 0:
+            exec("AddVal", {{"target", "s"}, {"value", v}});
+            names << QStringLiteral("Exec AddVal");
+            break;
+        case 1:
+            exec("Formula",
+                 {{"target", "s"}, {"expression", "y*0.5+n"}, {"first", "3"}, {"last", "40"}});
+            names << QStringLiteral("Exec Formula");
+            break;
+        case 2: {
+            bool done = false;
+            SourceForm->RunSource("[s:5] = " + std::to_string(k) + "\n!create(r" +
+                                      std::to_string(k) + "; 3)",
+                                  [&](bool, int, const std::string&) { done = true; });
+            AppRunner().WaitForEnd();
+            QVERIFY(done);
+            names << QStringLiteral("Run");
+            break;
+        }
+        case 3:
+            Child<QAction>(m_pForm, "ClearSignal")->trigger();
+            names << QStringLiteral("Clear Signal s");
+            break;
+        case 4: {
+            auto* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+            index->setText(QStringLiteral("7"));
+            auto* value = Child<QLineEdit>(m_pForm, "SignValEdit");
+            value->setFocus();
+            value->selectAll();
+            QTest::keyClicks(value, v);
+            QTest::keyClick(value, Qt::Key_Return);
+            names << QStringLiteral("Value of sample 7");
+            break;
+        }
+        case 5:
+            exec("MultiplyVal", {{"target", "s"}, {"value", "-" + v}});
+            names << QStringLiteral("Exec MultiplyVal");
+            break;
+        case 6:
+            Child<QTableWidget>(m_pForm, "SignalPropGrid")
+                ->item(1, 1)
+                ->setText(QString::number(60 + k));
+            names << QStringLiteral("Size of s");
+            break;
+        }
+        QCOMPARE(Child<QAction>(m_pForm, "UndoAction")->text(),
+                 QStringLiteral("Undo ") + names.back());
+        QVERIFY2(state() != states.back(), qPrintable(names.back()));
+        states.push_back(state());
+    }
+    QVERIFY(m_pDialogs->messages.isEmpty());
+    QWidget* focus = Child<TPlotWidget>(m_pForm, "SignalPaintBox");
+    focus->setFocus();
+    for (int k = 19; k >= 0; --k) {
+        QCOMPARE(Child<QAction>(m_pForm, "UndoAction")->text(), QStringLiteral("Undo ") + names[k]);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(state() == states[static_cast<size_t>(k)], qPrintable(QString::number(k)));
+    }
+    QVERIFY(!Child<QAction>(m_pForm, "UndoAction")->isEnabled());
+    for (int k = 0; k < 20; ++k) {
+        QCOMPARE(Child<QAction>(m_pForm, "RedoAction")->text(), QStringLiteral("Redo ") + names[k]);
+        QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY2(state() == states[static_cast<size_t>(k) + 1], qPrintable(QString::number(k)));
+    }
+    QVERIFY(!Child<QAction>(m_pForm, "RedoAction")->isEnabled());
 }
 
 void DataPropFormTest::mousePressSelectsSampleAndValue_data() {
@@ -742,9 +885,14 @@ void DataPropFormTest::waveFilesRoundTrip() {
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("data_2"));
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
-    QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave"}));
+    // Named after the file, made unique (the signal saved is "tone").
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("tone_1"));
+    QCOMPARE(AppSession().DataManager.FindBlock("tone_1")->GetSize(), 800);
+    m_pDialogs->openAnswers.enqueue(file);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("tone_2"));
+    QCOMPARE(m_pDialogs->openTitles, (QStringList{"Load wave", "Load wave", "Load wave"}));
 
     // A cancelled dialog and a file that is no wave change nothing.
     QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
@@ -757,7 +905,7 @@ void DataPropFormTest::waveFilesRoundTrip() {
     m_pDialogs->openAnswers.enqueue(junk);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    QCOMPARE(AppSession().DataManager.FindBlock("data_2")->GetSize(), 800);
+    QCOMPARE(AppSession().DataManager.FindBlock("tone_1")->GetSize(), 800);
     QVERIFY(!m_pDialogs->messages.isEmpty());
     QVERIFY(m_pDialogs->messages.last().contains(QStringLiteral("Can not load")));
 }
@@ -777,7 +925,7 @@ void DataPropFormTest::saveTypesKeepTheSamples() {
     m_pDialogs->openAnswers.enqueue(file + QStringLiteral(".flac"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "WaveLoadButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
-    const Block* back = AppSession().DataManager.FindBlock("data_1");
+    const Block* back = AppSession().DataManager.FindBlock("deep_1");
     QVERIFY(back != nullptr);
     QCOMPARE(std::vector<double>(back->Data(), back->Data() + back->GetSize()),
              (std::vector<double>{0.5, -1234.25, 32767}));

@@ -41,6 +41,7 @@ private slots:
     void formatsFollowTheControls();
     void saveChangesBoxAnswers_data();
     void saveChangesBoxAnswers();
+    void yesNoQuestionDefaultsToNo();
 
 private:
     // Runs `answer` once the modal box is on the screen.
@@ -274,6 +275,20 @@ void DialogsTest::saveChangesBoxAnswers() {
     QCOMPARE(title, QStringLiteral("Tondra"));
     QCOMPARE(text, QStringLiteral("Save it?"));
     QVERIFY(saveIsDefault);
+}
+
+// "Really exit the program?": Enter answers No.
+void DialogsTest::yesNoQuestionDefaultsToNo() {
+    m_pDialogs.reset(); // the Qt dialogs
+    bool noIsDefault = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        noIsDefault = box->defaultButton() == box->button(QMessageBox::No);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QVERIFY(!Dialogs().AskYesNo(nullptr, QStringLiteral("Tondra"), QStringLiteral("Really?")));
+    QVERIFY(noIsDefault);
 }
 
 QTEST_MAIN(DialogsTest)

@@ -8,6 +8,7 @@
 
 #include "signal/DataManager.h"
 #include "signal/PlotGeometry.h"
+#include "signal/PlotTracks.h"
 #include "signal/PlotView.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
@@ -20,11 +21,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSet>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -71,6 +75,7 @@ private slots:
 
     void wheelZoomsAndPans();
     void dragsPanAndSelect();
+    void aDragSelectsSamplesAndExecAppliesToThem();
     void homeAndFitReturnToTheWholeSignal();
     void clicksAndMarkerFollowTheView();
     void viewResetsWhenTheSizeChanges();
@@ -79,6 +84,8 @@ private slots:
     void rulerLabelsNeverOverlap_data();
     void rulerLabelsNeverOverlap();
     void rulersFollowTheOptions();
+    void longTimesReadAsAClock();
+    void threeSignalsStackAsTracksOnOneTimeRuler();
     void magnitudeViewsOfASpectrum();
     void savePicture_data();
     void savePicture();
@@ -159,6 +166,82 @@ void SignalPlotTest::dragsPanAndSelect() {
     // A Shift-click without a drag changes nothing.
     QTest::mouseClick(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 100));
     QCOMPARE(View()->Span(), (PlotSpan{230, 530}));
+}
+
+// A plain left drag selects the samples under it: shaded, named in the
+// status bar, in the grid's first and last, so that Exec changes those
+// samples only; "Zoom to selection" shows them; a click takes the selection
+// away, and another signal has none.
+void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
+    Plot(1001);
+    const std::vector<double> before(AppSession().DataManager.FindBlock("s")->Data(),
+                                     AppSession().DataManager.FindBlock("s")->Data() + 1001);
+    QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(60, 50));
+    Move(Box(), QPoint(100, 60), Qt::LeftButton);
+    Move(Box(), QPoint(150, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(150, 60));
+    // The click's rule at both ends: truncate(x * 1001 / 300).
+    QVERIFY(View()->Selection().has_value());
+    QCOMPARE(View()->Selection()->first, 200);
+    QCOMPARE(View()->Selection()->last, 500);
+    // Sample 200 lies at x 59.94, sample 500 at 149.85: within the drag.
+    for (int k : {200, 500})
+        QVERIFY(std::fabs(k * 300.0 / 1001 - (k == 200 ? 60 : 150)) <= 1);
+    QCOMPARE(View()->Span(), (PlotSpan{0, 1000}));
+    auto* shade = Child<QWidget>(m_pForm, "SelectionShade");
+    QVERIFY(shade->isVisible());
+    QVERIFY(shade->geometry().left() <= 60 && shade->geometry().right() >= 150);
+    QVERIFY(shade->geometry().left() >= 59 && shade->geometry().right() <= 151);
+    QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
+             QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 sec .. 0.5 sec (0.301 sec)"));
+    QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("200"));
+
+    // Fill's rows: first, last, target, value.
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("200"));
+    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("500"));
+    grid->item(2, 1)->setText(QStringLiteral("s"));
+    grid->item(3, 1)->setText(QStringLiteral("5"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    const Block& b = *AppSession().DataManager.FindBlock("s");
+    for (int k = 0; k < 1001; ++k)
+        QCOMPARE(b.At(k), k >= 200 && k <= 500 ? 5.0 : before[static_cast<size_t>(k)]);
+    // The selection stays over the run.
+    QVERIFY(View()->Selection().has_value());
+    QVERIFY(View()->ZoomSelectionAction->isEnabled());
+
+    View()->ZoomSelectionAction->trigger();
+    QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
+    QTest::keyClick(m_pForm, Qt::Key_Home);
+    QTest::mouseClick(Box(), Qt::LeftButton, {}, QPoint(30, 50));
+    QVERIFY(!View()->Selection().has_value());
+    QVERIFY(!shade->isVisible());
+    QVERIFY(!View()->ZoomSelectionAction->isEnabled());
+    // Nor after a run.
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(!View()->ZoomSelectionAction->isEnabled());
+    QVERIFY(!View()->PlaySelectionAction->isEnabled());
+
+    // Shift+drag zooms as before and selects nothing.
+    QTest::mousePress(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(60, 50));
+    Move(Box(), QPoint(150, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, Qt::ShiftModifier, QPoint(150, 60));
+    QCOMPARE(View()->Span(), (PlotSpan{200, 500}));
+    QVERIFY(!View()->Selection().has_value());
+
+    // Another signal shown: no selection.
+    QTest::keyClick(m_pForm, Qt::Key_Home);
+    QTest::mousePress(Box(), Qt::LeftButton, {}, QPoint(10, 50));
+    Move(Box(), QPoint(40, 60), Qt::LeftButton);
+    QTest::mouseRelease(Box(), Qt::LeftButton, {}, QPoint(40, 60));
+    QVERIFY(View()->Selection().has_value());
+    AddSignal("t", 50, 1, "sec");
+    Child<QComboBox>(m_pForm, "DataComboBox")->addItem(QStringLiteral("t"), QByteArray("t"));
+    Child<QComboBox>(m_pForm, "DataComboBox")->setCurrentText(QStringLiteral("t"));
+    QVERIFY(!View()->Selection().has_value());
 }
 
 void SignalPlotTest::homeAndFitReturnToTheWholeSignal() {
@@ -244,9 +327,10 @@ void SignalPlotTest::popupItemsAndRulers() {
     QStringList items;
     for (QAction* a : Child<QMenu>(m_pForm, "PopupMenu")->actions())
         items << a->text();
-    QCOMPARE(items,
-             (QStringList{"Set Value", "Clear Signal", "Undo", "", "Fit", "Fit values to view",
-                          "Rulers", "Magnitude", "Magnitude (dB)", "Save picture...", "View"}));
+    QCOMPARE(items, (QStringList{"Set Value", "Clear Signal", "Undo", "Redo", "", "Fit",
+                                 "Fit values to view", "Rulers", "Magnitude", "Magnitude (dB)",
+                                 "Signals stacked", "Zoom to selection", "Play selection",
+                                 "Save picture...", "View"}));
     QCOMPARE(View()->FitAction->shortcut(), QKeySequence(Qt::Key_Home));
     // Magnitudes need a complex spectrum.
     QVERIFY(!View()->MagnitudeAction->isEnabled());
@@ -382,6 +466,86 @@ void SignalPlotTest::rulersFollowTheOptions() {
     OptionsForm->TimePrecEdit->setText(QStringLiteral("x"));
     Box()->repaint();
     QVERIFY(Labels(View()->XRuler).contains(QStringLiteral("0.2")));
+}
+
+// A signal in seconds a minute or longer: the time ruler and the index's
+// time read h:mm:ss(.mmm), unless the options say otherwise.
+void SignalPlotTest::longTimesReadAsAClock() {
+    Plot(3601, 1.0);
+    QCOMPARE(Labels(View()->XRuler).front(), QStringLiteral("0:00:00"));
+    QVERIFY2(Labels(View()->XRuler).contains(QStringLiteral("0:30:00")),
+             qPrintable(Labels(View()->XRuler).join(' ')));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2703"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("0:45:03.000"));
+    OptionsForm->ClockCheckBox->setChecked(false);
+    Box()->repaint();
+    QVERIFY2(Labels(View()->XRuler).contains(QStringLiteral("2000")),
+             qPrintable(Labels(View()->XRuler).join(' ')));
+    Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2702"));
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("2702 sec"));
+    // Short signals keep their decimals.
+    OptionsForm->ClockCheckBox->setChecked(true);
+    AddSignal("short", 100, 0.5, "sec");
+    m_pForm->FormActivate();
+    Box()->repaint();
+    QVERIFY(!Labels(View()->XRuler).join(' ').contains(QLatin1Char(':')));
+}
+
+// "Signals stacked": three signals of other rates and lengths draw as three
+// plots one above the other, each with its name, over the current signal's
+// times; one time ruler, no value ruler, no marker; the zoom applies to all.
+void SignalPlotTest::threeSignalsStackAsTracksOnOneTimeRuler() {
+    Block& b = AddSignal("b", 8001, 1.0 / 8000, "sec");
+    Block& c = AddSignal("c", 500, 1.0 / 1000, "sec");
+    for (int k = 0; k < 8001; ++k)
+        b.At(k) = std::cos(k * 0.01);
+    for (int k = 0; k < 500; ++k)
+        c.At(k) = k % 50 < 25 ? 1 : -1;
+    Block& a = Plot(1001); // 1 s at 1 kHz, current
+    const QImage single = Box()->Image().copy();
+    View()->TracksAction->trigger();
+    Box()->repaint();
+    QVERIFY(Box()->Image() != single);
+    QVERIFY(View()->XRuler->isVisible());
+    QCOMPARE(Labels(View()->XRuler).front(), QStringLiteral("0.0"));
+    QCOMPARE(Labels(View()->XRuler).back(), QStringLiteral("1.0"));
+    QVERIFY(Labels(View()->YRuler).isEmpty());
+    QVERIFY(!m_pForm->Marker().Area().Width());
+
+    RecordingCanvas canvas;
+    const CanvasRect rect{0, 0, 300, 240};
+    View()->DrawTracks(canvas, rect, {{"a", &a}, {"b", &b}, {"c", &c}}, a, "s");
+    QStringList names;
+    for (const CanvasOp& op : canvas.Only(CanvasOp::kText))
+        if (!op.text.empty() && std::isalpha(static_cast<unsigned char>(op.text[0])))
+            names << QString::fromStdString(op.text);
+    QCOMPARE(names, (QStringList{"a", "b", "c"}));
+    // Each track's curve stays in its own third; c, half a second long,
+    // ends half-way across.
+    const std::vector<CanvasRect> tracks = TrackRects(rect, 3);
+    for (int t = 0; t < 3; ++t) {
+        int lines = 0;
+        int right = 0;
+        for (const CanvasOp& op : canvas.Lines(kBlack)) {
+            if (op.rect.top < tracks[static_cast<size_t>(t)].top ||
+                op.rect.bottom > tracks[static_cast<size_t>(t)].bottom)
+                continue;
+            ++lines;
+            right = std::max(right, std::max(op.rect.left, op.rect.right));
+        }
+        QVERIFY2(lines > 50, qPrintable(QString::number(t)));
+        if (t == 2)
+            QVERIFY2(right <= 152, qPrintable(QString::number(right)));
+        else
+            QVERIFY(right >= 295);
+    }
+    // Zoomed, every track shows the same times.
+    Wheel(Box(), QPoint(150, 100), 4 * 120, Qt::ControlModifier);
+    Box()->repaint();
+    QVERIFY(View()->Span() != (PlotSpan{0, 1000}));
+    View()->TracksAction->trigger();
+    Box()->repaint();
+    QVERIFY(!Labels(View()->YRuler).isEmpty());
 }
 
 void SignalPlotTest::magnitudeViewsOfASpectrum() {

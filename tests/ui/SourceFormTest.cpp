@@ -8,6 +8,7 @@
 #include "signal/Block.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
+#include "ui/script/Autosave.h"
 #include "ui/script/ScriptEditor.h"
 #include "ui/script/ScriptHighlighter.h"
 #include "ui/script/SourceForm.h"
@@ -82,6 +83,7 @@ private slots:
     void scriptFileRoundTrip();
     void scriptFileWithAZeroByteIsRefused();
     void titleNamesTheFileAndMarksChanges();
+    void aFileChangedOnDiskIsOfferedAgain();
     void unsavedChangesAreOffered_data();
     void unsavedChangesAreOffered();
     void failedSaveKeepsTheChangesAndTheWindow();
@@ -96,6 +98,7 @@ private slots:
     void scriptColours_data();
     void scriptColours();
     void colouringWaitsForTheLinesShown();
+    void redMarksSayWhy();
     void namesReadBeforeAValueAreUnderlined();
     void callTipsShowTheRememberedParameters();
     void rememberedValuesAreMarkedAndStrictNamesRefuseThem();
@@ -528,6 +531,60 @@ void SourceFormTest::scriptFileWithAZeroByteIsRefused() {
     QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("kept"));
 }
 
+// Another program writes the script's file: the window offers to read it
+// again (once for that content), and a save over it asks first; also for a
+// recovered script, whose file's former content is not known.
+void SourceFormTest::aFileChangedOnDiskIsOfferedAgain() {
+    ShowSourceForm();
+    const QString name = m_Dir.filePath(QStringLiteral("shared.tnd"));
+    WriteFile(name, "a=1\r\n");
+    SourceForm->OpenFile(name);
+    SourceForm->CheckFileOnDisk();
+    QVERIFY(m_pDialogs->questions.isEmpty());
+    QTest::qWait(1100); // a new modification time
+    WriteFile(name, "a=2\r\n");
+    m_pDialogs->yesNoAnswer = true;
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(m_pDialogs->questions,
+             QStringList{QStringLiteral("Tondra: shared.tnd has changed on disk. Reload it?")});
+    QCOMPARE(SourceForm->SourceMemo->toPlainText(), QStringLiteral("a=2"));
+    QVERIFY(!SourceForm->SourceMemo->document()->isModified());
+
+    // Declined: not offered again for the same content; a save asks.
+    QTest::qWait(1100);
+    WriteFile(name, "a=3\r\n");
+    SourceForm->SourceMemo->appendPlainText(QStringLiteral("b=1"));
+    m_pDialogs->yesNoAnswer = false;
+    SourceForm->CheckFileOnDisk();
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(m_pDialogs->questions.size(), 2);
+    QVERIFY(m_pDialogs->questions[1].endsWith(
+        QStringLiteral("Reload it?\nThe changes in the editor would be lost.")));
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(
+        m_pDialogs->questions.last(),
+        QStringLiteral("Tondra: shared.tnd has changed on disk since it was read. Overwrite it?"));
+    QCOMPARE(FileBytes(name), QByteArray("a=3\r\n"));
+    m_pDialogs->yesNoAnswer = true;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(FileBytes(name), QByteArray("a=2\r\nb=1\r\n"));
+    const int asked = static_cast<int>(m_pDialogs->questions.size());
+    // Its own save is no change on disk.
+    SourceForm->CheckFileOnDisk();
+    QCOMPARE(static_cast<int>(m_pDialogs->questions.size()), asked);
+
+    // A recovered script over a file that holds something else.
+    WriteFile(name, "other\r\n");
+    SourceForm->SourceMemo->document()->setModified(false);
+    SourceForm->RecoverScript({QStringLiteral("x"), name, QStringLiteral("c=3")});
+    m_pDialogs->yesNoAnswer = false;
+    QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(m_pDialogs->questions.last().endsWith(
+                 QStringLiteral("is not what the recovered script was made from. Overwrite it?")),
+             qPrintable(m_pDialogs->questions.last()));
+    QCOMPARE(FileBytes(name), QByteArray("other\r\n"));
+}
+
 void SourceFormTest::titleNamesTheFileAndMarksChanges() {
     ShowSourceForm();
     QPlainTextEdit* editor = SourceForm->SourceMemo;
@@ -909,6 +966,37 @@ void SourceFormTest::colouringWaitsForTheLinesShown() {
 
 // A moment after an edit, a name read before any statement or the list gave
 // it a value is underlined, and its tooltip says what it reads.
+// The tooltip of what is coloured red is the runner's message for it.
+void SourceFormTest::redMarksSayWhy() {
+    ShowSourceForm();
+    TScriptEditor* editor = SourceForm->SourceMemo;
+    editor->setPlainText(QStringLiteral("a = [s:2+]\n!fft(s)\nb = 1"));
+    editor->viewport()->repaint();
+    QCOMPARE(editor->ToolTipAt(6), QStringLiteral("Missing operand of '+'"));
+    QCOMPARE(editor->ToolTipAt(12), QStringLiteral("Unknown signal function 'fft'."));
+    QCOMPARE(editor->ToolTipAt(22), QString());
+
+    // A statement carried over three lines inside brackets runs, and its
+    // closing bracket is not red; an edit above that opens a bracket
+    // colours it anew when painted.
+    editor->setPlainText(QStringLiteral("!create(s; 4)\n!Fill(s; 2;\n  0;\n  3)"));
+    editor->viewport()->repaint();
+    QTextDocument* doc = editor->document();
+    const int close = doc->findBlockByNumber(3).position() + 3;
+    QCOMPARE(editor->ToolTipAt(close), QString());
+    Run(editor->toPlainText());
+    QVERIFY2(SourceForm->OutputMemo->toPlainText().isEmpty(), qPrintable(Output()));
+    editor->setPlainText(QStringLiteral("y = 1 +\n2)"));
+    editor->viewport()->repaint();
+    QCOMPARE(editor->ToolTipAt(9), QStringLiteral("Internal brackets stack underflow"));
+    QTextCursor open(doc->findBlockByNumber(0));
+    open.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 4);
+    open.insertText(QStringLiteral("("));
+    editor->viewport()->repaint();
+    QCOMPARE(doc->toPlainText(), QStringLiteral("y = (1 +\n2)"));
+    QCOMPARE(editor->ToolTipAt(10), QString());
+}
+
 void SourceFormTest::namesReadBeforeAValueAreUnderlined() {
     ShowSourceForm();
     TScriptEditor* editor = SourceForm->SourceMemo;

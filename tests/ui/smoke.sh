@@ -220,7 +220,8 @@ run_session() {
     local box
     box=$(wait_window Tondra 15) || fail "no question when closing during a run"
     xdotool windowfocus --sync "$box"
-    xdotool key Return
+    # Yes, since No is the default.
+    xdotool key alt+y
     local status=0 waited
     for waited in $(seq 50); do
         kill -0 "$PID" 2>/dev/null || break

@@ -50,8 +50,9 @@ public:
     }
 
     bool AskYesNo(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        // No is the default: Enter on a question that ends something keeps it.
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     }
 
     TSaveAnswer AskSaveChanges(QWidget* parent, const QString& title,

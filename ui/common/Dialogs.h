@@ -37,7 +37,8 @@ public:
     virtual void Message(QWidget* parent, const QString& title, const QString& text) = 0;
     // A message box with one OK button and an error icon.
     virtual void Error(QWidget* parent, const QString& title, const QString& text) = 0;
-    // A message box with a question icon and the buttons Yes and No; true on Yes.
+    // A message box with a question icon and the buttons Yes and No, No the
+    // default; true on Yes.
     virtual bool AskYesNo(QWidget* parent, const QString& title, const QString& text) = 0;
     // A message box with a question icon and the buttons Save, Discard and
     // Cancel; closing it without an answer is Cancel.

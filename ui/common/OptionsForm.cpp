@@ -54,6 +54,11 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
                           TimeDigEdit, UpDown2);
     GroupBox2 = MakeGroup(this, QStringLiteral("Frequency format"), FreqComboBox, FreqPrecEdit,
                           UpDown3, FreqDigEdit, UpDown4);
+    ClockCheckBox = new QCheckBox(QStringLiteral("&Long times as h:mm:ss.mmm"), this);
+    ClockCheckBox->setObjectName(QStringLiteral("ClockCheckBox"));
+    ClockCheckBox->setChecked(true);
+    ClockCheckBox->setToolTip(QStringLiteral(
+        "Times of signals in seconds that last a minute or more, in the rulers and readouts"));
     StrictCheckBox = new QCheckBox(QStringLiteral("&Strict names"), this);
     StrictCheckBox->setObjectName(QStringLiteral("StrictCheckBox"));
     StrictCheckBox->setToolTip(
@@ -68,6 +73,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(GroupBox2);
+    layout->addWidget(ClockCheckBox);
     layout->addWidget(StrictCheckBox);
     layout->addStretch();
     layout->addLayout(buttons);
@@ -78,6 +84,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (QLineEdit* edit : {TimePrecEdit, TimeDigEdit, FreqPrecEdit, FreqDigEdit})
         connect(edit, &QLineEdit::textChanged, this, &TOptionsForm::FormatChanged);
     connect(StrictCheckBox, &QCheckBox::toggled, this, &TOptionsForm::StrictChanged);
+    connect(ClockCheckBox, &QCheckBox::toggled, this, &TOptionsForm::FormatChanged);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &TOptionsForm::CloseButtonClick);
 }
@@ -119,6 +126,10 @@ TTickNotation TOptionsForm::Notation(TNumberGroup group) const {
     default:
         return TTickNotation::tnFixed;
     }
+}
+
+bool TOptionsForm::ClockTimes() const {
+    return ClockCheckBox->isChecked();
 }
 
 bool TOptionsForm::StrictNames() const {

@@ -41,6 +41,9 @@ public:
     // "Exponent" scientific, "General" whichever is shorter.
     TTickNotation Notation(TNumberGroup group) const;
     bool StrictNames() const;
+    // Times of a signal in seconds at least a minute long as h:mm:ss.mmm
+    // in the rulers and readouts (on at start).
+    bool ClockTimes() const;
 
     QGroupBox* GroupBox1;
     QComboBox* TimeComboBox;
@@ -54,6 +57,7 @@ public:
     TUpDown* UpDown3;
     QLineEdit* FreqDigEdit;
     TUpDown* UpDown4;
+    QCheckBox* ClockCheckBox;
     QCheckBox* StrictCheckBox;
     QPushButton* CloseButton;
 

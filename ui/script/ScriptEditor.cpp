@@ -1,5 +1,7 @@
 #include "ui/script/ScriptEditor.h"
 
+#include "ui/script/ScriptHighlighter.h"
+
 #include <QHelpEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -152,6 +154,10 @@ QString TScriptEditor::ToolTipAt(int position) const {
     for (const TNameMark& name : m_Names)
         if (position >= name.position && position < name.position + name.length)
             return QStringLiteral("%1 is not defined: it reads 0").arg(name.name);
+    const QTextBlock block = document()->findBlock(position);
+    QString reason = TScriptHighlighter::ErrorReason(block, position - block.position());
+    if (!reason.isEmpty())
+        return reason;
     return CallTip ? CallTip(position) : QString();
 }
 

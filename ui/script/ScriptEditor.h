@@ -35,8 +35,9 @@ public:
     };
     void MarkUndefinedNames(std::vector<TNameMark> marks);
     const std::vector<TNameMark>& UndefinedNames() const { return m_Names; }
-    // The tooltip at an editor position: the underlined name's, else
-    // CallTip's (empty for none).
+    // The tooltip at an editor position: the underlined name's, else the
+    // runner's message for what is coloured red there, else CallTip's
+    // (empty for none).
     QString ToolTipAt(int position) const;
     std::function<QString(int position)> CallTip;
 

@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -15,9 +17,19 @@ namespace {
 // Lines edited together up to this count are coloured at once.
 constexpr int kEagerLines = 64;
 
-// The mark of a coloured line. A user state would do, but QSyntaxHighlighter
-// colours the next line too whenever a line's state changes.
-class TColoured : public QTextBlockUserData {};
+// The mark of a coloured line, with the reasons of its red marks. A user
+// state would do for the mark, but QSyntaxHighlighter colours the next line
+// too whenever a line's state changes.
+class TColoured : public QTextBlockUserData {
+public:
+    struct TError {
+        int begin; // characters into the line
+        int end;
+        QString reason;
+    };
+    std::vector<TError> errors;
+    int depth = 0; // of brackets at the line's start when it was coloured
+};
 
 // For each byte of the line's UTF-8 text, the index of its character.
 std::vector<int> CharOfByte(const QString& text, std::string& bytes) {
@@ -68,11 +80,38 @@ void TScriptHighlighter::Colour(const QTextBlock& block) {
     m_bColouring = false;
 }
 
+int TScriptHighlighter::DepthAt(const QTextBlock& block, int& regionStart) {
+    const auto number = static_cast<size_t>(block.blockNumber());
+    if (m_DepthAtStart.empty()) {
+        m_DepthAtStart.push_back(0);
+        m_RegionStart.push_back(0);
+    }
+    if (m_DepthAtStart.size() <= number) {
+        QTextBlock line =
+            document()->findBlockByNumber(static_cast<int>(m_DepthAtStart.size()) - 1);
+        while (m_DepthAtStart.size() <= number && line.isValid()) {
+            const int before = m_DepthAtStart.back();
+            const int region = before == 0 ? line.blockNumber() : m_RegionStart.back();
+            m_DepthAtStart.push_back(BracketDepthAfter(line.text().toStdString(), before));
+            m_RegionStart.push_back(region);
+            line = line.next();
+        }
+    }
+    regionStart = m_RegionStart[number];
+    return m_DepthAtStart[number];
+}
+
 void TScriptHighlighter::TextChanged(int from, int removed, int added) {
     Q_UNUSED(removed);
     // The highlighter's own colours may be reported as a change too.
     if (m_bColouring)
         return;
+    // What lies below the edited line counts its brackets anew.
+    const auto edited = static_cast<size_t>(std::max(0, document()->findBlock(from).blockNumber()));
+    if (m_DepthAtStart.size() > edited + 1) {
+        m_DepthAtStart.resize(edited + 1);
+        m_RegionStart.resize(edited + 1);
+    }
     const QTextBlock first = document()->findBlock(from);
     const QTextBlock last = document()->findBlock(from + added);
     if (!first.isValid())
@@ -100,7 +139,9 @@ void TScriptHighlighter::ColourVisibleLines() {
         m_pEditor->cursorForPosition(QPoint(0, m_pEditor->viewport()->height() - 1)).block();
     for (QTextBlock block = m_pEditor->cursorForPosition(QPoint(0, 0)).block(); block.isValid();
          block = block.next()) {
-        if (!IsColoured(block))
+        int region = 0;
+        const auto* coloured = dynamic_cast<TColoured*>(block.userData());
+        if (coloured == nullptr || coloured->depth != DepthAt(block, region))
             Colour(block);
         if (block == last)
             break;
@@ -127,17 +168,42 @@ QColor TScriptHighlighter::KindColor(TKind kind) {
     return QColor(Qt::black);
 }
 
+QString TScriptHighlighter::ErrorReason(const QTextBlock& block, int column) {
+    const auto* coloured = dynamic_cast<TColoured*>(block.userData());
+    if (coloured == nullptr)
+        return {};
+    for (const TColoured::TError& error : coloured->errors)
+        if (column >= error.begin && column < error.end)
+            return error.reason;
+    return {};
+}
+
 void TScriptHighlighter::highlightBlock(const QString& text) {
-    if (!IsColoured(currentBlock()))
-        setCurrentBlockUserData(new TColoured);
+    auto* coloured = dynamic_cast<TColoured*>(currentBlockUserData());
+    if (coloured == nullptr) {
+        coloured = new TColoured;
+        setCurrentBlockUserData(coloured);
+    }
+    coloured->errors.clear();
     std::string bytes;
     const std::vector<int> charOf = CharOfByte(text, bytes);
     const IsFunctionName isFunction = [this](const std::string& name) {
         return m_FunctionNames.count(name) != 0;
     };
-    for (const TColourSpan& span : ScriptLineColours(bytes, isFunction, m_Scratch)) {
+    // A line inside brackets is read with the earlier lines of its
+    // statement.
+    int region = 0;
+    coloured->depth = DepthAt(currentBlock(), region);
+    std::string before;
+    if (coloured->depth > 0)
+        for (QTextBlock line = document()->findBlockByNumber(region);
+             line.isValid() && line != currentBlock(); line = line.next())
+            before += line.text().toStdString() + '\n';
+    for (const TColourSpan& span : ScriptLineColours(bytes, isFunction, m_Scratch, before)) {
         const int begin = charOf[static_cast<size_t>(span.begin)];
         const int end = charOf[static_cast<size_t>(span.begin + span.length)];
         setFormat(begin, end - begin, m_Formats[static_cast<int>(span.kind)]);
+        if (span.kind == TColourKind::ckError)
+            coloured->errors.push_back({begin, end, QString::fromStdString(span.reason)});
     }
 }

@@ -42,6 +42,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -272,6 +273,8 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     TSession& session = AppSession();
     session.StrictNames = OptionsForm->StrictNames();
     session.StrictParameters = session.StrictNames;
+    // The run is one step of the signals' undo history.
+    DataPropForm->BeginScriptStep(run->script);
     // What the statements print reaches the pane on each progress tick.
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
@@ -286,6 +289,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
         },
         [this, run, showPrinted, finished = std::move(finished)](std::exception_ptr error) {
             disconnect(showPrinted);
+            DataPropForm->EndScriptStep();
             const TNameEffects effects =
                 NameEffects(run->script, ListNames(), m_pNameHints->ExpressionParameters());
             for (const std::string& name : effects.assigned)
@@ -306,7 +310,9 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
 
 void TSourceForm::SetRunning(bool running) {
     SourceMemo->setReadOnly(running);
-    for (QAction* action : {New1, Load1, Run1, Clear2, Load2, View1})
+    // Signal/View stays: the signal window shows what it drew before and
+    // refreshes after the run.
+    for (QAction* action : {New1, Load1, Run1, Clear2, Load2})
         action->setEnabled(!running);
     VarsListBox->setEnabled(!running);
     m_pStopKey->setEnabled(running);
@@ -457,6 +463,7 @@ void TSourceForm::New1Click() {
         return;
     SourceMemo->clear();
     m_sFileName.clear();
+    m_DiskBytes.reset();
     SourceMemo->document()->setModified(false);
     UpdateTitle();
 }
@@ -489,8 +496,69 @@ void TSourceForm::LoadScriptFile(const QString& fileName) {
                 .toStdString());
     SourceMemo->setPlainText(EditorTextFromFile(bytes));
     m_sFileName = QFileInfo(fileName).absoluteFilePath();
+    RememberDisk(bytes);
     SourceMemo->document()->setModified(false);
     UpdateTitle();
+}
+
+void TSourceForm::RememberDisk(const std::string& bytes) {
+    const QFileInfo info(m_sFileName);
+    m_DiskBytes = bytes;
+    m_iDiskSize = info.size();
+    m_DiskTime = info.lastModified();
+    m_sOffered.clear();
+}
+
+void TSourceForm::CheckFileOnDisk() {
+    if (m_sFileName.isEmpty() || !m_DiskBytes || !AppRunner().SessionFree())
+        return;
+    const QFileInfo info(m_sFileName);
+    if (!info.isFile() || (info.size() == m_iDiskSize && info.lastModified() == m_DiskTime))
+        return;
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(m_sFileName);
+    } catch (const std::exception&) {
+        return; // unreadable for now: the save will tell
+    }
+    if (bytes == *m_DiskBytes || bytes == m_sOffered)
+        return;
+    m_sOffered = bytes;
+    QString text =
+        QStringLiteral("%1 has changed on disk. Reload it?").arg(QFileInfo(m_sFileName).fileName());
+    if (SourceMemo->document()->isModified())
+        text += QStringLiteral("\nThe changes in the editor would be lost.");
+    if (Dialogs().AskYesNo(this, QStringLiteral("Tondra"), text))
+        RunHandler(this, [&] { LoadScriptFile(m_sFileName); });
+}
+
+bool TSourceForm::MayOverwrite(const std::string& bytes) {
+    const QFileInfo info(m_sFileName);
+    if (!info.isFile())
+        return true;
+    std::string disk;
+    try {
+        disk = ReadFileBytes(m_sFileName);
+    } catch (const std::exception&) {
+        return true; // the write names the failure
+    }
+    if (disk == bytes || (m_DiskBytes && disk == *m_DiskBytes))
+        return true;
+    const QString name = info.fileName();
+    return Dialogs().AskYesNo(
+        this, QStringLiteral("Tondra"),
+        m_DiskBytes
+            ? QStringLiteral("%1 has changed on disk since it was read. Overwrite it?").arg(name)
+            : QStringLiteral("%1 on disk is not what the recovered script was made from. "
+                             "Overwrite it?")
+                  .arg(name));
+}
+
+void TSourceForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        // After the event, so that a question does not come inside it.
+        QTimer::singleShot(0, this, &TSourceForm::CheckFileOnDisk);
 }
 
 void TSourceForm::RecoverScript(const TAutosaveEntry& entry) {
@@ -498,6 +566,18 @@ void TSourceForm::RecoverScript(const TAutosaveEntry& entry) {
         return;
     SourceMemo->setPlainText(entry.text);
     m_sFileName = entry.fileName;
+    // The file as it is now is what the script was made from, unless it
+    // was written after the program kept the script.
+    m_DiskBytes.reset();
+    const QFileInfo script(entry.fileName);
+    const QFileInfo kept(entry.path);
+    if (script.isFile() && kept.exists() && script.lastModified() <= kept.lastModified()) {
+        try {
+            RememberDisk(ReadFileBytes(entry.fileName));
+        } catch (const std::exception&) {
+            m_DiskBytes.reset();
+        }
+    }
     SourceMemo->document()->setModified(true);
     UpdateTitle();
     Autosave->SaveNow();
@@ -521,13 +601,20 @@ bool TSourceForm::SaveScriptAs() {
 }
 
 bool TSourceForm::WriteScript(const QString& fileName) {
+    const std::string bytes = FileFromEditorText(SourceMemo->toPlainText());
+    // Over its own file, a save asks first when another program wrote it.
+    const bool own = !m_sFileName.isEmpty() && QFileInfo(fileName).absoluteFilePath() ==
+                                                   QFileInfo(m_sFileName).absoluteFilePath();
+    if (own && !MayOverwrite(bytes))
+        return false;
     try {
-        WriteFileBytes(fileName, FileFromEditorText(SourceMemo->toPlainText()));
+        WriteFileBytes(fileName, bytes);
     } catch (...) {
         ShowCurrentException(this);
         return false;
     }
     m_sFileName = QFileInfo(fileName).absoluteFilePath();
+    RememberDisk(bytes);
     SourceMemo->document()->setModified(false);
     UpdateTitle();
     return true;

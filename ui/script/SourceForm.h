@@ -31,9 +31,11 @@
 #include "ui/common/Dialogs.h"
 #include "ui/script/ListBoxLines.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -79,6 +81,10 @@ public:
     // editor, with its file name, as unsaved changes; asks first when the
     // editor holds changes of its own.
     void RecoverScript(const TAutosaveEntry& entry);
+    // When another program changed the script's file since it was read or
+    // written here, offers to read it again (once for each new content);
+    // the window does this each time it becomes active.
+    void CheckFileOnDisk();
 
     TScriptEditor* SourceMemo;
     // Between the editor and the right column, and between the variables
@@ -129,6 +135,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
@@ -177,7 +184,22 @@ private:
     // The names the variables list holds.
     std::set<std::string> ListNames() const;
 
+    // Whether the file holds `bytes` still: false when another program
+    // wrote it since, or when what it held is not known (a recovered
+    // script). Saving over a file that changed asks first.
+    bool MayOverwrite(const std::string& bytes);
+    // What the script's file held when it was last read or written here;
+    // unknown for a recovered script whose file was written after the
+    // program kept it. The size and time of that content,
+    // so that an unchanged file is not read again.
+    void RememberDisk(const std::string& bytes);
+
     QString m_sFileName;
+    std::optional<std::string> m_DiskBytes;
+    qint64 m_iDiskSize = -1;
+    QDateTime m_DiskTime;
+    // The changed content last offered for reloading, not offered again.
+    std::string m_sOffered;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
     bool m_bSplittersPlaced = false;

@@ -90,8 +90,11 @@ QList<QRect> TRulerWidget::CaptionBoxes() const {
 
 bool TRulerWidget::Layout(const Segment& segment, int maxCount, QList<Tick>& ticks) const {
     ticks.clear();
-    const PlotTicks chosen = ChooseTicks(segment.atStart, segment.atEnd, maxCount);
-    const std::vector<std::string> labels = TickLabels(chosen, m_Notation());
+    const TTickNotation notation = m_Notation();
+    const PlotTicks chosen = notation == TTickNotation::tnClock
+                                 ? ChooseClockTicks(segment.atStart, segment.atEnd, maxCount)
+                                 : ChooseTicks(segment.atStart, segment.atEnd, maxCount);
+    const std::vector<std::string> labels = TickLabels(chosen, notation);
     const QFontMetrics metrics(font());
     const double scale =
         (segment.endPixel - segment.startPixel) / (segment.atEnd - segment.atStart);

@@ -4,6 +4,7 @@
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
+#include "signal/PlotTracks.h"
 #include "signal/PlotView.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"
@@ -31,12 +32,16 @@ namespace {
 constexpr double kZoomPerNotch = 1.25;
 constexpr double kPanPerNotch = 0.1;
 
-// The abscissa's notation: the options' time format for time units, the
-// frequency format for "Hz", whichever is shorter otherwise.
-TRulerWidget::Notation AbscissaNotation(const std::string& unit) {
+// The abscissa's notation: the options' time format for time units (a
+// clock's for long signals in seconds, when chosen), the frequency format
+// for "Hz", whichever is shorter otherwise.
+TRulerWidget::Notation AbscissaNotation(const std::string& unit, double duration) {
     const bool time = unit == "sec" || unit == "s" || unit == "ms";
     const bool frequency = unit == "Hz";
-    return [time, frequency] {
+    const bool clock = UsesClockTime(unit, duration);
+    return [time, frequency, clock] {
+        if (OptionsForm != nullptr && clock && OptionsForm->ClockTimes())
+            return TTickNotation::tnClock;
         if (OptionsForm != nullptr && time)
             return OptionsForm->Notation(TOptionsForm::TNumberGroup::ngTime);
         if (OptionsForm != nullptr && frequency)
@@ -58,6 +63,14 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     m_pCorner = new QWidget(this);
     m_pCorner->setAutoFillBackground(true);
     m_pBand = new QRubberBand(QRubberBand::Rectangle, PaintBox);
+    m_pShade = new QWidget(PaintBox);
+    m_pShade->setObjectName(QStringLiteral("SelectionShade"));
+    m_pShade->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_pShade->setAutoFillBackground(true);
+    QPalette shade = m_pShade->palette();
+    shade.setColor(QPalette::Window, QColor(0, 96, 224, 56));
+    m_pShade->setPalette(shade);
+    m_pShade->hide();
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +101,15 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
         m_pKinds->addAction(a);
     }
     SavePictureAction = new QAction(QStringLiteral("Save picture..."), this);
+    ZoomSelectionAction = new QAction(QStringLiteral("Zoom to selection"), this);
+    ZoomSelectionAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    ZoomSelectionAction->setShortcutContext(Qt::WindowShortcut);
+    ZoomSelectionAction->setEnabled(false);
+    addAction(ZoomSelectionAction);
+    PlaySelectionAction = new QAction(QStringLiteral("Play selection"), this);
+    PlaySelectionAction->setEnabled(false);
+    TracksAction = new QAction(QStringLiteral("Signals stacked"), this);
+    TracksAction->setCheckable(true);
 
     auto handle = [this](auto method) {
         return [this, method] { RunHandler(this, [&] { (this->*method)(); }); };
@@ -97,23 +119,92 @@ TSignalPlot::TSignalPlot(QWidget* parent) : QWidget(parent) {
     connect(RulersAction, &QAction::toggled, this, &TSignalPlot::SetRulersShown);
     connect(m_pKinds, &QActionGroup::triggered, this, handle(&TSignalPlot::ChooseKind));
     connect(SavePictureAction, &QAction::triggered, this, handle(&TSignalPlot::SavePicture));
+    connect(ZoomSelectionAction, &QAction::triggered, this, handle(&TSignalPlot::ZoomToSelection));
+    connect(TracksAction, &QAction::toggled, PaintBox, &TPlotWidget::Invalidate);
 }
 
 TSignalPlot::~TSignalPlot() = default;
 
 QList<QAction*> TSignalPlot::MenuActions() const {
-    return {FitAction,       FitValuesAction,   RulersAction,
-            MagnitudeAction, MagnitudeDbAction, SavePictureAction};
+    return {FitAction,           FitValuesAction,     RulersAction,
+            MagnitudeAction,     MagnitudeDbAction,   TracksAction,
+            ZoomSelectionAction, PlaySelectionAction, SavePictureAction};
+}
+
+void TSignalPlot::UpdateSelectionActions() {
+    ZoomSelectionAction->setEnabled(m_Selection.has_value());
+    PlaySelectionAction->setEnabled(m_Selection.has_value());
+}
+
+void TSignalPlot::SetSelection(std::optional<TSampleRange> selection) {
+    m_Selection = selection;
+    UpdateSelectionActions();
+    ShowShade(selection);
+    emit SelectionChanged();
+}
+
+void TSignalPlot::ShowShade(std::optional<TSampleRange> range) {
+    int left = 0;
+    int right = 0;
+    if (!range || m_eKind != TPlotKind::pkSamples || m_iSpanCount < 2 ||
+        !RangeColumns(*range, m_Span, std::max(PaintBox->width(), 1), left, right)) {
+        m_pShade->hide();
+        return;
+    }
+    m_pShade->setGeometry(left, 0, right - left + 1, PaintBox->height());
+    m_pShade->show();
+}
+
+void TSignalPlot::ZoomToSelection() {
+    if (m_Selection && m_iSpanCount >= 2)
+        SetSpan(SpanOfRange(*m_Selection, m_iSpanCount));
 }
 
 void TSignalPlot::SignalChanged() {
     m_Series.Reset();
+    for (TPlotSeries& series : m_TrackSeries)
+        series.Reset();
     emit SamplesChanged();
 }
 
 void TSignalPlot::ShareInput(QWidget* widget) {
     m_Shared.append(widget);
     widget->installEventFilter(this);
+}
+
+void TSignalPlot::DrawTracks(ICanvas& canvas, const CanvasRect& rect,
+                             const std::vector<Track>& tracks, const Block& current,
+                             const std::string& currentName) {
+    Prepare(current);
+    const double from = m_Series.Abscissa(m_Span.first);
+    const double to = m_Series.Abscissa(m_Span.last);
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit(), Duration()));
+    XRuler->SetScale(from, to, rect.left, rect.right, Q(m_Series.Unit()));
+    YRuler->ClearScale();
+    canvas.SetBrushColor(kWhite);
+    canvas.FillRect(rect.left, rect.top, rect.right, rect.bottom);
+    const std::vector<CanvasRect> rects = TrackRects(rect, static_cast<int>(tracks.size()));
+    m_TrackSeries.resize(std::max(m_TrackSeries.size(), tracks.size()));
+    const int margin = PlotMargin(canvas);
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        const auto& [name, block] = tracks[i];
+        const CanvasRect& box = rects[i];
+        TPlotSeries& series = m_TrackSeries[i];
+        series.Use(*block, TPlotKind::pkSamples);
+        const std::optional<PlotSpan> span =
+            TrackSpan(from, to, block->Start(), block->Interval(), series.Count());
+        // The curve over the times it has; a track too low for its margins
+        // shows its frame only.
+        DrawPlotFrame(canvas, box, kPlotGridCells, 4);
+        if (span && box.Height() > 3 * margin)
+            DrawPlot(canvas,
+                     TrackCurveRect(box, from, to, series.Abscissa(span->first),
+                                    series.Abscissa(span->last)),
+                     series.Range(), kPlotGridCells, 4, series.Values(), *span, &series.Summary());
+        canvas.SetPenColor(kBlack);
+        canvas.TextOut(box.left + box.Width() / 2, box.top + 2,
+                       name == currentName ? name + "  (current)" : name);
+    }
 }
 
 void TSignalPlot::Prepare(const Block& b) {
@@ -152,6 +243,9 @@ PlotRange TSignalPlot::Draw(ICanvas& canvas, const CanvasRect& rect, const Block
     }
     DrawPlot(canvas, rect, range, kPlotGridCells, kPlotGridCells, m_Series.Values(), m_Span,
              &m_Series.Summary(), XRuler->isVisible() ? &lines : nullptr);
+    // The shade follows the view and the box's size.
+    if (m_eDrag != TDrag::dgRange)
+        ShowShade(m_Selection);
     return range;
 }
 
@@ -161,7 +255,7 @@ void TSignalPlot::DrawNothing() {
 }
 
 void TSignalPlot::UpdateRulers(const CanvasRect& rect, int margin, PlotRange range) {
-    XRuler->SetNotation(AbscissaNotation(m_Series.Unit()));
+    XRuler->SetNotation(AbscissaNotation(m_Series.Unit(), Duration()));
     if (m_bSplit) {
         // A spectrum in the split layout: samples 0 .. N/2 are the real parts
         // of bins 0 .. N/2, samples N/2 + k the imaginary parts of bins k.
@@ -216,11 +310,15 @@ QString TSignalPlot::Reading(const Block& b, int index) {
     const int k = ClampIndex(index, m_Series.Count());
     const double binStep = m_Series.Count() >= 2 ? m_Series.Abscissa(1) - m_Series.Abscissa(0) : 0;
     const std::string frequency =
-        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit())());
+        StepLabel(m_Series.Abscissa(k), std::fabs(binStep), AbscissaNotation(m_Series.Unit(), 0)());
     const std::string value =
         StepLabel(m_Series.Values()[k], YRuler->Step() / 100, TTickNotation::tnAuto);
     return Q("Bin " + std::to_string(k) + ": " + frequency + " " + m_Series.Unit() +
              ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
+}
+
+double TSignalPlot::Duration() const {
+    return m_iSpanCount >= 2 ? m_Series.Abscissa(m_iSpanCount - 1) - m_Series.Abscissa(0) : 0;
 }
 
 void TSignalPlot::FormatsChanged() {
@@ -234,6 +332,7 @@ void TSignalPlot::SetSpan(PlotSpan span) {
     if (span == m_Span)
         return;
     m_Span = span;
+    ShowShade(m_Selection);
     PaintBox->Invalidate();
 }
 
@@ -284,6 +383,13 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             m_pBand->setParent(box);
             m_pBand->setGeometry(p.x(), 0, 1, box->height());
             m_pBand->show();
+        } else if (mouse->button() == Qt::LeftButton && m_eKind == TPlotKind::pkSamples) {
+            // The press also picks the sample under it, as a click does.
+            m_eDrag = TDrag::dgRange;
+            m_bRangeMoved = false;
+            m_iDragX = p.x();
+            m_DragSpan = m_Span;
+            return false;
         } else {
             return false;
         }
@@ -298,6 +404,11 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
         else if (m_eDrag == TDrag::dgSelect)
             m_pBand->setGeometry(std::min(x, m_iDragX), 0, std::abs(x - m_iDragX) + 1,
                                  box->height());
+        if (m_eDrag == TDrag::dgRange) {
+            m_bRangeMoved = m_bRangeMoved || std::abs(x - m_iDragX) >= 2;
+            if (m_bRangeMoved)
+                ShowShade(DragRange(m_DragSpan, m_iDragX, x, width));
+        }
         return m_eDrag != TDrag::dgNone;
     }
     case QEvent::MouseButtonRelease: {
@@ -309,6 +420,13 @@ bool TSignalPlot::eventFilter(QObject* watched, QEvent* event) {
             // A click without a drag zooms nowhere.
             if (std::abs(x - m_iDragX) >= 2)
                 SetSpan(SelectSpan(m_DragSpan, m_iSpanCount, m_iDragX, x, width));
+        }
+        if (drag == TDrag::dgRange) {
+            // A click takes the selection away.
+            SetSelection(m_bRangeMoved ? std::optional<TSampleRange>(
+                                             DragRange(m_DragSpan, m_iDragX, x, width))
+                                       : std::nullopt);
+            return m_bRangeMoved;
         }
         return drag != TDrag::dgNone;
     }

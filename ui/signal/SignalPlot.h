@@ -9,15 +9,23 @@
 // handlers; it asks this object what to draw and which sample lies where.
 //
 // Input on the paint box: Ctrl+wheel zooms around the pointer, the wheel and
-// a middle-button drag pan, a Shift+left drag selects a span to zoom to;
-// other presses go to the paint box's OnMouseDown. Home ("Fit") shows the
+// a middle-button drag pan, a Shift+left drag selects a span to zoom to, and
+// a plain left drag over the samples selects them (shown shaded; a click
+// without a drag takes the selection away; "Zoom to selection" shows it
+// whole). Presses also go to the paint box's OnMouseDown. Home ("Fit") shows the
 // whole signal again, and the view goes back to the whole signal whenever
 // the signal's size (or the chosen view) changes its number of values.
 // Main thread only. No signal is kept across events: each call is given
 // the block, which the window has just looked up by name.
+#include "signal/PlotSelection.h"
 #include "signal/PlotSeries.h"
 
 #include <QWidget>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 class Block;
 class ICanvas;
@@ -43,6 +51,11 @@ public:
     QAction* MagnitudeAction;
     QAction* MagnitudeDbAction;
     QAction* SavePictureAction;
+    QAction* ZoomSelectionAction;
+    QAction* PlaySelectionAction;
+    // "Signals stacked": every signal (the first kMostTracks) as a track of
+    // its own, with its name, on the current signal's time axis and zoom.
+    QAction* TracksAction;
     // The items for the plot's pop-up menu, in their order.
     QList<QAction*> MenuActions() const;
 
@@ -54,6 +67,12 @@ public:
     PlotRange Draw(ICanvas& canvas, const CanvasRect& rect, const Block& b);
     // The paint box shows no curve: empty rulers.
     void DrawNothing();
+    // Draws `tracks` (name and block, at least one) stacked into the paint
+    // box's canvas over the times the current view of `current` shows, and
+    // sets the time ruler; the value ruler stays empty.
+    using Track = std::pair<std::string, const Block*>;
+    void DrawTracks(ICanvas& canvas, const CanvasRect& rect, const std::vector<Track>& tracks,
+                    const Block& current, const std::string& currentName);
 
     // The sample (or bin, in a magnitude view) under column x of b's plot,
     // `width` pixels wide.
@@ -81,7 +100,15 @@ public:
     void FormatsChanged();
     TPlotKind Kind() const { return m_eKind; }
 
+    // The selected samples, if any, of the signal shown; SetSelection
+    // shades them and says SelectionChanged (also for none).
+    const std::optional<TSampleRange>& Selection() const { return m_Selection; }
+    void SetSelection(std::optional<TSampleRange> selection);
+    // Zoom to and Play selection enabled only with a selection.
+    void UpdateSelectionActions();
+
 signals:
+    void SelectionChanged();
     // SignalChanged was called.
     void SamplesChanged();
 
@@ -89,7 +116,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class TDrag { dgNone, dgPan, dgSelect };
+    enum class TDrag { dgNone, dgPan, dgSelect, dgRange };
 
     // The series of b in the chosen view; the span goes back to the whole
     // signal when the number of values changed.
@@ -102,8 +129,14 @@ private:
     // PNG or SVG by the name's ending; empty when it cannot be drawn.
     QByteArray PictureBytes(const QString& fileName);
     void UpdateRulers(const CanvasRect& rect, int margin, PlotRange range);
+    // From the first value's abscissa to the last's.
+    double Duration() const;
+    // The shade over the selected columns of the view, or none.
+    void ShowShade(std::optional<TSampleRange> range);
+    void ZoomToSelection();
 
     TPlotSeries m_Series;
+    std::vector<TPlotSeries> m_TrackSeries;
     TPlotKind m_eKind = TPlotKind::pkSamples;
     PlotSpan m_Span{0, 1};
     int m_iSpanCount = 0;
@@ -118,4 +151,8 @@ private:
     int m_iDragX = 0;
     PlotSpan m_DragSpan{0, 1};
     QList<QObject*> m_Shared;
+    // A left press may become a drag over samples once it moves.
+    bool m_bRangeMoved = false;
+    std::optional<TSampleRange> m_Selection;
+    QWidget* m_pShade;
 };

@@ -80,7 +80,10 @@ TDataPropForm::TDataPropForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     FormCreate();
 
     const QSignalBlocker blocker(FuncComboBox);
-    FuncComboBox->addItems(Lines(AppSession().FuncManager.GetFunctionNames()));
+    // In alphabetical order, as a list of names is read.
+    QStringList functions = Lines(AppSession().FuncManager.GetFunctionNames());
+    functions.sort(Qt::CaseInsensitive);
+    FuncComboBox->addItems(functions);
     FuncComboBox->setCurrentIndex(0);
 }
 
@@ -103,6 +106,8 @@ void TDataPropForm::SetRunning(bool running) {
     SignalPaintBox->SetFrozen(running);
     for (QAction* action : SignalPlot->MenuActions())
         action->setEnabled(!running);
+    if (!running)
+        SignalPlot->UpdateSelectionActions();
     if (running)
         StatusBar1->clearMessage();
 }
@@ -280,6 +285,7 @@ void TDataPropForm::DataComboBoxChange() {
     CntEditUpDown->SetAttached(spin);
     if (spin)
         CntEditUpDown->SetMax(last);
+    KeepSelection(*b);
     RefreshSample(*b);
 }
 
@@ -324,7 +330,9 @@ bool TDataPropForm::ApplySize() {
         ShowMessage("Illegal signal size");
         return false;
     }
-    AppSession().DataManager.ResizeSignal(name, n);
+    BeginStep("Size of " + name);
+    m_History.Resize(AppSession().DataManager, name, n);
+    CommitStep();
     return true;
 }
 
@@ -337,7 +345,9 @@ bool TDataPropForm::ApplyName() {
         return false;
     if (AppSession().DataManager.FindSignal(name) != nullptr)
         name = AppSession().DataManager.MakeUniqueName(name);
-    AppSession().DataManager.RenameSignal(old, name);
+    BeginStep("Rename " + old + " to " + name);
+    m_History.Rename(AppSession().DataManager, old, name);
+    CommitStep();
     return true;
 }
 
@@ -351,9 +361,18 @@ void TDataPropForm::SignalPropGridClick() {
         // The cell shows 15 digits: reading back an untouched cell would
         // round the interval (1 / 44100 would become 2.26757369614512E-5).
         const std::string interval = S(GridText(SignalPropGrid, rowInterval, 1));
+        const std::string unit = S(GridText(SignalPropGrid, rowUnit, 1));
+        const double before = b->Interval();
+        const std::string unitBefore = b->Unit();
+        BeginStep("Properties of " + SelectedName());
+        m_History.KeepAttributes(AppSession().DataManager, SelectedName());
         if (interval != FloatToStr(b->Interval()))
             ApplyInterval(*b, interval);
-        b->SetUnit(S(GridText(SignalPropGrid, rowUnit, 1)));
+        b->SetUnit(unit);
+        if (b->Interval() != before || b->Unit() != unitBefore)
+            CommitStep();
+        else
+            m_History.Abandon();
         // The rulers show the abscissa in the unit and interval.
         InvalidatePlot();
     }
@@ -387,7 +406,9 @@ void TDataPropForm::AddNewSignal() {
 }
 
 void TDataPropForm::AddButtonClick() {
+    BeginStep("Add");
     AddNewSignal();
+    CommitStep();
     FormActivate();
 }
 
@@ -395,27 +416,12 @@ void TDataPropForm::DelButtonClick() {
     if (DataComboBox->currentIndex() < 0)
         return;
     const std::string name = SelectedName();
-    if (!m_Undo.Delete(AppSession().DataManager, name))
+    if (AppSession().DataManager.FindSignal(name) == nullptr)
         return;
+    BeginStep("Delete " + name);
+    m_History.Delete(AppSession().DataManager, name);
+    CommitStep();
     FormActivate();
-    ShowUndoNotice();
-}
-
-void TDataPropForm::ShowUndoNotice() {
-    const std::string what = m_Undo.What();
-    UndoAction->setEnabled(!what.empty());
-    UndoAction->setText(what.empty() ? QStringLiteral("Undo") : Q("Undo " + what));
-    if (!what.empty())
-        StatusBar1->showMessage(Q(what + " done; Ctrl+Z undoes it"));
-}
-
-void TDataPropForm::UndoClick() {
-    const std::string restored = m_Undo.Undo(AppSession().DataManager);
-    ShowUndoNotice();
-    if (restored.empty())
-        return;
-    FormActivate();
-    StatusBar1->showMessage(Q("Restored " + restored));
 }
 
 void TDataPropForm::CancelButtonClick() {
@@ -444,10 +450,16 @@ void TDataPropForm::FuncComboBoxChange() {
     for (const auto& [paramName, param] : f->Params()) {
         SetCell(ParamStringGrid, row, 0,
                 Q(paramName + " (" + std::to_string(param->Index()) + ")"));
-        SetCell(ParamStringGrid, row, 1, Q(param->AsText()));
+        // A target that names no signal would only fail: the signal shown
+        // is offered instead.
+        const bool noTarget = paramName == "target" &&
+                              AppSession().DataManager.FindSignal(param->GetStr()) == nullptr &&
+                              CurrentBlock() != nullptr;
+        SetCell(ParamStringGrid, row, 1, Q(noTarget ? SelectedName() : param->AsText()));
         ++row;
     }
     StatusBar1->showMessage(Q(f->GetDescription()));
+    ApplySelectionToGrid();
 }
 
 void TDataPropForm::DoButtonClick() {
@@ -477,8 +489,22 @@ void TDataPropForm::DoButtonClick() {
     }
     for (auto& [param, value] : values)
         *param = value;
-    RunInBackground([f] { return f->Execute(); }, [this] { FormActivate(); },
-                    [this, f] { ShowMessage(f->GetMessage()); });
+    // The signals the function may write: those its text parameters name,
+    // but for a source, which it only reads.
+    std::vector<std::string> written;
+    for (const auto& [paramName, param] : f->Params())
+        if (param->Type() == ptStr && paramName != "source" && paramName != "expression")
+            written.push_back(param->GetStr());
+    BeginStep("Exec " + f->GetName(), written);
+    RunInBackground([f] { return f->Execute(); },
+                    [this] {
+                        CommitStep();
+                        FormActivate();
+                    },
+                    [this, f] {
+                        m_History.Abandon();
+                        ShowMessage(f->GetMessage());
+                    });
 }
 
 void TDataPropForm::SignCntEditChange() {
@@ -498,7 +524,7 @@ void TDataPropForm::SignCntEditChange() {
         PhysLabel->setText(QStringLiteral("No sample %1: 0 to %2").arg(i).arg(b->GetSize() - 1));
         palette.setColor(QPalette::Text, kRefusedText);
     } else {
-        PhysLabel->setText(Q(FormatG(b->Interval() * i) + " " + b->Unit()));
+        PhysLabel->setText(Q(TimeText(*b, b->Interval() * i)));
     }
     SignCntEdit->setPalette(palette);
     PhysLabel->setToolTip(PhysLabel->text());
@@ -542,7 +568,10 @@ void TDataPropForm::SignValEditExit() {
         StatusBar1->showMessage(Q("Value: " + message));
         return;
     }
+    BeginStep("Value of sample " + std::to_string(i));
+    m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = value;
+    CommitStep();
     SignValEdit->setText(Q(FloatToStr(value)));
     InvalidatePlot();
     SignValEdit->setModified(false);
@@ -555,16 +584,21 @@ void TDataPropForm::ChangeValueClick() {
     const int i = SelectedIndex(b->GetSize());
     if (i < 0)
         return;
+    BeginStep("Value of sample " + std::to_string(i));
+    m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = m_dCursorValue;
+    CommitStep();
     InvalidatePlot();
     RefreshSample(*b);
 }
 
 void TDataPropForm::ClearSignalClick() {
     Block* b = CurrentBlock();
-    if (b == nullptr || !m_Undo.Clear(AppSession().DataManager, SelectedName()))
+    if (b == nullptr)
         return;
+    BeginStep("Clear Signal " + SelectedName());
+    m_History.Clear(AppSession().DataManager, SelectedName());
+    CommitStep();
     InvalidatePlot();
     RefreshSample(*CurrentBlock());
-    ShowUndoNotice();
 }

@@ -23,18 +23,22 @@
 //
 // TndrPropLayout.cpp builds the controls and connects them, TndrPropPlot.cpp
 // paints the plot with its marker cross and takes the mouse, TndrPropWave.cpp
-// holds the wave buttons; the other handlers are in TndrProp.cpp. The controls and handlers are
+// holds the wave buttons, TndrPropSelection.cpp the plot's selection; the
+// other handlers are in TndrProp.cpp. The controls and handlers are
 // private: callers show and refresh the window, tests find the controls by their object names.
 #include "signal/PlotGeometry.h"
 #include "signal/PlotMarker.h"
+#include "signal/PlotSelection.h"
+#include "signal/SignalHistory.h"
 #include "ui/common/Dialogs.h"
-#include "ui/signal/SignalUndo.h"
 
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class Block;
 class TFuncBase;
@@ -43,6 +47,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QAction;
 class QPushButton;
 class QStatusBar;
@@ -86,6 +91,12 @@ public:
     // Rebuilds the lists, the grids and the plot from the registry.
     void FormActivate();
 
+    // The undo history of the signals (TndrPropHistory.cpp), which a script
+    // run of the main window joins as one step: begun before the run (the
+    // session free), ended after it.
+    void BeginScriptStep(const std::string& script);
+    void EndScriptStep();
+
 private slots:
     void DataComboBoxChange();
     void SignalPropGridClick();
@@ -108,6 +119,8 @@ private slots:
     void ChangeValueClick();
     void ClearSignalClick();
     void UndoClick();
+    void RedoClick();
+    void SelectionChange();
 
 private:
     void SignalPaintBoxPaint(ICanvas& canvas);
@@ -148,8 +161,10 @@ private:
     QMenu* PopupMenu;
     QAction* ChangeValue;
     QAction* ClearSignal;
-    // Undoes the last Clear Signal or Delete (Ctrl+Z).
+    // Undo (Ctrl+Z) and Redo (Ctrl+Shift+Z) of the history's steps, in the
+    // Edit menu and the plot's pop-up, named after the step.
     QAction* UndoAction;
+    QAction* RedoAction;
 
     // The value under the pointer at the last press in the plot.
     double m_dCursorValue = 0.0;
@@ -159,8 +174,9 @@ private:
 
     // The controls and their places (TndrPropLayout.cpp).
     void CreateComponents();
-    // The plot's pop-up menu and the undo item.
-    void CreatePopupMenu();
+    // The plot's pop-up menu with the undo and redo items, and the window's
+    // Edit menu that holds them too.
+    QMenuBar* CreatePopupMenu();
     // Gives each control its member's name as object name, by which the
     // tests find it.
     void NameComponents();
@@ -197,7 +213,13 @@ private:
     // Sets the interval from the Interval cell's text: an expression
     // greater than 0, refused in place otherwise.
     void ApplyInterval(Block& b, const std::string& text);
-    // The undo item's caption, and what the status bar says of it.
+    // A step of the undo history: begun with the signals it may change
+    // kept, then committed once the change is done (the status bar says
+    // what was given up for it), or abandoned when it did not happen.
+    void BeginStep(const std::string& what, const std::vector<std::string>& keep = {});
+    void CommitStep();
+    // The undo and redo items' captions, and what the status bar says of
+    // the last step.
     void ShowUndoNotice();
     void AddNewSignal();
     bool ApplySize();
@@ -205,6 +227,19 @@ private:
     void SetGridValue(int row, const QString& text);
     QString GridText(QTableWidget* grid, int row, int column) const;
     void InvalidatePlot();
+    // The selection of the plot (TndrPropSelection.cpp): kept while the
+    // same signal is shown and has its samples; the grid's "first" and
+    // "last" follow it, so that Exec applies to it; Play plays it.
+    void KeepSelection(const Block& b);
+    void ApplySelectionToGrid();
+    // A time of `b` as the readouts write it: h:mm:ss.mmm for a long signal
+    // in seconds when the options say so, else "%g" and the unit.
+    std::string TimeText(const Block& b, double t) const;
+    // A copy of the selected samples of `b`, with its interval; null
+    // without a selection.
+    std::unique_ptr<Block> SelectedPart(const Block& b) const;
+    // The plot shows the signals stacked (chosen, and more than one).
+    bool ShowsTracks() const;
     // The range of the picture on the screen when it shows `b`, so that the
     // marker and the pointer agree with the curve the user sees; otherwise
     // the automatic range.
@@ -216,7 +251,11 @@ private:
     // Shown in the status bar once the window has been refreshed after a run.
     QString m_sRunNotice;
     TPlotMarker m_Marker;
-    TSignalUndo m_Undo;
+    TSignalHistory m_History;
     // The status bar shows the reading of the clicked sample.
     bool m_bReadingShown = false;
+    // The signal whose samples the plot's selection holds, and the
+    // selection the grid and the status bar show.
+    std::string m_sSelectionOf;
+    std::optional<TSampleRange> m_ShownSelection;
 };

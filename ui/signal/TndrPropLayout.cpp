@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -141,6 +142,8 @@ void TDataPropForm::CreateComponents() {
     SignCntEdit->installEventFilter(this);
     CntEditUpDown = new TUpDown(SignCntEdit, 0, kNewSize - 1, 0, panel);
     PhysLabel = new QLabel(QStringLiteral("--"), panel);
+    // A long message is cut, not given room taken from the index field.
+    PhysLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     indexRow->addWidget(SignCntEdit, 1);
     indexRow->addWidget(CntEditUpDown);
     indexRow->addWidget(PhysLabel, 1);
@@ -170,7 +173,7 @@ void TDataPropForm::CreateComponents() {
 
     SignalViews = new TSignalViews(
         SignalPlot, [this] { return CurrentBlock(); }, this);
-    CreatePopupMenu();
+    QMenuBar* menus = CreatePopupMenu();
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -180,6 +183,7 @@ void TDataPropForm::CreateComponents() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    outer->setMenuBar(menus);
     outer->addLayout(body, 1);
     outer->addWidget(StatusBar1);
 
@@ -187,7 +191,7 @@ void TDataPropForm::CreateComponents() {
     ConnectComponents();
 }
 
-void TDataPropForm::CreatePopupMenu() {
+QMenuBar* TDataPropForm::CreatePopupMenu() {
     PopupMenu = new QMenu(this);
     ChangeValue = PopupMenu->addAction(QStringLiteral("Set Value"));
     ClearSignal = PopupMenu->addAction(QStringLiteral("Clear Signal"));
@@ -195,11 +199,22 @@ void TDataPropForm::CreatePopupMenu() {
     UndoAction->setShortcut(QKeySequence::Undo);
     UndoAction->setShortcutContext(Qt::WindowShortcut);
     UndoAction->setEnabled(false);
-    // The shortcut works without the menu open.
+    RedoAction = PopupMenu->addAction(QStringLiteral("Redo"));
+    RedoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    RedoAction->setShortcutContext(Qt::WindowShortcut);
+    RedoAction->setEnabled(false);
+    // The shortcuts work without the menu open.
     addAction(UndoAction);
+    addAction(RedoAction);
     PopupMenu->addSeparator();
     PopupMenu->addActions(SignalPlot->MenuActions());
     PopupMenu->addMenu(SignalViews->ViewMenu);
+    // The Edit menu names the steps that Undo and Redo would take.
+    auto* menus = new QMenuBar(this);
+    QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(UndoAction);
+    edit->addAction(RedoAction);
+    return menus;
 }
 
 void TDataPropForm::NameComponents() {
@@ -225,7 +240,8 @@ void TDataPropForm::NameComponents() {
                                                       {PopupMenu, "PopupMenu"},
                                                       {ChangeValue, "ChangeValue"},
                                                       {ClearSignal, "ClearSignal"},
-                                                      {UndoAction, "UndoAction"}};
+                                                      {UndoAction, "UndoAction"},
+                                                      {RedoAction, "RedoAction"}};
     for (const auto& [control, name] : named)
         control->setObjectName(QLatin1String(name));
 }
@@ -261,6 +277,11 @@ void TDataPropForm::ConnectComponents() {
     connect(ChangeValue, &QAction::triggered, this, handle(&TDataPropForm::ChangeValueClick));
     connect(ClearSignal, &QAction::triggered, this, handle(&TDataPropForm::ClearSignalClick));
     connect(UndoAction, &QAction::triggered, this, handle(&TDataPropForm::UndoClick));
+    connect(RedoAction, &QAction::triggered, this, handle(&TDataPropForm::RedoClick));
+    connect(SignalPlot, &TSignalPlot::SelectionChanged, this,
+            handle(&TDataPropForm::SelectionChange));
+    connect(SignalPlot->PlaySelectionAction, &QAction::triggered, this,
+            handle(&TDataPropForm::WavePlayButtonClick));
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
     connect(&AppRunner(), &TBackgroundRun::Finished, this, [this] {
         SetRunning(false);

@@ -3,8 +3,10 @@
 #include "ui/signal/TndrProp.h"
 
 #include "platform/Numbers.h"
+#include "script/Session.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
+#include "signal/PlotTracks.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/PlotWidget.h"
@@ -24,6 +26,10 @@ QRect ToQRect(const CanvasRect& r) {
 }
 
 } // namespace
+
+bool TDataPropForm::ShowsTracks() const {
+    return SignalPlot->TracksAction->isChecked() && AppSession().DataManager.Signals().size() >= 2;
+}
 
 PlotRange TDataPropForm::ShownRange(const Block& b) const {
     if (const std::optional<PlotRange> painted = m_Marker.RangeOf(SelectedName()))
@@ -51,6 +57,14 @@ void TDataPropForm::SignalPaintBoxPaint(ICanvas& canvas) {
         SignalPlot->DrawNothing();
         return;
     }
+    if (ShowsTracks()) {
+        std::vector<TSignalPlot::Track> tracks;
+        for (const auto& [name, signal] : AppSession().DataManager.Signals())
+            if (static_cast<int>(tracks.size()) < kMostTracks)
+                tracks.emplace_back(name, &signal->GetBlock());
+        SignalPlot->DrawTracks(canvas, rect, tracks, *b, SelectedName());
+        return;
+    }
     const PlotRange range = SignalPlot->Draw(canvas, rect, *b);
     if (!screen)
         return;
@@ -65,8 +79,9 @@ void TDataPropForm::DrawMarker(ICanvas& canvas, const CanvasRect& rect, PlotRang
     PlotPoint p;
     // Zoomed away from the selected sample: no cross.
     const int index = SelectedIndex(PlotSampleCount(b));
-    const bool shown =
-        index >= 0 && SignalPlot->MarkerAt(b, index, rect, PlotMargin(canvas), range, p);
+    // The tracks have no marker: the value scale is each track's own.
+    const bool shown = index >= 0 && !ShowsTracks() &&
+                       SignalPlot->MarkerAt(b, index, rect, PlotMargin(canvas), range, p);
     m_Marker.MoveTo(canvas, shown ? std::optional<PlotPoint>(p) : std::nullopt);
 }
 

@@ -7,11 +7,13 @@
 #include "platform/Numbers.h"
 #include "script/Session.h"
 #include "signal/Block.h"
+#include "signal/SignalNames.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/QtText.h"
 #include "ui/signal/WavePlayer.h"
 #include "wave/WaveTransfer.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QStringList>
 
@@ -67,8 +69,12 @@ void TDataPropForm::ImpButtonClick() {
     if (b == nullptr)
         return;
     TRunControl* control = &AppSession().Control;
+    BeginStep("Import " + S(QFileInfo(fileName).fileName()), {SelectedName()});
     RunInBackground([file = S(fileName), b, control] { return ImportWaveFile(file, *b, control); },
-                    [this] { FormActivate(); });
+                    [this] {
+                        CommitStep();
+                        FormActivate();
+                    });
 }
 
 void TDataPropForm::WaveLoadButtonClick() {
@@ -76,11 +82,17 @@ void TDataPropForm::WaveLoadButtonClick() {
     if (fileName.isEmpty())
         return;
     TSession& session = AppSession();
+    BeginStep("Load " + S(QFileInfo(fileName).fileName()));
+    // The new signal is named after the file.
+    const std::string name = SignalNameForFile(S(fileName), session.DataManager);
     RunInBackground(
-        [file = S(fileName), &session] {
-            return LoadWaveFile(session.DataManager, file, nullptr, &session.Control);
+        [file = S(fileName), name, &session] {
+            return LoadWaveFileAs(session.DataManager, file, name, &session.Control);
         },
-        [this] { FormActivate(); });
+        [this] {
+            CommitStep();
+            FormActivate();
+        });
 }
 
 void TDataPropForm::WaveSaveButtonClick() {
@@ -105,6 +117,10 @@ void TDataPropForm::WavePlayButtonClick() {
     const Block* b = CurrentBlock();
     if (b == nullptr)
         return;
+    // With samples selected, Play plays them.
+    const std::unique_ptr<Block> part = SelectedPart(*b);
+    if (part)
+        b = part.get();
     const int rate = BlockSampleRate(*b);
     if (b->GetSize() == 0 || rate == 0) {
         ShowMessage(b->GetSize() == 0 ? std::string("Can not play an empty signal")

@@ -1,0 +1,99 @@
+#pragma once
+// The undo history of the signals: each step (a function run from the
+// signal window, a script run, Clear, Delete, a wave file loaded, an edit of
+// a signal's properties or of one sample) keeps what it changed as it was
+// before, so that Undo puts it back and Redo brings the change again, any
+// number of steps in turn.
+//
+// What a step keeps: a signal it may change, copied before the change
+// (Keep), or taken out of the registry without a copy where the history
+// makes the change itself (Clear, Delete, Resize); a sample (KeepSample);
+// the attributes (KeepAttributes); a rename. Undo and Redo exchange what
+// is kept with what the registry holds, moving blocks, never copying them.
+// Signals a step's change created are kept as absent, so that Undo removes
+// them.
+//
+// The kept samples count against the memory budget like any others; the
+// history holds at most a share of it (a quarter, unless given), dropping
+// its oldest steps to keep within it. A step whose copies find no memory
+// empties the history (an older step could no longer be undone right).
+//
+// A history works on one registry: only the thread running that session's
+// work may call it, with no run on.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBlock;
+class TDataManager;
+
+class TSignalHistory {
+public:
+    // `budget`: the bytes the kept samples may take; 0 for a quarter of the
+    // sample budget as it stands at each step.
+    explicit TSignalHistory(std::size_t budget = 0);
+    ~TSignalHistory();
+    TSignalHistory(const TSignalHistory&) = delete;
+    TSignalHistory& operator=(const TSignalHistory&) = delete;
+
+    // Starts recording a step called `what` ("Exec Fill") on `registry`.
+    void Begin(const TDataManager& registry, std::string what);
+    // Before the change: a copy of signal `name` (its absence when it has
+    // none); one sample of it; its start, interval, unit and domain.
+    void Keep(const TDataManager& registry, const std::string& name);
+    void KeepSample(const TDataManager& registry, const std::string& name, int index);
+    void KeepAttributes(const TDataManager& registry, const std::string& name);
+    // Changes the history makes itself, keeping the former signal without a
+    // copy: every sample 0; the signal removed; n samples (the first
+    // min(n, size) kept, the rest 0, start 0, time domain); a new name
+    // (`to` must be free). False, changing nothing, when there is no signal
+    // `name` (or `from`).
+    bool Clear(TDataManager& registry, const std::string& name);
+    bool Delete(TDataManager& registry, const std::string& name);
+    bool Resize(TDataManager& registry, const std::string& name, int n);
+    bool Rename(TDataManager& registry, const std::string& from, const std::string& to);
+    // Ends the step after its change: the signals created since Begin are
+    // kept as absent, the redo steps go, and the oldest steps are dropped
+    // while the history holds more than its share of the budget.
+    void Commit(TDataManager& registry);
+    // The change did not happen (a function that failed leaves the signals
+    // as they were): the step is dropped, the history stays.
+    void Abandon();
+
+    bool CanUndo() const { return !m_Undo.empty(); }
+    bool CanRedo() const { return !m_Redo.empty(); }
+    // What Undo and Redo would do: the step's name; empty when nothing.
+    std::string UndoName() const;
+    std::string RedoName() const;
+    // Puts the last step's signals back as they were before it, or brings
+    // the last undone step again; returns the step's name (empty when there
+    // was none).
+    std::string Undo(TDataManager& registry);
+    std::string Redo(TDataManager& registry);
+
+    // What the last step had to give up: the number of oldest steps
+    // dropped, and whether the step itself could not be kept (no memory
+    // for it, or larger than the history's share alone).
+    int DroppedSteps() const { return m_iDropped; }
+    bool StepLost() const { return m_bLost; }
+    std::size_t Steps() const { return m_Undo.size(); }
+    // The bytes of samples the history holds.
+    std::size_t Bytes() const;
+
+private:
+    struct TChange;
+    struct TStep;
+    std::size_t Limit() const;
+    void Add(TChange change);
+    // Exchanges a step's changes with the registry, last change first
+    // (undo) or first change first (redo).
+    static void Exchange(TDataManager& registry, TStep& step, bool backwards);
+
+    std::size_t m_Budget;
+    std::vector<std::unique_ptr<TStep>> m_Undo; // oldest first
+    std::vector<std::unique_ptr<TStep>> m_Redo; // next to redo last
+    std::unique_ptr<TStep> m_pStep;             // being recorded
+    int m_iDropped = 0;
+    bool m_bLost = false;
+};
