@@ -576,7 +576,7 @@ void SourceFormTest::aFileChangedOnDiskIsOfferedAgain() {
     // A recovered script over a file that holds something else.
     WriteFile(name, "other\r\n");
     SourceForm->SourceMemo->document()->setModified(false);
-    SourceForm->RecoverScript({QStringLiteral("x"), name, QStringLiteral("c=3")});
+    SourceForm->RecoverScript({QStringLiteral("x"), name, QStringLiteral("c=3"), false, {}});
     m_pDialogs->yesNoAnswer = false;
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_S, Qt::ControlModifier);
     QVERIFY2(m_pDialogs->questions.last().endsWith(
