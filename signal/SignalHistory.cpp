@@ -284,23 +284,21 @@ void TSignalHistory::Exchange(TDataManager& registry, TStep& step, bool backward
 }
 
 std::string TSignalHistory::Undo(TDataManager& registry) {
-    if (m_Undo.empty())
-        return {};
-    std::unique_ptr<TStep> step = std::move(m_Undo.back());
-    m_Undo.pop_back();
-    Exchange(registry, *step, true);
-    std::string what = step->what;
-    m_Redo.push_back(std::move(step));
-    return what;
+    return Move(registry, m_Undo, m_Redo, true);
 }
 
 std::string TSignalHistory::Redo(TDataManager& registry) {
-    if (m_Redo.empty())
+    return Move(registry, m_Redo, m_Undo, false);
+}
+
+std::string TSignalHistory::Move(TDataManager& registry, std::vector<std::unique_ptr<TStep>>& from,
+                                 std::vector<std::unique_ptr<TStep>>& to, bool undo) {
+    if (from.empty())
         return {};
-    std::unique_ptr<TStep> step = std::move(m_Redo.back());
-    m_Redo.pop_back();
-    Exchange(registry, *step, false);
+    std::unique_ptr<TStep> step = std::move(from.back());
+    from.pop_back();
+    Exchange(registry, *step, undo);
     std::string what = step->what;
-    m_Undo.push_back(std::move(step));
+    to.push_back(std::move(step));
     return what;
 }

@@ -89,6 +89,10 @@ private:
     // Exchanges a step's changes with the registry, last change first
     // (undo) or first change first (redo).
     static void Exchange(TDataManager& registry, TStep& step, bool backwards);
+    // Takes the last step of `from` back (undo) or again, onto `to`; its
+    // name, or empty when `from` has none.
+    static std::string Move(TDataManager& registry, std::vector<std::unique_ptr<TStep>>& from,
+                            std::vector<std::unique_ptr<TStep>>& to, bool undo);
 
     std::size_t m_Budget;
     std::vector<std::unique_ptr<TStep>> m_Undo; // oldest first

@@ -9,9 +9,9 @@ namespace {
 class ScriptSignalsTest : public ScriptFixture {};
 
 TEST_F(ScriptSignalsTest, NamedSignalsAndTheTargetsOfTheFunctionsCalled) {
-    for (const char* name : {"a", "big", "data_1", "spec"})
+    for (const char* name : {"a", "big", "data_1", "spectrum"})
         Make(name, {1, 2});
-    Param("FFT", "target").SetStr("spec");
+    Param("FFT", "target").SetStr("spectrum");
     const struct {
         const char* script;
         std::vector<std::string> signals;
@@ -19,7 +19,7 @@ TEST_F(ScriptSignalsTest, NamedSignalsAndTheTargetsOfTheFunctionsCalled) {
         {"x = 2 + 3", {}},
         {"[big:0] = 1", {"big"}},
         // FFT without its target works on the one it remembers.
-        {"!FFT", {"spec"}},
+        {"!FFT", {"spectrum"}},
         {"!Abs", {"data_1"}},
         {"!create(new; 4)\n!remove(a)", {"a"}},
     };
