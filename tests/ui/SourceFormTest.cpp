@@ -722,7 +722,7 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     m_pDialogs->yesNoAnswer = false;
     QVERIFY(!SourceForm->close());
     QVERIFY(SourceForm->isVisible());
-    // Ctrl+X is Exit outside the editor; inside it, it cuts.
+    // Ctrl+X cuts in the editor and never exits.
     SourceForm->SourceMemo->setPlainText(QStringLiteral("cut me"));
     SourceForm->SourceMemo->selectAll();
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_X, Qt::ControlModifier);
@@ -730,14 +730,17 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     // Undone, the text holds no unsaved change, so Exit asks as ever.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
-    SourceForm->VarsListBox->setFocus();
-    QTest::keyClick(SourceForm->VarsListBox, Qt::Key_X, Qt::ControlModifier);
-    QVERIFY(SourceForm->isVisible());
+    for (QWidget* widget : {static_cast<QWidget*>(SourceForm->VarsListBox),
+                            static_cast<QWidget*>(SourceForm->OutputMemo)}) {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
+    }
+    QCOMPARE(m_pDialogs->questions.size(), 1);
     // Ctrl+Q is Exit everywhere.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(SourceForm->isVisible());
     QCOMPARE(m_pDialogs->questions,
-             QStringList(3, QStringLiteral("Tondra: Really exit the program?")));
+             QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
     // The question names the signals that would go.
     m_pDialogs->questions.clear();
     Run(QStringLiteral("!create(a; 2)"));

@@ -220,9 +220,8 @@ void TSourceForm::CreateMenus() {
     SaveAs1 = add(File1, "Save &As", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                   &TSourceForm::SaveAs1Click);
     Run1 = add(File1, "&Run", QKeySequence(Qt::Key_F5), &TSourceForm::Run1Click);
-    Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TSourceForm::Exit1Click);
-    // Ctrl+Q as in other programs; inside the editor Ctrl+X cuts.
-    Exit1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // Ctrl+Q as in other programs; Ctrl+X is Cut, wherever text is focused.
+    Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TSourceForm::Exit1Click);
 
     Variables1 = MainMenu1->addMenu(QStringLiteral("&Variables"));
     Clear2 = add(Variables1, "&Clear", QKeySequence(Qt::Key_F4), &TSourceForm::Clear2Click);
