@@ -42,6 +42,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -247,6 +248,8 @@ struct TScriptRun {
     TLiveOutput live;
     int failOffset = 0;
     bool ok = false;
+    // The separator line before its output, until that begins.
+    QString heading;
 };
 
 } // namespace
@@ -268,6 +271,10 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     statusBar()->clearMessage();
     auto run = std::make_shared<TScriptRun>();
     run->script = std::move(text);
+    run->heading =
+        QStringLiteral("--- Run %1: %2, %3 ---")
+            .arg(++m_iRuns)
+            .arg(ScriptName(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     run->variables.SetText(m_VarsLines.Text());
     TSession& session = AppSession();
     session.StrictNames = OptionsForm->StrictNames();
@@ -278,7 +285,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
         if (!printed.empty())
-            AppendOutput(printed);
+            AppendOutput(printed, run->heading);
     });
     AppRunner().Start(
         [run, &session] {
@@ -298,7 +305,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
             std::string rest = run->live.Take();
             rest += std::string_view(run->output).substr(run->live.Taken());
             if (!rest.empty())
-                AppendOutput(rest);
+                AppendOutput(rest, run->heading);
             RunHandler(this, [&] {
                 if (error)
                     std::rethrow_exception(error);
@@ -318,10 +325,17 @@ void TSourceForm::SetRunning(bool running) {
     m_pBreakKey->setEnabled(running);
 }
 
-void TSourceForm::AppendOutput(const std::string& text) {
+void TSourceForm::AppendOutput(const std::string& text, QString& heading) {
     QTextCursor cursor = OutputMemo->textCursor();
     cursor.movePosition(QTextCursor::End);
     OutputMemo->setTextCursor(cursor);
+    if (!heading.isEmpty() && !OutputMemo->document()->isEmpty()) {
+        // On a line of its own, also after a failure's message.
+        const bool lineEnded = OutputMemo->document()->lastBlock().text().isEmpty();
+        OutputMemo->insertPlainText((lineEnded ? QString() : QStringLiteral("\n")) + heading +
+                                    QLatin1Char('\n'));
+    }
+    heading.clear();
     OutputMemo->insertPlainText(QString::fromStdString(text));
     OutputMemo->ensureCursorVisible();
 }
