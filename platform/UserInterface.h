@@ -12,6 +12,9 @@
 // The title of every box that reports a failure.
 inline constexpr const char* kErrorTitle = "Error";
 
+// The channel question's answer when the user cancelled the load.
+inline constexpr int kChannelCancelled = -1;
+
 class IUserInterface {
 public:
     virtual ~IUserInterface() = default;
@@ -19,8 +22,9 @@ public:
     virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
     // Asks which channel of a file of `channels` (>= 2) channels to take.
     // `channel` holds the last choice on entry (0 .. channels - 1; for a
-    // stereo file 0 left, 1 right) and the new one on return; a question
-    // closed without an answer leaves it unchanged.
+    // stereo file 0 left, 1 right) and the new one on return, or
+    // kChannelCancelled when the user cancels the load; an interface that
+    // does not answer leaves it unchanged.
     virtual void ChooseChannel(const std::string& fileName, int channels, int& channel) = 0;
     // The channel (0 ..) the user named before any file was read (a
     // command line's, a call's), which a file must have, also a file of one

@@ -5,6 +5,7 @@
 #include "wave/WaveError.h"
 #include "wave/WaveSignal.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -21,16 +22,17 @@ int AskChannel(const std::string& fileName, int channels) {
     if (const std::optional<int> named = UserInterface().NamedChannel();
         named && (*named < 0 || *named >= channels))
         NoSuchChannel(fileName, *named, channels);
-    int channel = WaveSignal::LastChannel.load();
-    if (channels <= 1) {
-        channel = 0;
-    } else {
-        if (channel < 0 || channel >= channels)
-            channel = 0;
-        UserInterface().ChooseChannel(fileName, channels, channel);
-        if (channel < 0 || channel >= channels)
-            NoSuchChannel(fileName, channel, channels);
-    }
+    // A file of one channel asks nothing and leaves the last choice alone.
+    if (channels <= 1)
+        return 0;
+    // A last choice beyond this file's channels comes in as its last one, so
+    // that the channel after it is the first.
+    int channel = std::clamp(WaveSignal::LastChannel.load(), 0, channels - 1);
+    UserInterface().ChooseChannel(fileName, channels, channel);
+    if (channel == kChannelCancelled)
+        throw TWaveCancelled("Can not load " + fileName + ": no channel was chosen", fileName);
+    if (channel < 0 || channel >= channels)
+        NoSuchChannel(fileName, channel, channels);
     WaveSignal::LastChannel.store(channel);
     return channel;
 }

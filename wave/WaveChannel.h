@@ -6,9 +6,12 @@
 #include <string>
 
 // The channel (0 ..) of `fileName`, a file of `channels` channels, to read:
-// 0 for a single channel, else what UserInterface().ChooseChannel answers
-// (a question closed without an answer keeps the last choice, or the first
-// channel when the last one is not in this file). Throws TWaveError when the
-// answer, or the channel the user named beforehand (NamedChannel: tondra-run's
-// --channel, a Python call's), is no channel of the file, mono files too.
+// 0 for a single channel (the last choice stays as it was), else what
+// UserInterface().ChooseChannel answers when given the last choice (the
+// file's last channel when the last choice is beyond it, so that the question
+// proposes the first; an interface that does not answer takes that channel).
+// Throws TWaveCancelled when the user cancelled the load, and TWaveError when
+// the answer, or the channel the user named beforehand (NamedChannel:
+// tondra-run's --channel, a Python call's), is no channel of the file, mono
+// files too.
 int AskChannel(const std::string& fileName, int channels);

@@ -22,3 +22,10 @@ private:
     std::string m_sFileName;
     int m_iSystemError;
 };
+
+// The user cancelled the load at the channel question: nothing was read, and
+// there is nothing to report.
+class TWaveCancelled : public TWaveError {
+public:
+    using TWaveError::TWaveError;
+};

@@ -38,6 +38,8 @@ bool WaveSignal::Load(const std::string& fileName) {
     try {
         reader.Open(fileName);
         channel = AskChannel(fileName, reader.Channels());
+    } catch (const TWaveCancelled&) {
+        return false;
     } catch (const TWaveError& e) {
         // An empty name is a cancelled dialog: nothing to report.
         if (!fileName.empty())

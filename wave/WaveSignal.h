@@ -30,7 +30,7 @@ public:
 class WaveSignal : public TSignalBase {
 public:
     // The channel taken from the last file of several channels (0 left, 1
-    // right, ...). Shared by all wave objects; a mono load sets it back to 0.
+    // right, ...). Shared by all wave objects; a mono load leaves it alone.
     // Atomic: sessions on several threads may read wave files at once.
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static std::atomic<int> LastChannel;
@@ -43,8 +43,8 @@ public:
     // several channels ask AskChannel. Only the frames the file really holds
     // are read, however long the header says the data is. When the file
     // cannot be read its "Can not load NAME: why" is shown (none for an
-    // empty name, a cancelled dialog) and the old samples stay. True when
-    // at least one sample was read.
+    // empty name, a cancelled dialog, or a cancelled channel question) and
+    // the old samples stay. True when at least one sample was read.
     bool Load(const std::string& fileName) override;
     // Writes a 44-byte header and the samples as 16-bit mono PCM. The file is
     // written beside the target under a temporary name and renamed over it

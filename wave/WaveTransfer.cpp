@@ -30,11 +30,14 @@ void Report(const std::string& text) {
 }
 
 // Runs `transfer`, which returns a note; false, after its message, when it
-// threw TWaveError, else true after showing the note when there is one.
+// threw TWaveError (without one when the user cancelled), else true after
+// showing the note when there is one.
 template <typename Transfer> bool Reported(Transfer transfer) {
     std::string note;
     try {
         note = transfer();
+    } catch (const TWaveCancelled&) {
+        return false;
     } catch (const TWaveError& e) {
         Report(e.what());
         return false;

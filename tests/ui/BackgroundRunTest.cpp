@@ -311,6 +311,25 @@ void BackgroundRunTest::questionsOfTheWorkerAppearOnTheWindowThread() {
     QVERIFY(asked);
     QCOMPARE(AppSession().DataManager.FindBlock("s16_stereo")->At(1), -200.0); // the right channel
 
+    // Escape at the question cancels the load: no signal, no message.
+    const std::string names = AppSession().DataManager.GetNames();
+    bool cancelled = false;
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (!ChannelForm->isVisible())
+            return;
+        cancel.stop();
+        cancelled = true;
+        QTest::keyClick(ChannelForm, Qt::Key_Escape);
+    });
+    cancel.start(10);
+    m_pDialogs->openAnswers << QStringLiteral(TONDRA_WAVE_DATA "/s16_stereo.wav");
+    QTest::mouseClick(Child<QPushButton>(form, "WaveLoadButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QVERIFY(cancelled);
+    QCOMPARE(AppSession().DataManager.GetNames(), names);
+    QVERIFY(m_pDialogs->messages.isEmpty());
+
     m_pDialogs->openAnswers << QStringLiteral("/no/such/file.wav");
     QTest::mouseClick(Child<QPushButton>(form, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();

@@ -90,6 +90,7 @@ private slots:
     void deletingTheLastSignalCreatesANewOne();
     void activationSelectsTheCurrentNameExactly();
     void showCommandOpensTheWindowOnItsSignal();
+    void escapeEndsAnEditNotTheWindow();
     void renameToATakenNameMakesItUnique();
     void resizeKeepsTheFirstSamples();
     void badSizesChangeNothing_data();
@@ -209,6 +210,28 @@ void DataPropFormTest::showCommandOpensTheWindowOnItsSignal() {
     QVERIFY(m_pForm->isVisible());
     QCOMPARE(Child<QComboBox>(m_pForm, "DataComboBox")->currentText(), QStringLiteral("x"));
     QCOMPARE(Cell(Child<QTableWidget>(m_pForm, "SignalPropGrid"), 1, 1), QStringLiteral("2"));
+}
+
+void DataPropFormTest::escapeEndsAnEditNotTheWindow() {
+    AddSignal("a", {1, 2, 3});
+    Show();
+    auto* grid = Child<QTableWidget>(m_pForm, "SignalPropGrid");
+    // Escape in a cell's editor ends the edit and keeps the value.
+    grid->setFocus();
+    grid->setCurrentCell(1, 1);
+    grid->editItem(grid->item(1, 1));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor != nullptr && editor != grid);
+    QTest::keyClicks(editor, QStringLiteral("99"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(m_pForm->isVisible());
+    QCOMPARE(Cell(grid, 1, 1), QStringLiteral("3"));
+    QCOMPARE(AppSession().DataManager.FindBlock("a")->GetSize(), 3);
+    // Without one, Escape leaves the window open; Ctrl+W closes it.
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QVERIFY(m_pForm->isVisible());
+    QTest::keyClick(grid, Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(!m_pForm->isVisible());
 }
 
 void DataPropFormTest::renameToATakenNameMakesItUnique() {

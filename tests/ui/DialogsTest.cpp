@@ -11,6 +11,9 @@
 #include "ui/common/UpDown.h"
 #include "ui/script/ValEditForm.h"
 #include "ui/signal/ChannelForm.h"
+#include "wave/WaveChannel.h"
+#include "wave/WaveError.h"
+#include "wave/WaveSignal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,6 +29,15 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(TFloatFormat)
+
+// What the channel question showed and what the wave reader took from it.
+struct ChannelAsked {
+    QString file;
+    bool leftDefault = false;
+    bool rightDefault = false;
+    int selected = -1; // the list's row
+    int channel = -1;  // the channel read; kChannelCancelled when cancelled
+};
 
 class DialogsTest : public TWindowFixture {
     Q_OBJECT
@@ -46,6 +58,9 @@ private slots:
 private:
     // Runs `answer` once the modal box is on the screen.
     void WhenShown(QWidget* box, const std::function<void()>& answer);
+    // Asks for a channel of a file of `channels` channels, answered by
+    // `answer`.
+    ChannelAsked AskChannelOf(int channels, const std::function<void()>& answer);
 };
 
 void DialogsTest::WhenShown(QWidget* box, const std::function<void()>& answer) {
@@ -55,67 +70,87 @@ void DialogsTest::WhenShown(QWidget* box, const std::function<void()>& answer) {
     });
 }
 
+ChannelAsked DialogsTest::AskChannelOf(int channels, const std::function<void()>& answer) {
+    ChannelAsked asked;
+    WhenShown(ChannelForm, [&] {
+        asked.file = ChannelForm->FileEdit->text();
+        asked.leftDefault = ChannelForm->LeftButton->isDefault();
+        asked.rightDefault = ChannelForm->RightButton->isDefault();
+        asked.selected =
+            ChannelForm->ChannelList->isVisible() ? ChannelForm->ChannelList->currentRow() : -1;
+        answer();
+    });
+    // Through the core, as the wave reader asks.
+    try {
+        asked.channel = AskChannel("/tmp/x.wav", channels);
+    } catch (const TWaveCancelled&) {
+        asked.channel = kChannelCancelled;
+    }
+    return asked;
+}
+
+// A stereo file: the default button is the channel not taken last time,
+// also after a mono file in between; Escape cancels the load and keeps the
+// last choice.
 void DialogsTest::channelDefaultButtonAlternates() {
     struct Step {
         QPushButton* expectedDefault;
-        QPushButton* pressed; // null: closed with Escape
-        int channelAfter;
+        QPushButton* pressed; // null: Escape
+        int channel;
     };
     const Step steps[] = {
         {ChannelForm->RightButton, ChannelForm->LeftButton, 0},
         {ChannelForm->RightButton, ChannelForm->RightButton, 1},
-        {ChannelForm->LeftButton, nullptr, 1},
+        {ChannelForm->LeftButton, nullptr, kChannelCancelled},
+        {ChannelForm->LeftButton, ChannelForm->CancelButton, kChannelCancelled},
         {ChannelForm->LeftButton, ChannelForm->LeftButton, 0},
     };
-    int channel = 0; // the last choice at program start
+    WaveSignal::LastChannel = 0; // as at program start
     for (const Step& step : steps) {
-        QString shownFile;
-        bool leftDefault = false;
-        bool rightDefault = false;
-        WhenShown(ChannelForm, [&] {
-            shownFile = ChannelForm->FileEdit->text();
-            leftDefault = ChannelForm->LeftButton->isDefault();
-            rightDefault = ChannelForm->RightButton->isDefault();
+        const ChannelAsked asked = AskChannelOf(2, [&] {
             if (step.pressed != nullptr)
                 QTest::mouseClick(step.pressed, Qt::LeftButton);
             else
                 QTest::keyClick(ChannelForm, Qt::Key_Escape);
         });
-        // Through the core's interface, as the wave reader asks.
-        UserInterface().ChooseChannel("/tmp/stereo.wav", 2, channel);
-        QCOMPARE(shownFile, QStringLiteral("/tmp/stereo.wav"));
-        QCOMPARE(leftDefault, step.expectedDefault == ChannelForm->LeftButton);
-        QCOMPARE(rightDefault, step.expectedDefault == ChannelForm->RightButton);
-        QCOMPARE(channel, step.channelAfter);
+        QCOMPARE(asked.file, QStringLiteral("/tmp/x.wav"));
+        QCOMPARE(asked.leftDefault, step.expectedDefault == ChannelForm->LeftButton);
+        QCOMPARE(asked.rightDefault, step.expectedDefault == ChannelForm->RightButton);
+        QCOMPARE(asked.channel, step.channel);
+        // A mono file asks nothing and leaves the last choice alone.
+        QCOMPARE(AskChannel("/tmp/mono.wav", 1), 0);
     }
     QCOMPARE(ChannelForm->windowTitle(), QStringLiteral("Channel to use"));
 }
 
 // More than two channels: the list of them, the one after the last choice
-// selected; Enter takes the selection, Escape leaves the last choice.
+// selected (the first after the last channel); Enter takes the selection,
+// Escape cancels.
 void DialogsTest::channelListForMoreChannels() {
-    int channel = 3;
+    WaveSignal::LastChannel = 3;
     QStringList items;
-    int selected = -1;
     bool buttonsHidden = false;
-    WhenShown(ChannelForm, [&] {
+    ChannelAsked asked = AskChannelOf(6, [&] {
         for (int k = 0; k < ChannelForm->ChannelList->count(); ++k)
             items << ChannelForm->ChannelList->item(k)->text();
-        selected = ChannelForm->ChannelList->currentRow();
         buttonsHidden = ChannelForm->LeftButton->isHidden() && ChannelForm->RightButton->isHidden();
         QTest::keyClick(ChannelForm->ChannelList, Qt::Key_Down);
         QTest::keyClick(ChannelForm, Qt::Key_Return);
     });
-    UserInterface().ChooseChannel("/tmp/six.wav", 6, channel);
     QCOMPARE(items, (QStringList{"Channel 1", "Channel 2", "Channel 3", "Channel 4", "Channel 5",
                                  "Channel 6"}));
-    QCOMPARE(selected, 4);
+    QCOMPARE(asked.selected, 4);
     QVERIFY(buttonsHidden);
-    QCOMPARE(channel, 5);
+    QCOMPARE(asked.channel, 5);
 
-    WhenShown(ChannelForm, [&] { QTest::keyClick(ChannelForm, Qt::Key_Escape); });
-    UserInterface().ChooseChannel("/tmp/six.wav", 6, channel);
-    QCOMPARE(channel, 5);
+    asked = AskChannelOf(6, [] { QTest::keyClick(ChannelForm, Qt::Key_Escape); });
+    QCOMPARE(asked.selected, 0);
+    QCOMPARE(asked.channel, kChannelCancelled);
+    QCOMPARE(WaveSignal::LastChannel.load(), 5);
+    // Channel 6 is beyond a file of 4: the first is proposed.
+    asked = AskChannelOf(4, [] { QTest::keyClick(ChannelForm, Qt::Key_Return); });
+    QCOMPARE(asked.selected, 0);
+    QCOMPARE(asked.channel, 0);
 }
 
 void DialogsTest::valueBoxFocusesValueEveryTime() {

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -106,6 +107,13 @@ private slots:
 private:
     void Run(const QString& text);
     QString Output() const { return SourceForm->OutputMemo->toPlainText(); }
+    // The output with the times of the runs' separator lines as hh:mm:ss.
+    QString OutputOfRuns() const {
+        QString text = Output();
+        static const QRegularExpression time(QStringLiteral("(\\n--- Run \\d+: .*), "
+                                                            "\\d\\d:\\d\\d:\\d\\d ---\\n"));
+        return text.replace(time, QStringLiteral("\\1, hh:mm:ss ---\n"));
+    }
 
     QTemporaryDir m_Dir;
 };
@@ -163,7 +171,7 @@ void SourceFormTest::f5RunsWholeTextOrSelection() {
     SourceForm->SourceMemo->setTextCursor(selection);
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_F5);
     AppRunner().WaitForEnd();
-    QCOMPARE(Output(), QStringLiteral("5\n5\n"));
+    QCOMPARE(OutputOfRuns(), QStringLiteral("5\n--- Run 3: Untitled, hh:mm:ss ---\n5\n"));
     QVERIFY(Items(SourceForm->VarsListBox).contains(QStringLiteral("a=1")));
 }
 
@@ -237,7 +245,7 @@ void SourceFormTest::platformErrorShowsBoxKeepsOutputAndVariables() {
     QVERIFY(!items.contains(QStringLiteral("z=3")));
     // The window goes on working.
     Run(QStringLiteral("x+1"));
-    QCOMPARE(Output(), QStringLiteral("1\n3\n"));
+    QCOMPARE(OutputOfRuns(), QStringLiteral("1\n--- Run 2: Untitled, hh:mm:ss ---\n3\n"));
 }
 
 void SourceFormTest::outputGrowsAtItsEnd() {
@@ -248,7 +256,19 @@ void SourceFormTest::outputGrowsAtItsEnd() {
     start.movePosition(QTextCursor::Start);
     SourceForm->OutputMemo->setTextCursor(start);
     Run(QStringLiteral("2;3"));
-    QCOMPARE(Output(), QStringLiteral("1\n2\n3\n"));
+    // Each run's output after a line naming the run; a run that prints
+    // nothing leaves none, and a failure's message ends its line.
+    Run(QStringLiteral("x=4"));
+    Run(QStringLiteral("b=)"));
+    Run(QStringLiteral("5"));
+    QCOMPARE(OutputOfRuns(), QStringLiteral("1\n--- Run 2: Untitled, hh:mm:ss ---\n2\n3\n"
+                                            "--- Run 4: Untitled, hh:mm:ss ---\n"
+                                            "Internal brackets stack underflow\n"
+                                            "--- Run 5: Untitled, hh:mm:ss ---\n5\n"));
+    // A cleared pane starts again without one.
+    SourceForm->Clear1->trigger();
+    Run(QStringLiteral("6"));
+    QCOMPARE(Output(), QStringLiteral("6\n"));
 
     QString many;
     for (int i = 0; i < 200; ++i)
@@ -404,7 +424,7 @@ void SourceFormTest::variablesFilesFollowTheRunnersRules() {
     // numbers: the list keeps what the file said, marked, until a statement
     // changes the variable.
     Run(QStringLiteral("a+b+c\nc=c+1"));
-    QCOMPARE(Output(), QStringLiteral("1\n3.5\n"));
+    QCOMPARE(OutputOfRuns(), QStringLiteral("1\n--- Run 2: Untitled, hh:mm:ss ---\n3.5\n"));
     QCOMPARE(Items(list),
              (QStringList{kStartVariables[0], QStringLiteral("a=1"), QStringLiteral("b=abc"),
                           QStringLiteral("c=3.5"), kStartVariables[1]}));
@@ -722,7 +742,7 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     m_pDialogs->yesNoAnswer = false;
     QVERIFY(!SourceForm->close());
     QVERIFY(SourceForm->isVisible());
-    // Ctrl+X is Exit outside the editor; inside it, it cuts.
+    // Ctrl+X cuts in the editor and never exits.
     SourceForm->SourceMemo->setPlainText(QStringLiteral("cut me"));
     SourceForm->SourceMemo->selectAll();
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_X, Qt::ControlModifier);
@@ -730,14 +750,17 @@ void SourceFormTest::closeQueryAnsweredNoKeepsWindow() {
     // Undone, the text holds no unsaved change, so Exit asks as ever.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(SourceForm->windowTitle(), QStringLiteral("Untitled - Tondra"));
-    SourceForm->VarsListBox->setFocus();
-    QTest::keyClick(SourceForm->VarsListBox, Qt::Key_X, Qt::ControlModifier);
-    QVERIFY(SourceForm->isVisible());
+    for (QWidget* widget : {static_cast<QWidget*>(SourceForm->VarsListBox),
+                            static_cast<QWidget*>(SourceForm->OutputMemo)}) {
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier);
+    }
+    QCOMPARE(m_pDialogs->questions.size(), 1);
     // Ctrl+Q is Exit everywhere.
     QTest::keyClick(SourceForm->SourceMemo, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(SourceForm->isVisible());
     QCOMPARE(m_pDialogs->questions,
-             QStringList(3, QStringLiteral("Tondra: Really exit the program?")));
+             QStringList(2, QStringLiteral("Tondra: Really exit the program?")));
     // The question names the signals that would go.
     m_pDialogs->questions.clear();
     Run(QStringLiteral("!create(a; 2)"));

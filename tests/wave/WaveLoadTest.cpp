@@ -122,9 +122,17 @@ TEST_F(WaveTest, ChannelQuestionProposesFromTheLastChoice) {
     EXPECT_EQ(ui.proposals, (std::vector<int>{0, 1}));
     EXPECT_EQ(ui.askedFiles.back(), Fixture("u8_stereo.wav"));
 
+    // A mono file asks nothing and keeps the last choice for the next one.
     ASSERT_TRUE(wave.Load(Fixture("u8_mono.wav")));
-    EXPECT_EQ(WaveSignal::LastChannel, 0);
+    EXPECT_EQ(WaveSignal::LastChannel, 1);
     EXPECT_EQ(ui.proposals.size(), 2u);
+
+    // Cancelled: nothing read, nothing said, the last choice kept.
+    ui.answer = kChannelCancelled;
+    EXPECT_FALSE(wave.Load(Fixture("s16_stereo.wav")));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 0, 32512}));
+    EXPECT_EQ(WaveSignal::LastChannel, 1);
 
     // An answer that is no channel of the file is refused.
     ui.answer = 7;
@@ -150,9 +158,10 @@ TEST_F(WaveTest, FilesOfMoreChannelsAskForOneOfThem) {
     ui.answer.reset();
     ASSERT_TRUE(wave.Load(path));
     EXPECT_EQ(SamplesOf(wave), (Samples{(0x60 - 128) * 256, (0x20 - 128) * 256}));
-    // A last choice that is no channel of the next file proposes the first.
+    // A last choice that is no channel of the next file comes as its last
+    // channel, so that the question proposes the first.
     ASSERT_TRUE(wave.Load(Fixture("s16_stereo.wav")));
-    EXPECT_EQ(ui.proposals, (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(ui.proposals, (std::vector<int>{1, 2, 1}));
 }
 
 TEST_F(WaveTest, FloatSamplesAreClampedAndNotANumberIsSilence) {

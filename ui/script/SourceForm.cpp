@@ -42,6 +42,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -220,9 +221,8 @@ void TSourceForm::CreateMenus() {
     SaveAs1 = add(File1, "Save &As", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                   &TSourceForm::SaveAs1Click);
     Run1 = add(File1, "&Run", QKeySequence(Qt::Key_F5), &TSourceForm::Run1Click);
-    Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_X), &TSourceForm::Exit1Click);
-    // Ctrl+Q as in other programs; inside the editor Ctrl+X cuts.
-    Exit1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_Q)});
+    // Ctrl+Q as in other programs; Ctrl+X is Cut, wherever text is focused.
+    Exit1 = add(File1, "E&xit", QKeySequence(Qt::CTRL | Qt::Key_Q), &TSourceForm::Exit1Click);
 
     Variables1 = MainMenu1->addMenu(QStringLiteral("&Variables"));
     Clear2 = add(Variables1, "&Clear", QKeySequence(Qt::Key_F4), &TSourceForm::Clear2Click);
@@ -248,6 +248,8 @@ struct TScriptRun {
     TLiveOutput live;
     int failOffset = 0;
     bool ok = false;
+    // The separator line before its output, until that begins.
+    QString heading;
 };
 
 } // namespace
@@ -269,6 +271,10 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     statusBar()->clearMessage();
     auto run = std::make_shared<TScriptRun>();
     run->script = std::move(text);
+    run->heading =
+        QStringLiteral("--- Run %1: %2, %3 ---")
+            .arg(++m_iRuns)
+            .arg(ScriptName(), QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
     run->variables.SetText(m_VarsLines.Text());
     TSession& session = AppSession();
     session.StrictNames = OptionsForm->StrictNames();
@@ -279,7 +285,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();
         if (!printed.empty())
-            AppendOutput(printed);
+            AppendOutput(printed, run->heading);
     });
     AppRunner().Start(
         [run, &session] {
@@ -299,7 +305,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
             std::string rest = run->live.Take();
             rest += std::string_view(run->output).substr(run->live.Taken());
             if (!rest.empty())
-                AppendOutput(rest);
+                AppendOutput(rest, run->heading);
             RunHandler(this, [&] {
                 if (error)
                     std::rethrow_exception(error);
@@ -319,10 +325,17 @@ void TSourceForm::SetRunning(bool running) {
     m_pBreakKey->setEnabled(running);
 }
 
-void TSourceForm::AppendOutput(const std::string& text) {
+void TSourceForm::AppendOutput(const std::string& text, QString& heading) {
     QTextCursor cursor = OutputMemo->textCursor();
     cursor.movePosition(QTextCursor::End);
     OutputMemo->setTextCursor(cursor);
+    if (!heading.isEmpty() && !OutputMemo->document()->isEmpty()) {
+        // On a line of its own, also after a failure's message.
+        const bool lineEnded = OutputMemo->document()->lastBlock().text().isEmpty();
+        OutputMemo->insertPlainText((lineEnded ? QString() : QStringLiteral("\n")) + heading +
+                                    QLatin1Char('\n'));
+    }
+    heading.clear();
     OutputMemo->insertPlainText(QString::fromStdString(text));
     OutputMemo->ensureCursorVisible();
 }

@@ -67,8 +67,11 @@ public:
     // the run printed. Does nothing while a run is on.
     using RunFinished = std::function<void(bool ok, int failOffset, const std::string& output)>;
     void RunSource(std::string text, RunFinished finished);
-    // Inserts `text` at the end of the output pane and scrolls to it.
-    void AppendOutput(const std::string& text);
+    // Inserts `text`, a run's output, at the end of the output pane and
+    // scrolls to it. A non-empty `heading` is the run's separator line: it
+    // goes first when the pane holds an earlier run's output, and is then
+    // emptied, so that it comes once per run.
+    void AppendOutput(const std::string& text, QString& heading);
     // Loads the script file into the editor as File/Load does; a file that
     // cannot be read is named in an error box and the editor is kept.
     void OpenFile(const QString& fileName);
@@ -202,6 +205,8 @@ private:
     std::string m_sOffered;
     // Set when the user agreed to close during a run.
     bool m_bCloseConfirmed = false;
+    // The runs started so far, which their separator lines count.
+    int m_iRuns = 0;
     bool m_bSplittersPlaced = false;
     QShortcut* m_pStopKey;
     QShortcut* m_pBreakKey;

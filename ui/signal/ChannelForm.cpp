@@ -1,5 +1,7 @@
 #include "ui/signal/ChannelForm.h"
 
+#include "platform/UserInterface.h"
+
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,6 +11,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 270;
+
+} // namespace
 
 TChannelForm::TChannelForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -26,15 +34,19 @@ TChannelForm::TChannelForm(QWidget* parent)
     ChannelList->setObjectName(QStringLiteral("ChannelList"));
     OkButton = new QPushButton(QStringLiteral("&OK"), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
     // Only the button that ChooseChannel makes the default answers Enter.
     LeftButton->setAutoDefault(false);
     RightButton->setAutoDefault(false);
     OkButton->setAutoDefault(false);
+    CancelButton->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(LeftButton);
     buttons->addWidget(RightButton);
     buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(FileEdit);
     layout->addWidget(ChannelList);
@@ -43,6 +55,7 @@ TChannelForm::TChannelForm(QWidget* parent)
     connect(LeftButton, &QPushButton::clicked, this, &TChannelForm::LeftButtonClick);
     connect(RightButton, &QPushButton::clicked, this, &TChannelForm::RightButtonClick);
     connect(OkButton, &QPushButton::clicked, this, &TChannelForm::OkButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ChannelList, &QListWidget::itemDoubleClicked, this, &TChannelForm::OkButtonClick);
 }
 
@@ -56,8 +69,9 @@ void TChannelForm::ShowStereo(int channel) {
     other->setDefault(false);
     proposed->setDefault(true);
     proposed->setFocus();
-    // The client area keeps its size whatever the screen's font size.
-    setFixedSize(203, 68);
+    // The client area keeps its size whatever the screen's font size, wide
+    // enough for its three buttons.
+    setFixedSize(kWidth, 68);
 }
 
 void TChannelForm::ShowList(int channels, int channel) {
@@ -73,7 +87,7 @@ void TChannelForm::ShowList(int channels, int channel) {
     ChannelList->setCurrentRow((channel + 1) % channels);
     ChannelList->setFocus();
     OkButton->setDefault(true);
-    setFixedSize(203, 68 + 24 * std::min(channels, 8));
+    setFixedSize(kWidth, 68 + 24 * std::min(channels, 8));
 }
 
 void TChannelForm::ChooseChannel(const QString& fileName, int channels, int& channel) {
@@ -85,7 +99,8 @@ void TChannelForm::ChooseChannel(const QString& fileName, int channels, int& cha
         ShowStereo(channel);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    exec();
+    if (exec() != QDialog::Accepted)
+        channel = kChannelCancelled;
     // The int belongs to the caller and lives only for this question.
     m_pChannel = nullptr;
 }

@@ -4,6 +4,7 @@
 // was not taken last time is the default button, so a second stereo load
 // offers the other one. A file of more channels gets the list of its
 // channels with the one after the last choice selected, and an OK button.
+// Cancel, or Escape, cancels the load.
 // Window thread only (a background run reaches it through QtUserInterface).
 #include <QDialog>
 
@@ -17,8 +18,8 @@ public:
     explicit TChannelForm(QWidget* parent = nullptr);
 
     // `channel` holds the last choice on entry (0 .. channels - 1; 0 left,
-    // 1 right) and the answer on return; closing the box any other way
-    // leaves it unchanged.
+    // 1 right) and the answer on return, or kChannelCancelled when the box
+    // was closed without one (Cancel, Escape).
     void ChooseChannel(const QString& fileName, int channels, int& channel);
 
     QLineEdit* FileEdit;
@@ -26,6 +27,7 @@ public:
     QPushButton* RightButton;
     QListWidget* ChannelList;
     QPushButton* OkButton;
+    QPushButton* CancelButton;
 
 private slots:
     void LeftButtonClick();

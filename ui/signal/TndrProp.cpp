@@ -101,8 +101,8 @@ void TDataPropForm::FormCreate() {
 
 void TDataPropForm::SetRunning(bool running) {
     m_pSidePanel->setEnabled(!running);
-    // Escape stops the run meanwhile (the main window's key).
-    m_pEscape->setEnabled(!running);
+    // As the Close button, Ctrl+W waits for the run's end.
+    m_pCloseKey->setEnabled(!running);
     SignalPaintBox->SetFrozen(running);
     for (QAction* action : SignalPlot->MenuActions())
         action->setEnabled(!running);

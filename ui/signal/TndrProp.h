@@ -247,7 +247,7 @@ private:
 
     std::unique_ptr<TWavePlayer> m_pPlayer;
     QWidget* m_pSidePanel;
-    QShortcut* m_pEscape;
+    QShortcut* m_pCloseKey;
     // Shown in the status bar once the window has been refreshed after a run.
     QString m_sRunNotice;
     TPlotMarker m_Marker;

@@ -266,8 +266,9 @@ void TDataPropForm::ConnectComponents() {
     connect(CntEditUpDown, &TUpDown::Changing, this, handle(&TDataPropForm::CntEditUpDownChanging));
     connect(CntEditUpDown, &TUpDown::Clicked, this, handle(&TDataPropForm::CntEditUpDownClick));
     connect(CancelButton, &QPushButton::clicked, this, handle(&TDataPropForm::CancelButtonClick));
-    m_pEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(m_pEscape, &QShortcut::activated, this, handle(&TDataPropForm::CancelButtonClick));
+    // Ctrl+W closes the window; Escape is left to the cell editors and pop-ups.
+    m_pCloseKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(m_pCloseKey, &QShortcut::activated, this, handle(&TDataPropForm::CancelButtonClick));
     connect(WavePlayButton, &QPushButton::clicked, this,
             handle(&TDataPropForm::WavePlayButtonClick));
     connect(WaveLoadButton, &QPushButton::clicked, this,
