@@ -22,9 +22,12 @@ int AskChannel(const std::string& fileName, int channels) {
     if (const std::optional<int> named = UserInterface().NamedChannel();
         named && (*named < 0 || *named >= channels))
         NoSuchChannel(fileName, *named, channels);
-    // A file of one channel asks nothing and leaves the last choice alone.
-    if (channels <= 1)
+    // A file of one channel asks nothing; the next question starts again as
+    // at program start.
+    if (channels <= 1) {
+        WaveSignal::LastChannel.store(0);
         return 0;
+    }
     // A last choice beyond this file's channels comes in as its last one, so
     // that the channel after it is the first.
     int channel = std::clamp(WaveSignal::LastChannel.load(), 0, channels - 1);

@@ -6,7 +6,7 @@
 #include <string>
 
 // The channel (0 ..) of `fileName`, a file of `channels` channels, to read:
-// 0 for a single channel (the last choice stays as it was), else what
+// 0 for a single channel (the last choice back to 0), else what
 // UserInterface().ChooseChannel answers when given the last choice (the
 // file's last channel when the last choice is beyond it, so that the question
 // proposes the first; an interface that does not answer takes that channel).

@@ -30,7 +30,7 @@ public:
 class WaveSignal : public TSignalBase {
 public:
     // The channel taken from the last file of several channels (0 left, 1
-    // right, ...). Shared by all wave objects; a mono load leaves it alone.
+    // right, ...). Shared by all wave objects; a mono load sets it to 0.
     // Atomic: sessions on several threads may read wave files at once.
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
     static std::atomic<int> LastChannel;

@@ -89,9 +89,9 @@ ChannelAsked DialogsTest::AskChannelOf(int channels, const std::function<void()>
     return asked;
 }
 
-// A stereo file: the default button is the channel not taken last time,
-// also after a mono file in between; Escape cancels the load and keeps the
-// last choice.
+// A stereo file: the default button is the channel not taken last time;
+// Escape cancels the load and keeps the last choice; a mono file in between
+// starts again as at program start.
 void DialogsTest::channelDefaultButtonAlternates() {
     struct Step {
         QPushButton* expectedDefault;
@@ -117,9 +117,14 @@ void DialogsTest::channelDefaultButtonAlternates() {
         QCOMPARE(asked.leftDefault, step.expectedDefault == ChannelForm->LeftButton);
         QCOMPARE(asked.rightDefault, step.expectedDefault == ChannelForm->RightButton);
         QCOMPARE(asked.channel, step.channel);
-        // A mono file asks nothing and leaves the last choice alone.
-        QCOMPARE(AskChannel("/tmp/mono.wav", 1), 0);
     }
+    // A mono file asks nothing, and the next stereo file proposes Right again,
+    // as at program start.
+    QCOMPARE(AskChannel("/tmp/mono.wav", 1), 0);
+    const ChannelAsked next =
+        AskChannelOf(2, [] { QTest::mouseClick(ChannelForm->RightButton, Qt::LeftButton); });
+    QVERIFY(next.rightDefault);
+    QCOMPARE(next.channel, 1);
     QCOMPARE(ChannelForm->windowTitle(), QStringLiteral("Channel to use"));
 }
 

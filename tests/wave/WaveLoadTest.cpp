@@ -122,17 +122,19 @@ TEST_F(WaveTest, ChannelQuestionProposesFromTheLastChoice) {
     EXPECT_EQ(ui.proposals, (std::vector<int>{0, 1}));
     EXPECT_EQ(ui.askedFiles.back(), Fixture("u8_stereo.wav"));
 
-    // A mono file asks nothing and keeps the last choice for the next one.
-    ASSERT_TRUE(wave.Load(Fixture("u8_mono.wav")));
-    EXPECT_EQ(WaveSignal::LastChannel, 1);
-    EXPECT_EQ(ui.proposals.size(), 2u);
-
     // Cancelled: nothing read, nothing said, the last choice kept.
     ui.answer = kChannelCancelled;
+    const Samples before = SamplesOf(wave);
     EXPECT_FALSE(wave.Load(Fixture("s16_stereo.wav")));
     EXPECT_TRUE(ui.messages.empty());
-    EXPECT_EQ(SamplesOf(wave), (Samples{-32768, 0, 32512}));
+    EXPECT_EQ(SamplesOf(wave), before);
     EXPECT_EQ(WaveSignal::LastChannel, 1);
+    ui.answer.reset();
+
+    // A mono file asks nothing and sets the last choice back to the left.
+    ASSERT_TRUE(wave.Load(Fixture("u8_mono.wav")));
+    EXPECT_EQ(WaveSignal::LastChannel, 0);
+    EXPECT_EQ(ui.proposals.size(), 3u);
 
     // An answer that is no channel of the file is refused.
     ui.answer = 7;
