@@ -3,6 +3,7 @@
 #include "platform/UserInterface.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
+#include "ui/common/ScreenFit.h"
 #include "ui/common/Settings.h"
 #include "ui/script/SourceForm.h"
 #include "ui/script/ValEditForm.h"
@@ -35,7 +36,9 @@ TForms::TForms()
     OptionsForm->setAttribute(Qt::WA_QuitOnClose, false);
     const std::unique_ptr<QSettings> settings = OpenSettings();
     OptionsForm->LoadSettings(*settings);
-    RestoreWindowPlace(*settings, SourceForm);
+    // At a first start the main window takes a good part of the screen.
+    if (!RestoreWindowPlace(*settings, SourceForm))
+        PlaceOnShareOfScreen(SourceForm, 60, 75);
     RestoreWindowPlace(*settings, DataPropForm);
     SetUserInterface(&m_UserInterface);
 }

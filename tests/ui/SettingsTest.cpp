@@ -1,7 +1,8 @@
 // The settings kept between starts: the Options and the two windows' places
 // come back at the next start; a hand-edited file's values that are not
 // valid leave the defaults, and a place off the screen is brought inside
-// its free area.
+// its free area. A first start opens the main window at a good part of the
+// screen (test_ui_settings_wide runs it on a 1600x1000 screen).
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
@@ -25,6 +26,7 @@ class SettingsTest : public TWindowFixture {
 private slots:
     void optionsAndPlacesComeBack();
     void invalidValuesLeaveTheDefaults();
+    void firstStartTakesAShareOfTheScreen();
 
 private:
     // The windows of a new start, the old ones gone first.
@@ -105,6 +107,25 @@ void SettingsTest::invalidValuesLeaveTheDefaults() {
                             .arg(DataPropForm->width())
                             .arg(DataPropForm->height())));
     QCOMPARE(DataPropForm->height(), 500);
+}
+
+void SettingsTest::firstStartTakesAShareOfTheScreen() {
+    ShowSourceForm();
+    const QRect area = SourceForm->screen()->availableGeometry();
+    const QRect frame = SourceForm->frameGeometry();
+    QVERIFY(area.contains(frame));
+    QVERIFY(SourceForm->width() >= std::min(area.width(), 520));
+    QVERIFY(SourceForm->height() >= std::min(area.height(), 415));
+    QVERIFY2(frame.width() >= area.width() / 2 && frame.height() >= area.height() * 2 / 3,
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(area.width())
+                            .arg(area.height())));
+    // Centred but for the frame, which is not known before the first show.
+    const QSize margins = frame.size() - SourceForm->size();
+    QVERIFY((frame.center() - area.center()).manhattanLength() <=
+            margins.width() + margins.height());
 }
 
 QTEST_MAIN(SettingsTest)
