@@ -2,7 +2,8 @@
 // come back at the next start; a hand-edited file's values that are not
 // valid leave the defaults, and a place off the screen is brought inside
 // its free area. A first start opens the main window at a good part of the
-// screen (test_ui_settings_wide runs it on a 1600x1000 screen).
+// screen (test_ui_settings_wide runs it on a 1600x1000 screen), and both
+// windows fit the screen at a scale factor of 3 (test_ui_settings_scaled).
 #include "ScriptedDialogs.h"
 #include "WindowFixture.h"
 
@@ -27,6 +28,7 @@ private slots:
     void optionsAndPlacesComeBack();
     void invalidValuesLeaveTheDefaults();
     void firstStartTakesAShareOfTheScreen();
+    void bothWindowsFitTheScreen();
 
 private:
     // The windows of a new start, the old ones gone first.
@@ -126,6 +128,24 @@ void SettingsTest::firstStartTakesAShareOfTheScreen() {
     const QSize margins = frame.size() - SourceForm->size();
     QVERIFY((frame.center() - area.center()).manhattanLength() <=
             margins.width() + margins.height());
+}
+
+void SettingsTest::bothWindowsFitTheScreen() {
+    ShowSourceForm();
+    DataPropForm->ShowWindow();
+    for (const QWidget* window :
+         {static_cast<QWidget*>(SourceForm), static_cast<QWidget*>(DataPropForm)}) {
+        const QRect area = window->screen()->availableGeometry();
+        QVERIFY2(area.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1: %2,%3 %4x%5 on %6x%7")
+                                .arg(window->objectName())
+                                .arg(window->x())
+                                .arg(window->y())
+                                .arg(window->width())
+                                .arg(window->height())
+                                .arg(area.width())
+                                .arg(area.height())));
+    }
 }
 
 QTEST_MAIN(SettingsTest)
