@@ -3,6 +3,8 @@
 #include "platform/UserInterface.h"
 #include "ui/common/Forms.h"
 #include "ui/common/OptionsForm.h"
+#include "ui/common/ScreenFit.h"
+#include "ui/common/Settings.h"
 #include "ui/script/SourceForm.h"
 #include "ui/script/ValEditForm.h"
 #include "ui/signal/ChannelForm.h"
@@ -32,6 +34,12 @@ TForms::TForms()
     // Closing the main window ends the program even while others are open.
     DataPropForm->setAttribute(Qt::WA_QuitOnClose, false);
     OptionsForm->setAttribute(Qt::WA_QuitOnClose, false);
+    const std::unique_ptr<QSettings> settings = OpenSettings();
+    OptionsForm->LoadSettings(*settings);
+    // At a first start the main window takes a good part of the screen.
+    if (!RestoreWindowPlace(*settings, SourceForm))
+        PlaceOnShareOfScreen(SourceForm, 60, 75);
+    RestoreWindowPlace(*settings, DataPropForm);
     SetUserInterface(&m_UserInterface);
 }
 
@@ -39,6 +47,12 @@ TForms::~TForms() {
     m_Run.RequestStop();
     m_Run.WaitForEnd();
     SetUserInterface(nullptr);
+    {
+        const std::unique_ptr<QSettings> settings = OpenSettings();
+        OptionsForm->SaveSettings(*settings);
+        SaveWindowPlace(*settings, SourceForm);
+        SaveWindowPlace(*settings, DataPropForm);
+    }
     delete ChannelForm;
     ChannelForm = nullptr;
     delete ValEditForm;

@@ -1,15 +1,18 @@
 #pragma once
 // The base of the window tests: before each test function the scripted
 // dialogs and a fresh set of forms on a fresh session (the main window, the
-// signal window and the small forms, none shown), after it the forms go
+// signal window and the small forms, none shown) at a first start (no
+// settings kept by an earlier test), after it the forms go
 // first, then the dialogs they may still have asked. A test that needs more
 // declares its own init() or cleanup() and calls these from it.
 #include "ScriptedDialogs.h"
 
 #include "ui/Program.h"
 #include "ui/common/Forms.h"
+#include "ui/common/Settings.h"
 #include "ui/script/SourceForm.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QObject>
 #include <QTest>
@@ -22,6 +25,7 @@ class TWindowFixture : public QObject {
 protected slots:
     void init() {
         m_pDialogs = std::make_unique<TScriptedDialogs>();
+        QFile::remove(SettingsFile());
         m_pForms = std::make_unique<TForms>();
     }
     void cleanup() {

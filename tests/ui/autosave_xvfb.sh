@@ -21,6 +21,9 @@ fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 export XDG_STATE_HOME="$OUT/state"
+# Every run is a first start: no settings kept from an earlier one.
+export XDG_CONFIG_HOME="$OUT/config"
+rm -rf "$XDG_CONFIG_HOME"
 export LC_ALL=C
 PID=
 trap '[ -n "$PID" ] && kill -9 $PID 2>/dev/null || true' EXIT

@@ -30,6 +30,9 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 # The sessions' unsaved work (each ends by a signal) is kept here, not in
 # the user's state folder.
 export XDG_STATE_HOME="$OUT/state"
+# Every run is a first start: no settings kept from an earlier one.
+export XDG_CONFIG_HOME="$OUT/config"
+rm -rf "$XDG_CONFIG_HOME"
 PID=
 trap '[ -n "$PID" ] && kill $PID 2>/dev/null || true' EXIT
 

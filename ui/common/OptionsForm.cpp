@@ -1,6 +1,7 @@
 #include "ui/common/OptionsForm.h"
 
 #include "platform/Numbers.h"
+#include "ui/common/Settings.h"
 #include "ui/common/UpDown.h"
 
 #include <QCheckBox>
@@ -14,7 +15,49 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace {
+
+constexpr int kMaxPrecision = 12;
+constexpr int kMaxDigits = 15;
+
+// One group's controls under its prefix in the kept settings.
+struct TGroupControls {
+    const char* prefix;
+    QComboBox* combo;
+    QLineEdit* precEdit;
+    TUpDown* precision;
+    QLineEdit* digEdit;
+    TUpDown* digits;
+};
+
+std::array<TGroupControls, 2> Groups(const TOptionsForm& form) {
+    return {{{"Time", form.TimeComboBox, form.TimePrecEdit, form.UpDown1, form.TimeDigEdit,
+              form.UpDown2},
+             {"Frequency", form.FreqComboBox, form.FreqPrecEdit, form.UpDown3, form.FreqDigEdit,
+              form.UpDown4}}};
+}
+
+void LoadGroup(const QSettings& settings, const TGroupControls& group) {
+    const QString prefix = QStringLiteral("Options/") + QLatin1String(group.prefix);
+    const int item =
+        group.combo->findText(settings.value(prefix + QStringLiteral("Format")).toString());
+    if (item >= 0)
+        group.combo->setCurrentIndex(item);
+    const QVariant precision = settings.value(prefix + QStringLiteral("Precision"));
+    group.precision->SetPosition(
+        IntSetting(precision, 0, kMaxPrecision, group.precision->Position()));
+    const QVariant digits = settings.value(prefix + QStringLiteral("Digits"));
+    group.digits->SetPosition(IntSetting(digits, 0, kMaxDigits, group.digits->Position()));
+}
+
+void SaveGroup(QSettings& settings, const TGroupControls& group) {
+    const QString prefix = QStringLiteral("Options/") + QLatin1String(group.prefix);
+    settings.setValue(prefix + QStringLiteral("Format"), group.combo->currentText());
+    settings.setValue(prefix + QStringLiteral("Precision"), group.precEdit->text());
+    settings.setValue(prefix + QStringLiteral("Digits"), group.digEdit->text());
+}
 
 // One group's controls: the format list, then Precision and Digits, each an
 // edit with its spinner.
@@ -26,9 +69,9 @@ QGroupBox* MakeGroup(QWidget* parent, const QString& title, QComboBox*& combo, Q
                      QStringLiteral("Number")});
     combo->setCurrentIndex(0);
     precEdit = new QLineEdit(group);
-    precUpDown = new TUpDown(precEdit, 0, 12, 3, group);
+    precUpDown = new TUpDown(precEdit, 0, kMaxPrecision, 3, group);
     digEdit = new QLineEdit(group);
-    digUpDown = new TUpDown(digEdit, 0, 15, 6, group);
+    digUpDown = new TUpDown(digEdit, 0, kMaxDigits, 6, group);
 
     auto* grid = new QGridLayout(group);
     grid->addWidget(combo, 0, 0, 1, 3);
@@ -134,6 +177,22 @@ bool TOptionsForm::ClockTimes() const {
 
 bool TOptionsForm::StrictNames() const {
     return StrictCheckBox->isChecked();
+}
+
+void TOptionsForm::LoadSettings(const QSettings& settings) {
+    for (const TGroupControls& group : Groups(*this))
+        LoadGroup(settings, group);
+    ClockCheckBox->setChecked(
+        BoolSetting(settings.value(QStringLiteral("Options/ClockTimes")), ClockTimes()));
+    StrictCheckBox->setChecked(
+        BoolSetting(settings.value(QStringLiteral("Options/StrictNames")), StrictNames()));
+}
+
+void TOptionsForm::SaveSettings(QSettings& settings) const {
+    for (const TGroupControls& group : Groups(*this))
+        SaveGroup(settings, group);
+    settings.setValue(QStringLiteral("Options/ClockTimes"), ClockTimes());
+    settings.setValue(QStringLiteral("Options/StrictNames"), StrictNames());
 }
 
 void TOptionsForm::CloseButtonClick() {

@@ -1,7 +1,8 @@
 #pragma once
 // "Options": how times and frequencies are written as numbers. The settings
-// live only in the controls (nothing is saved); they start as format
-// "Fixed", precision 3, digits 6 in both groups. The plot's rulers write
+// live in the controls and are kept between starts (LoadSettings,
+// SaveSettings); on a first start they are format "Fixed", precision 3,
+// digits 6 in both groups. The plot's rulers write
 // times and frequencies in the notation of the group's format (Notation),
 // with the digits their step needs, and redraw when FormatChanged says a
 // control changed. "Strict names" (off at start) makes the script runs
@@ -16,6 +17,7 @@
 #include <string>
 
 class QCheckBox;
+class QSettings;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -44,6 +46,12 @@ public:
     // Times of a signal in seconds at least a minute long as h:mm:ss.mmm
     // in the rulers and readouts (on at start).
     bool ClockTimes() const;
+
+    // The controls from the kept settings: each one that reads back as a
+    // valid value (a listed format, a precision or digits within its
+    // spinner's range, a flag) is set, the others keep what they show.
+    void LoadSettings(const QSettings& settings);
+    void SaveSettings(QSettings& settings) const;
 
     QGroupBox* GroupBox1;
     QComboBox* TimeComboBox;

@@ -6,10 +6,17 @@
 
 #include <algorithm>
 
-void FitOnScreen(QWidget* window) {
+namespace {
+
+QScreen* ScreenOf(const QWidget* window) {
     QScreen* screen = window->screen();
-    if (screen == nullptr)
-        screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+void FitOnScreen(QWidget* window) {
+    const QScreen* screen = ScreenOf(window);
     if (screen == nullptr)
         return;
     const QRect area = screen->availableGeometry();
@@ -21,4 +28,16 @@ void FitOnScreen(QWidget* window) {
     const int y = std::clamp(outer.top(), area.top(),
                              std::max(area.top(), area.top() + area.height() - outer.height()));
     window->move(x, y);
+}
+
+void PlaceOnShareOfScreen(QWidget* window, int widthPercent, int heightPercent) {
+    const QScreen* screen = ScreenOf(window);
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize share(area.width() * widthPercent / 100, area.height() * heightPercent / 100);
+    window->resize(window->size().expandedTo(share).boundedTo(area.size()));
+    QRect place(QPoint(), window->size());
+    place.moveCenter(area.center());
+    window->move(place.topLeft());
 }

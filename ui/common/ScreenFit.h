@@ -6,3 +6,7 @@
 class QWidget;
 
 void FitOnScreen(QWidget* window);
+// A window with no place kept from an earlier start: sized to a share of
+// the free area (in hundredths of its width and height) but no smaller than
+// it is, within the area, and centred there.
+void PlaceOnShareOfScreen(QWidget* window, int widthPercent, int heightPercent);

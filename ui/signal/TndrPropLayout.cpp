@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -33,6 +35,18 @@
 #include <utility>
 
 namespace {
+
+// The side panel in a scroll area: on a screen too low for the whole panel
+// (a large scale factor) it scrolls, so that the window still fits.
+QScrollArea* ScrollingPanel(QWidget* panel, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setWidget(panel);
+    area->setMinimumWidth(panel->minimumWidth() + area->verticalScrollBar()->sizeHint().width());
+    return area;
+}
 
 // Shows a cell's whole text as its tooltip, however narrow its column, or
 // why its value was refused.
@@ -179,7 +193,7 @@ void TDataPropForm::CreateComponents() {
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(0);
     body->addWidget(SignalViews, 3);
-    body->addWidget(panel, 1);
+    body->addWidget(ScrollingPanel(panel, this), 1);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
