@@ -8,6 +8,7 @@
 #include "FormWidgets.h"
 #include "WindowFixture.h"
 
+#include "platform/MemoryBudget.h"
 #include "signal/DataManager.h"
 #include "signal/Spectrogram.h"
 #include "ui/common/Forms.h"
@@ -97,6 +98,7 @@ private slots:
     void readingAndSavedPictures();
     void bothViewsShareTheTimeAxis();
     void windowChangesWaitForThePicture();
+    void picturesCountAgainstTheBudget();
     void tondraRunDrawsTheSamePicture();
 
 private:
@@ -414,6 +416,34 @@ void SpectrogramViewTest::windowChangesWaitForThePicture() {
         QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
         QVERIFY2(!TSpectrogramWorker::SamplesChangedWhileHeld(), name);
     }
+}
+
+// The cells and the pictures kept count against the memory budget while
+// the view holds them; a picture that does not fit says so and takes
+// nothing beyond the budget.
+void SpectrogramViewTest::picturesCountAgainstTheBudget() {
+    const std::size_t before = BudgetBytesInUse();
+    Block& b = AddSignal("s", 20 * 44100);
+    for (int k = 0; k < b.GetSize(); ++k)
+        b.At(k) = 0.5 * std::sin(2 * M_PI * 1000 * k / kRate);
+    const std::size_t samples = BudgetBytesInUse() - before;
+    ShowSpectrogram();
+    const std::size_t cells = (b.GetSize() + 16 * 2048 - 1) / (16 * 2048) * (1025 * 4 + 1);
+    const std::size_t picture = std::size_t{8} * View()->Shown()->width * View()->Shown()->height;
+    QVERIFY(BudgetBytesInUse() - before >= samples + cells + picture);
+
+    const auto restore = qScopeGuard([] { SetSampleBudget(0); });
+    SetSampleBudget(BudgetBytesInUse() + picture / 2);
+    View()->SetWindowLength(4096);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pDialogs->errors,
+                              QStringList{QStringLiteral("Tondra: Out of memory")}, 20000);
+    QVERIFY(BudgetBytesInUse() <= SampleBudget());
+    QVERIFY(!View()->UpToDate());
+    // Room again: the picture comes.
+    SetSampleBudget(0);
+    View()->SetWindowLength(2048);
+    View()->SetWindowLength(4096);
+    QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
 }
 
 // tondra-run --spectrogram of the same signal at the picture's size gives
