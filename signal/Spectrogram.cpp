@@ -85,6 +85,8 @@ TBinRows RowBins(const TFrequencyAxis& axis, int rows, int window, double binSpa
 TSpectrogramCells::TSpectrogramCells(const double* samples, std::int64_t count, int window)
     : m_pSamples(samples), m_lCount(count), m_iWindow(window), m_Hann(HannWindow(window)),
       m_iBins(window / 2 + 1), m_lCells((count + CellLength() - 1) / CellLength()),
+      m_Budget(static_cast<std::size_t>(m_lCells) *
+               (static_cast<std::size_t>(m_iBins) * sizeof(float) + 1)),
       m_Power(static_cast<std::size_t>(m_lCells) * static_cast<std::size_t>(m_iBins)),
       m_Made(static_cast<std::size_t>(m_lCells), 0) {}
 
@@ -252,6 +254,8 @@ TSpectrogramPicture DrawSpectrogram(const TSpectrogramRequest& request, TRunCont
     TSpectrogramPicture p;
     p.width = request.width;
     p.height = request.height;
+    p.budget = std::make_shared<const TBudgetHold>(static_cast<std::size_t>(p.width) * p.height *
+                                                   (sizeof(float) + sizeof(std::uint32_t)));
     p.levels.resize(static_cast<std::size_t>(p.width) * p.height);
     const double spacing = 1 / (request.window * request.interval);
     SpectrogramLevels(request.samples, request.count, request.window,

@@ -25,8 +25,11 @@
 // columns on the thread pool (the same bits at any thread count) and a stop
 // request of `control` ends it with RunStopped.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/MemoryBudget.h"
 
 class TRunControl;
 
@@ -67,7 +70,8 @@ struct TColumnSpan {
 // The cells of one signal and window length N: cell j holds the loudest
 // power of each bin over the kCellFrames frames from sample j kCellFrames N
 // on, stepped by N. Made on demand and kept; about count / 8 bytes for any
-// N. One thread at a time; the samples must stay as they were.
+// N, counted against the memory budget (std::bad_alloc when they do not
+// fit). One thread at a time; the samples must stay as they were.
 constexpr int kCellFrames = 16;
 class TSpectrogramCells {
 public:
@@ -91,6 +95,7 @@ private:
     std::vector<double> m_Hann;
     int m_iBins;
     std::int64_t m_lCells;
+    TBudgetHold m_Budget;
     std::vector<float> m_Power;
     std::vector<unsigned char> m_Made;
 };
@@ -151,6 +156,9 @@ struct TSpectrogramPicture {
     std::vector<float> levels; // row after row
     TLevelRange range{0, 0};
     std::vector<std::uint32_t> pixels; // 0xffRRGGBB, row after row
+    // The levels and pixels, counted against the memory budget while the
+    // picture (or a copy) lives.
+    std::shared_ptr<const TBudgetHold> budget;
 };
 TSpectrogramPicture DrawSpectrogram(const TSpectrogramRequest& request, TRunControl* control,
                                     TSpectrogramCells* cells = nullptr);

@@ -2,11 +2,13 @@
 // a tone's band and a chirp's line read back from the pixels on the screen
 // (colours turned back into levels by the colour map), the colour scale's
 // labels, zoom in frequency and time, the reading under the pointer, the
-// saved pictures, and tondra-run's picture of the same signal. Taken on a
+// saved pictures, the window's own changes of the samples while a picture
+// is drawn, and tondra-run's picture of the same signal. Taken on a
 // real X server (Xvfb) as screenshots, also offscreen.
 #include "FormWidgets.h"
 #include "WindowFixture.h"
 
+#include "platform/MemoryBudget.h"
 #include "signal/DataManager.h"
 #include "signal/Spectrogram.h"
 #include "ui/common/Forms.h"
@@ -15,6 +17,7 @@
 #include "ui/signal/SignalPlot.h"
 #include "ui/signal/SignalViews.h"
 #include "ui/signal/SpectrogramView.h"
+#include "ui/signal/SpectrogramWorker.h"
 #include "ui/signal/TndrProp.h"
 
 #include "tests/support/FreshRun.h"
@@ -25,17 +28,22 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -89,6 +97,8 @@ private slots:
     void logarithmicFrequency();
     void readingAndSavedPictures();
     void bothViewsShareTheTimeAxis();
+    void windowChangesWaitForThePicture();
+    void picturesCountAgainstTheBudget();
     void tondraRunDrawsTheSamePicture();
 
 private:
@@ -349,6 +359,90 @@ void SpectrogramViewTest::bothViewsShareTheTimeAxis() {
     Shot(QStringLiteral("spectrogram-both"));
     // Zooming the waveform zooms the spectrogram.
     Wheel(box, QPoint(box->width() / 2, 10), 3 * 120, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
+}
+
+// Each change the window makes to the samples on its own thread, made while
+// a picture is under way, first stops the worker (which the hold would see
+// as samples changed under it), and the picture of the changed samples
+// follows.
+void SpectrogramViewTest::windowChangesWaitForThePicture() {
+    Block& b = AddSignal("s", 5 * 44100);
+    for (int k = 0; k < b.GetSize(); ++k)
+        b.At(k) = 0.5 * std::sin(2 * M_PI * 1000 * k / kRate);
+    ShowSpectrogram(true);
+    TPlotWidget* box = m_pForm->Plot()->PaintBox;
+    auto* value = Child<QLineEdit>(m_pForm, "SignValEdit");
+    // Undo and Redo of a value change samples in place.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"Clear Signal", [&] { Child<QAction>(m_pForm, "ClearSignal")->trigger(); }},
+        {"Set value",
+         [&] {
+             QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 3, 5));
+             Child<QAction>(m_pForm, "ChangeValue")->trigger();
+         }},
+        {"value field",
+         [&] {
+             Child<QLineEdit>(m_pForm, "SignCntEdit")->setText(QStringLiteral("2"));
+             value->setFocus();
+             value->selectAll();
+             QTest::keyClicks(value, QStringLiteral("0.25"));
+             QTest::keyClick(value, Qt::Key_Return);
+         }},
+        {"Undo", [&] { Child<QAction>(m_pForm, "UndoAction")->trigger(); }},
+        {"Redo", [&] { Child<QAction>(m_pForm, "RedoAction")->trigger(); }},
+        {"size",
+         [&] {
+             Child<QTableWidget>(m_pForm, "SignalPropGrid")
+                 ->item(1, 1)
+                 ->setText(QStringLiteral("100000"));
+         }},
+    };
+    const auto release = qScopeGuard([] { TSpectrogramWorker::HoldPictures(false); });
+    double range = 100;
+    for (const auto& [name, change] : changes) {
+        const Block* before = AppSession().DataManager.FindBlock("s");
+        const std::vector<double> samples(before->Data(), before->Data() + before->GetSize());
+        TSpectrogramWorker::HoldPictures(true);
+        range = range == 100 ? 80 : 100;
+        View()->SetLevelRange(range);
+        QTRY_VERIFY(TSpectrogramWorker::PictureHeld());
+        change();
+        TSpectrogramWorker::HoldPictures(false);
+        const Block* after = AppSession().DataManager.FindBlock("s");
+        QVERIFY2(after->GetSize() != static_cast<int>(samples.size()) ||
+                     !std::equal(samples.begin(), samples.end(), after->Data()),
+                 name);
+        QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
+        QVERIFY2(!TSpectrogramWorker::SamplesChangedWhileHeld(), name);
+    }
+}
+
+// The cells and the pictures kept count against the memory budget while
+// the view holds them; a picture that does not fit says so and takes
+// nothing beyond the budget.
+void SpectrogramViewTest::picturesCountAgainstTheBudget() {
+    const std::size_t before = BudgetBytesInUse();
+    Block& b = AddSignal("s", 20 * 44100);
+    for (int k = 0; k < b.GetSize(); ++k)
+        b.At(k) = 0.5 * std::sin(2 * M_PI * 1000 * k / kRate);
+    const std::size_t samples = BudgetBytesInUse() - before;
+    ShowSpectrogram();
+    const std::size_t cells = (b.GetSize() + 16 * 2048 - 1) / (16 * 2048) * (1025 * 4 + 1);
+    const std::size_t picture = std::size_t{8} * View()->Shown()->width * View()->Shown()->height;
+    QVERIFY(BudgetBytesInUse() - before >= samples + cells + picture);
+
+    const auto restore = qScopeGuard([] { SetSampleBudget(0); });
+    SetSampleBudget(BudgetBytesInUse() + picture / 2);
+    View()->SetWindowLength(4096);
+    QTRY_COMPARE_WITH_TIMEOUT(m_pDialogs->errors,
+                              QStringList{QStringLiteral("Tondra: Out of memory")}, 20000);
+    QVERIFY(BudgetBytesInUse() <= SampleBudget());
+    QVERIFY(!View()->UpToDate());
+    // Room again: the picture comes.
+    SetSampleBudget(0);
+    View()->SetWindowLength(2048);
+    View()->SetWindowLength(4096);
     QTRY_VERIFY_WITH_TIMEOUT(View()->UpToDate(), 20000);
 }
 

@@ -257,6 +257,14 @@ void TSpectrogramView::SetLeftWidth(int width) {
     static_cast<TLogRuler*>(m_pLogRuler)->setMinimumWidth(width);
 }
 
+void TSpectrogramView::SamplesChanging() {
+    m_pWorker->CancelAndWait();
+    if (!m_bAsked)
+        return;
+    m_bAsked = false;
+    QMetaObject::invokeMethod(this, &TSpectrogramView::Refresh, Qt::QueuedConnection);
+}
+
 void TSpectrogramView::SignalChanged() {
     ++m_lGeneration;
     m_Kept.clear();

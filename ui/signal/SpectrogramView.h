@@ -58,6 +58,10 @@ public:
     // waveform's paint box; SetLeftWidth(0) lets it follow its labels.
     int LeftWidth() const;
     void SetLeftWidth(int width);
+    // The samples of a signal are about to change on the window thread:
+    // stops the picture under way and waits for its end, so that nothing
+    // reads them meanwhile; it is asked again once the change is made.
+    void SamplesChanging();
     // The samples of the current signal changed.
     void SignalChanged();
     // Asks for the picture of what is to be shown now (at once when kept).

@@ -1,8 +1,48 @@
 #include "ui/signal/SpectrogramWorker.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <new>
+#include <vector>
 
 #include "signal/Samples.h"
+
+namespace {
+
+// The test hooks' state, off in every normal run.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables)
+std::atomic<bool> s_bHold{false};
+std::atomic<bool> s_bHeld{false};
+std::atomic<bool> s_bChangedWhileHeld{false};
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
+
+} // namespace
+
+void TSpectrogramWorker::HoldPictures(bool hold) {
+    if (hold)
+        s_bChangedWhileHeld = false;
+    s_bHold = hold;
+}
+
+bool TSpectrogramWorker::PictureHeld() {
+    return s_bHeld;
+}
+
+bool TSpectrogramWorker::SamplesChangedWhileHeld() {
+    return s_bChangedWhileHeld;
+}
+
+bool TSpectrogramWorker::Hold(const TSpectrogramRequest& request) {
+    const std::vector<double> before(request.samples, request.samples + request.count);
+    s_bHeld = true;
+    while (s_bHold && !m_Control.StopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_bHeld = false;
+    if (!std::equal(before.begin(), before.end(), request.samples))
+        s_bChangedWhileHeld = true;
+    return !m_Control.StopRequested();
+}
 
 TSpectrogramWorker::TSpectrogramWorker(Done done)
     : m_Done(std::move(done)), m_Thread([this] { Loop(); }) {}
@@ -66,6 +106,8 @@ void TSpectrogramWorker::Loop() {
 void TSpectrogramWorker::Draw(const TJob& job) {
     const TSpectrogramRequest& r = job.request;
     try {
+        if (s_bHold && !Hold(r))
+            return;
         if (!m_pCells || m_lCellsGeneration != job.generation ||
             !m_pCells->Fits(r.samples, r.count, r.window)) {
             m_pCells.reset();

@@ -8,7 +8,10 @@
 // The samples are pinned (signal/Samples.h) from the request until the
 // picture is done, so that a signal resized or removed meanwhile never
 // leaves the thread reading freed memory; such a picture is stale, and the
-// view drops it by its signal's generation.
+// view drops it by its signal's generation. Samples changed in place are
+// never read meanwhile: the window thread stops the worker (CancelAndWait)
+// before a background run starts and before each change of its own
+// (TSpectrogramView::SamplesChanging).
 //
 // Window thread only, but for `done`, which runs on the worker thread.
 #include "signal/Spectrogram.h"
@@ -39,6 +42,16 @@ public:
     // Stops what runs and waits for its end; nothing pending is drawn.
     void CancelAndWait();
 
+    // Test hooks: while held, each picture waits before it is drawn until
+    // the hold ends or the picture is stopped, and notes whether its
+    // samples changed meanwhile, which the window thread must never let
+    // happen. Any thread.
+    static void HoldPictures(bool hold);
+    // A picture waits in the hold now.
+    static bool PictureHeld();
+    // The samples of a held picture changed since HoldPictures(true).
+    static bool SamplesChangedWhileHeld();
+
 private:
     struct TJob {
         std::uint64_t id;
@@ -47,6 +60,8 @@ private:
     };
     void Loop();
     void Draw(const TJob& job);
+    // False when stopped in the hold.
+    bool Hold(const TSpectrogramRequest& request);
 
     Done m_Done;
     std::mutex m_Mutex;

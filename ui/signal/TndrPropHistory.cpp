@@ -1,17 +1,22 @@
 // The signal properties window's undo history: the steps its handlers and
 // the main window's script runs record, Undo and Redo with their captions,
-// and what the status bar says of them.
+// and what the status bar says of them. Every change of a signal that the
+// window makes on its own thread records a step first (or is an undo or a
+// redo): there the spectrogram's worker stops reading the samples.
 #include "ui/signal/TndrProp.h"
 
 #include "script/ScriptSignals.h"
 #include "script/Session.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/QtText.h"
+#include "ui/signal/SignalViews.h"
+#include "ui/signal/SpectrogramView.h"
 
 #include <QAction>
 #include <QStatusBar>
 
 void TDataPropForm::BeginStep(const std::string& what, const std::vector<std::string>& keep) {
+    SignalViews->Spectrogram->SamplesChanging();
     m_History.Begin(AppSession().DataManager, what);
     for (const std::string& name : keep)
         m_History.Keep(AppSession().DataManager, name);
@@ -47,6 +52,7 @@ void TDataPropForm::ShowUndoNotice() {
 void TDataPropForm::UndoClick() {
     if (!AppRunner().SessionFree())
         return;
+    SignalViews->Spectrogram->SamplesChanging();
     const std::string undone = m_History.Undo(AppSession().DataManager);
     ShowUndoNotice();
     if (undone.empty())
@@ -58,6 +64,7 @@ void TDataPropForm::UndoClick() {
 void TDataPropForm::RedoClick() {
     if (!AppRunner().SessionFree())
         return;
+    SignalViews->Spectrogram->SamplesChanging();
     const std::string redone = m_History.Redo(AppSession().DataManager);
     ShowUndoNotice();
     if (redone.empty())
