@@ -196,13 +196,13 @@ void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
              QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 sec .. 0.5 sec (0.301 sec)"));
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("200"));
 
-    // Fill's rows: first, last, target, value.
+    // Fill's rows: target, value, first, last.
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
-    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("200"));
-    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("500"));
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("5"));
+    QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("200"));
+    QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("500"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("5"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     const Block& b = *AppSession().DataManager.FindBlock("s");

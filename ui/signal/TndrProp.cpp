@@ -39,6 +39,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -60,6 +61,12 @@ QStringList Lines(const std::string& text) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Whether a function's parameter names a signal (Formula's expression is the
+// one text parameter that does not).
+bool NamesSignal(const std::string& paramName, const TParameter& param) {
+    return param.Type() == ptStr && paramName != "expression";
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
@@ -445,9 +452,15 @@ void TDataPropForm::FuncComboBoxChange() {
     TFuncBase* f = SelectedFunction();
     if (f == nullptr)
         return;
-    ParamStringGrid->setRowCount(f->GetParamCount());
+    // The rows in the order a script gives the parameters.
+    std::vector<std::pair<std::string, const TParameter*>> ordered;
+    for (const auto& [paramName, param] : f->Params())
+        ordered.emplace_back(paramName, param.get());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.second->Index() < b.second->Index(); });
+    ParamStringGrid->setRowCount(static_cast<int>(ordered.size()));
     int row = 0;
-    for (const auto& [paramName, param] : f->Params()) {
+    for (const auto& [paramName, param] : ordered) {
         SetCell(ParamStringGrid, row, 0,
                 Q(paramName + " (" + std::to_string(param->Index()) + ")"));
         // A target that names no signal would only fail: the signal shown
@@ -456,6 +469,7 @@ void TDataPropForm::FuncComboBoxChange() {
                               AppSession().DataManager.FindSignal(param->GetStr()) == nullptr &&
                               CurrentBlock() != nullptr;
         SetCell(ParamStringGrid, row, 1, Q(noTarget ? SelectedName() : param->AsText()));
+        ParamStringGrid->item(row, 1)->setData(kSignalNameRole, NamesSignal(paramName, *param));
         ++row;
     }
     StatusBar1->showMessage(Q(f->GetDescription()));
@@ -493,7 +507,7 @@ void TDataPropForm::DoButtonClick() {
     // but for a source, which it only reads.
     std::vector<std::string> written;
     for (const auto& [paramName, param] : f->Params())
-        if (param->Type() == ptStr && paramName != "source" && paramName != "expression")
+        if (NamesSignal(paramName, *param) && paramName != "source")
             written.push_back(param->GetStr());
     BeginStep("Exec " + f->GetName(), written);
     RunInBackground([f] { return f->Execute(); },

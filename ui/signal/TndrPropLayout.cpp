@@ -54,6 +54,47 @@ public:
     }
 };
 
+// The parameter grid's cells: one that names a signal is edited in an
+// editable combo box that offers the signals of the window's list; a name
+// typed into it is taken as it stands. The cell gets the text when the
+// editor closes (Enter, a click elsewhere), as every cell does.
+class TParamCellDelegate : public TWholeTextDelegate {
+public:
+    TParamCellDelegate(const QComboBox* signalNames, QObject* parent)
+        : TWholeTextDelegate(parent), m_pSignalNames(signalNames) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!index.data(TDataPropForm::kSignalNameRole).toBool())
+            return TWholeTextDelegate::createEditor(parent, option, index);
+        auto* picker = new QComboBox(parent);
+        picker->setObjectName(QStringLiteral("SignalPicker"));
+        picker->setEditable(true);
+        picker->setInsertPolicy(QComboBox::NoInsert);
+        for (int i = 0; i < m_pSignalNames->count(); ++i)
+            picker->addItem(m_pSignalNames->itemText(i));
+        return picker;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* picker = qobject_cast<QComboBox*>(editor))
+            picker->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            TWholeTextDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* picker = qobject_cast<QComboBox*>(editor))
+            model->setData(index, picker->currentText(), Qt::EditRole);
+        else
+            TWholeTextDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    const QComboBox* m_pSignalNames;
+};
+
 QTableWidget* NewGrid(int rows, QWidget* parent) {
     auto* grid = new QTableWidget(rows, 2, parent);
     grid->setItemDelegate(new TWholeTextDelegate(grid));
@@ -134,6 +175,7 @@ void TDataPropForm::CreateComponents() {
     side->addLayout(funcRow);
 
     ParamStringGrid = NewGrid(0, panel);
+    ParamStringGrid->setItemDelegate(new TParamCellDelegate(DataComboBox, ParamStringGrid));
     ParamStringGrid->setColumnWidth(0, 100);
     side->addWidget(ParamStringGrid, 1);
 
