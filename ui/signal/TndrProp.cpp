@@ -7,6 +7,7 @@
 #include "script/Session.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
+#include "signal/PlotSeries.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"
 #include "ui/common/RunPanel.h"
@@ -304,7 +305,7 @@ void TDataPropForm::RefreshSample(const Block& b) {
         SignCntEdit->setText(QString::number(i));
     SignCntEditChange();
     if (i >= 0 && b.GetSize() > 0) {
-        SignValEdit->setText(Q(FloatToStr(b.At(i))));
+        SignValEdit->setText(SignalPlot->ValueText(b, i));
         SignValEdit->setModified(false);
         if (m_bReadingShown) {
             const QString reading = SignalPlot->Reading(b, i);
@@ -537,6 +538,12 @@ void TDataPropForm::SignCntEditChange() {
     } else if (i < 0 || i >= b->GetSize()) {
         PhysLabel->setText(QStringLiteral("No sample %1: 0 to %2").arg(i).arg(b->GetSize() - 1));
         palette.setColor(QPalette::Text, kRefusedText);
+    } else if (ShowsSplitLayout(*b, SignalPlot->Kind())) {
+        // A sample of a split spectrum is one part of one bin.
+        const TSplitSample part = SplitSample(i, b->GetSize());
+        PhysLabel->setText(Q(std::string(part.imaginary ? "Im" : "Re") + " of bin " +
+                             std::to_string(part.bin) + ": " +
+                             TimeText(*b, b->Interval() * part.bin)));
     } else {
         PhysLabel->setText(Q(TimeText(*b, b->Interval() * i)));
     }
@@ -554,7 +561,7 @@ void TDataPropForm::SignCntEditExit() {
         return;
     if (QString::number(i) != SignCntEdit->text().trimmed())
         SignCntEdit->setText(QString::number(i));
-    SignValEdit->setText(Q(FloatToStr(b->At(i))));
+    SignValEdit->setText(SignalPlot->ValueText(*b, i));
     SignValEdit->setModified(false);
     UpdateMarker(*b);
 }
@@ -586,8 +593,8 @@ void TDataPropForm::SignValEditExit() {
     m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = value;
     CommitStep();
-    SignValEdit->setText(Q(FloatToStr(value)));
     InvalidatePlot();
+    SignValEdit->setText(SignalPlot->ValueText(*b, i));
     SignValEdit->setModified(false);
 }
 

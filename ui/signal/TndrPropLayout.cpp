@@ -322,6 +322,13 @@ void TDataPropForm::ConnectComponents() {
     connect(RedoAction, &QAction::triggered, this, handle(&TDataPropForm::RedoClick));
     connect(SignalPlot, &TSignalPlot::SelectionChanged, this,
             handle(&TDataPropForm::SelectionChange));
+    // Another view: the index's meaning and the value shown change with it.
+    connect(SignalPlot, &TSignalPlot::KindChanged, this, [this] {
+        RunHandler(this, [this] {
+            if (const Block* b = AppRunner().SessionFree() ? CurrentBlock() : nullptr)
+                RefreshSample(*b);
+        });
+    });
     connect(SignalPlot->PlaySelectionAction, &QAction::triggered, this,
             handle(&TDataPropForm::WavePlayButtonClick));
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });
