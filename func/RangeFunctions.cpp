@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/RunControl.h"
 #include "signal/Block.h"
@@ -26,6 +27,41 @@ bool TFuncFill::Execute() {
         target->Fill(value, first, last);
     return true;
 }
+
+namespace {
+
+std::string Text(long long n) {
+    return std::to_string(n);
+}
+
+// What does not fit in a refused copy and what to give instead, in the order
+// the conditions are checked.
+std::string CopyRefusal(int first, int last, long long resolved, int dest, int t, int s) {
+    if (last == 0)
+        return "last 0 is refused; give the last source index to copy, or -1 for up to the "
+               "target's last index";
+    if (dest < 0)
+        return "dest " + Text(dest) + " is below 0; give a dest of 0 or more";
+    if (resolved < 0)
+        return "the target has no samples to copy into";
+    const std::string range =
+        "the range " + Text(first) + " .. " + Text(resolved) +
+        (last < 0 ? " (last " + Text(last) + " stands for the target's last index)" : "");
+    if (first > resolved)
+        return range + " is empty; give a first of at most " + Text(resolved);
+    if (s == 0)
+        return "the source has no samples to copy";
+    if (resolved >= s)
+        return range + " goes beyond the source's " + Text(s) + " samples (0 .. " + Text(s - 1LL) +
+               "); give last " + Text(s - 1LL) + " or less";
+    const long long count = resolved - first + 1;
+    const std::string fix = count <= t ? "give a dest of at most " + Text(t - count)
+                                       : "copy at most " + Text(t) + " samples";
+    return range + " holds " + Text(count) + " samples, which from dest " + Text(dest) +
+           " go beyond the target's " + Text(t) + " samples (0 .. " + Text(t - 1LL) + "); " + fix;
+}
+
+} // namespace
 
 TFuncCopy::TFuncCopy() : TFuncTwoBlocks("Copy", "Copies a part of source into target") {
     AddParam("target", "data_2", 0);
@@ -55,7 +91,7 @@ bool TFuncCopy::Execute() {
     if (!fits) {
         m_sMessage = "Can not copy data [" + std::to_string(first) + ", " + std::to_string(last) +
                      ", " + std::to_string(dest) + "] " + std::to_string(t) + " " +
-                     std::to_string(s);
+                     std::to_string(s) + ": " + CopyRefusal(first, last, resolved, dest, t, s);
         return false;
     }
     // The source range may lie beyond the target's own indices (a part of a

@@ -15,7 +15,8 @@ public:
 
 // Copies source samples first .. last to the target from dest on. Fails with
 // "Can not copy data [first, last, dest] <target size> <source size>" when
-// the range or the destination does not fit.
+// the range or the destination does not fit, followed by what does not fit
+// and what to give instead.
 class TFuncCopy : public TFuncTwoBlocks {
 public:
     TFuncCopy();

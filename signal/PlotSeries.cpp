@@ -10,6 +10,15 @@ bool PlotKindApplies(const Block& b, TPlotKind kind) {
     return kind == TPlotKind::pkSamples || (b.Domain() == dmComp && b.GetSize() >= 2);
 }
 
+bool ShowsSplitLayout(const Block& b, TPlotKind kind) {
+    return kind == TPlotKind::pkSamples && b.Domain() == dmComp && b.GetSize() >= 4;
+}
+
+TSplitSample SplitSample(int i, int n) {
+    const int half = n / 2;
+    return i <= half ? TSplitSample{i, false} : TSplitSample{i - half, true};
+}
+
 std::vector<double> SpectrumMagnitudes(const Block& b, bool decibel) {
     TONDRA_ASSERT(b.GetSize() >= 2);
     const int h = b.GetSize() / 2;

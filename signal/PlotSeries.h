@@ -20,6 +20,18 @@ enum class TPlotKind { pkSamples, pkMagnitude, pkMagnitudeDb };
 // dmComp block of at least 2 samples.
 bool PlotKindApplies(const Block& b, TPlotKind kind);
 
+// Whether the view `kind` of b shows a complex spectrum in its split layout:
+// the samples of a dmComp block of at least 4 samples.
+bool ShowsSplitLayout(const Block& b, TPlotKind kind);
+
+// What sample i of a split spectrum of n samples holds: the real part of bin
+// i for i = 0 .. n/2, the imaginary part of bin i - n/2 above.
+struct TSplitSample {
+    int bin;
+    bool imaginary;
+};
+TSplitSample SplitSample(int i, int n);
+
 // |X_k| for k = 0 .. N/2 of a split spectrum of N >= 2 samples: bin 0 and the
 // Nyquist bin N/2 are real (samples 0 and N/2), bin k in between is (sample
 // k, sample N/2 + k); in decibels 20 log10 |X_k| (minus infinity for 0).

@@ -131,18 +131,60 @@ TEST_F(FuncTest, CopyChecksRangeAndDestination) {
     const Samples_t source = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     const CopyCase cases[] = {
         {"0; -1; 0", 10, source, ""},
-        {"0; -1; 0", 12, {}, "Can not copy data [0, -1, 0] 12 10"},
-        {"0; 0; 0", 10, {}, "Can not copy data [0, 0, 0] 10 10"},
-        {"2; 4; 7", 8, {}, "Can not copy data [2, 4, 7] 8 10"},
+        {"0; -1; 0",
+         12,
+         {},
+         "Can not copy data [0, -1, 0] 12 10: the range 0 .. 11 (last -1 stands for the "
+         "target's last index) goes beyond the source's 10 samples (0 .. 9); give last 9 or "
+         "less"},
+        // What that message advises copies the whole shorter source.
+        {"0; 9; 0", 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0}, ""},
+        {"0; 0; 0",
+         10,
+         {},
+         "Can not copy data [0, 0, 0] 10 10: last 0 is refused; give the last source index to "
+         "copy, or -1 for up to the target's last index"},
+        {"2; 4; 7",
+         8,
+         {},
+         "Can not copy data [2, 4, 7] 8 10: the range 2 .. 4 holds 3 samples, which from dest 7 "
+         "go beyond the target's 8 samples (0 .. 7); give a dest of at most 5"},
         {"2; 4; 5", 8, {0, 0, 0, 0, 0, 2, 3, 4}, ""},
-        {"4; 2; -1", 8, {}, "Can not copy data [2, 4, -1] 8 10"},
+        {"4; 2; -1",
+         8,
+         {},
+         "Can not copy data [2, 4, -1] 8 10: dest -1 is below 0; give a dest of 0 or more"},
         {"0; 1; 2", 4, {0, 0, 0, 1}, ""},
-        {"0; -1; 2", 4, {}, "Can not copy data [0, -1, 2] 4 10"},
+        {"0; -1; 2",
+         4,
+         {},
+         "Can not copy data [0, -1, 2] 4 10: the range 0 .. 3 (last -1 stands for the target's "
+         "last index) holds 4 samples, which from dest 2 go beyond the target's 4 samples (0 .. "
+         "3); give a dest of at most 0"},
+        {"5; -1; 0",
+         4,
+         {},
+         "Can not copy data [5, -1, 0] 4 10: the range 5 .. 3 (last -1 stands for the target's "
+         "last index) is empty; give a first of at most 3"},
+        {"0; -1; 0",
+         0,
+         {},
+         "Can not copy data [0, -1, 0] 0 10: the target has no samples to copy into"},
+        {"0; 9; 0",
+         4,
+         {},
+         "Can not copy data [0, 9, 0] 4 10: the range 0 .. 9 holds 10 samples, which from dest 0 "
+         "go beyond the target's 4 samples (0 .. 3); copy at most 4 samples"},
         // A range beyond the target's own indices: the tail of a long source
         // into a short target.
         {"6; 9; 0", 4, {6, 7, 8, 9}, ""},
         {"8; 20; 1", 3, {0, 8, 9}, ""},
-        {"3; 5; 2147483647", 8, {}, "Can not copy data [3, 5, 2147483647] 8 10"},
+        {"3; 5; 2147483647",
+         8,
+         {},
+         "Can not copy data [3, 5, 2147483647] 8 10: the range 3 .. 5 holds 3 samples, which "
+         "from dest 2147483647 go beyond the target's 8 samples (0 .. 7); give a dest of at most "
+         "5"},
     };
     for (const CopyCase& c : cases) {
         Make("s", source);

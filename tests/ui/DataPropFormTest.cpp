@@ -426,18 +426,67 @@ void DataPropFormTest::spinnerStoresTypedValueAtTheOldIndex() {
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignValEdit")->text(), QStringLiteral("0"));
 }
 
+// The rows follow the order a script gives the parameters. A cell that names
+// a signal is edited in a list of the registered signals that also takes a
+// typed name; the other cells in a plain field.
 void DataPropFormTest::parameterGridListsNamesWithPositions() {
+    AddSignal("a", {1, 2});
+    AddSignal("b", {0, 0});
     Show();
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
     QCOMPARE(grid->rowCount(), 4);
-    const QStringList names{"first (2)", "last (3)", "target (0)", "value (1)"};
+    const QStringList names{"target (0)", "value (1)", "first (2)", "last (3)"};
     for (int row = 0; row < 4; ++row)
         QCOMPARE(Cell(grid, row, 0), names[row]);
     const TFuncBase* fill = AppSession().FuncManager.FindFunction("Fill");
-    QCOMPARE(Cell(grid, 3, 1), QString::fromStdString(fill->GetParam("value")->AsText()));
+    QCOMPARE(Cell(grid, 1, 1), QString::fromStdString(fill->GetParam("value")->AsText()));
     QCOMPARE(Child<QStatusBar>(m_pForm, "StatusBar1")->currentMessage(),
              QString::fromStdString(fill->GetDescription()));
+
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Copy"));
+    QStringList copyRows;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        copyRows << Cell(grid, row, 0);
+    QCOMPARE(copyRows,
+             (QStringList{"target (0)", "source (1)", "first (2)", "last (3)", "dest (4)"}));
+    // The editor of a cell (it opens when the cell becomes current); moving
+    // to another cell puts its text there.
+    auto edit = [grid](int row) {
+        grid->setCurrentCell(row, 1);
+        const QModelIndex cell = grid->model()->index(row, 1);
+        if (grid->indexWidget(cell) == nullptr)
+            grid->edit(cell);
+        return grid->indexWidget(cell);
+    };
+    auto* target = qobject_cast<QComboBox*>(edit(0));
+    QVERIFY(target != nullptr);
+    QVERIFY(target->isEditable());
+    QCOMPARE(Items(target), Items(Child<QComboBox>(m_pForm, "DataComboBox")));
+    target->setCurrentIndex(target->findText(QStringLiteral("b")));
+    auto* source = qobject_cast<QComboBox*>(edit(1));
+    QVERIFY(source != nullptr);
+    QCOMPARE(Cell(grid, 0, 1), QStringLiteral("b"));
+    source->lineEdit()->selectAll();
+    QTest::keyClicks(source->lineEdit(), QStringLiteral("later"));
+    QVERIFY(qobject_cast<QComboBox*>(edit(2)) == nullptr);
+    QCOMPARE(Cell(grid, 1, 1), QStringLiteral("later"));
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(m_pDialogs->messages, QStringList{QStringLiteral("Tondra: Signal not found: later")});
+
+    source = qobject_cast<QComboBox*>(edit(1));
+    source->setCurrentIndex(source->findText(QStringLiteral("a")));
+    edit(2);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    AppRunner().WaitForEnd();
+    QCOMPARE(AppSession().DataManager.FindBlock("b")->At(1), 2.0);
+
+    // Formula's expression is text, not a signal.
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Formula"));
+    QCOMPARE(Cell(grid, 1, 0), QStringLiteral("expression (1)"));
+    QVERIFY(qobject_cast<QComboBox*>(edit(1)) == nullptr);
+    QVERIFY(qobject_cast<QComboBox*>(edit(0)) != nullptr);
 }
 
 void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
@@ -446,8 +495,8 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     Show();
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("2.5"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("2.5"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QVERIFY(m_pDialogs->messages.isEmpty());
@@ -455,7 +504,7 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
     // The values stay with the function for the next time it is chosen.
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
-    QCOMPARE(Cell(grid, 3, 1), QStringLiteral("2.5"));
+    QCOMPARE(Cell(grid, 1, 1), QStringLiteral("2.5"));
 
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("FFT"));
     grid->item(0, 1)->setText(QStringLiteral("odd"));
@@ -465,15 +514,15 @@ void DataPropFormTest::execRunsTheFunctionOrShowsItsMessage() {
              QStringList{QStringLiteral("Tondra: Signal size is not 2^M 1000")});
     QCOMPARE(AppSession().DataManager.FindBlock("odd")->At(0), 1.0);
 
-    // Formula's expression is edited as text (rows: expression, first,
-    // last, target); a malformed one shows the parser's message.
+    // Formula's expression is edited as text (rows: target, expression,
+    // first, last); a malformed one shows the parser's message.
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Formula"));
-    grid->item(0, 1)->setText(QStringLiteral("(n+1)*y+[odd:n]"));
-    grid->item(3, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("(n+1)*y+[odd:n]"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 11.0);
-    grid->item(0, 1)->setText(QStringLiteral("2 3"));
+    grid->item(1, 1)->setText(QStringLiteral("2 3"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(m_pDialogs->messages.last(), QStringLiteral("Tondra: Cannot parse 3"));
@@ -483,14 +532,14 @@ void DataPropFormTest::functionGridRefusesWhatAScriptWould_data() {
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("reason");
-    // Fill's rows: first, last, target, value.
-    QTest::newRow("unknown name as value") << 3 << "abc"
+    // Fill's rows: target, value, first, last.
+    QTest::newRow("unknown name as value") << 1 << "abc"
                                            << "value (1): abc is not defined";
-    QTest::newRow("expression as index") << 0 << "Pi/4"
+    QTest::newRow("expression as index") << 2 << "Pi/4"
                                          << "first (2): 'Pi/4' is not a valid integer value";
-    QTest::newRow("open bracket in a name") << 2 << "s("
+    QTest::newRow("open bracket in a name") << 0 << "s("
                                             << "target (0): Unmatching braces";
-    QTest::newRow("open bracket in a value") << 3 << "(1+2"
+    QTest::newRow("open bracket in a value") << 1 << "(1+2"
                                              << "value (1): Unmatching braces";
 }
 
@@ -504,8 +553,8 @@ void DataPropFormTest::functionGridRefusesWhatAScriptWould() {
     Show();
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("2*Pi"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("2*Pi"));
     grid->item(row, 1)->setText(typed);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     QVERIFY(!AppRunner().Busy());
@@ -515,9 +564,9 @@ void DataPropFormTest::functionGridRefusesWhatAScriptWould() {
     const TFuncBase* fill = AppSession().FuncManager.FindFunction("Fill");
     QCOMPARE(fill->GetParam("value")->GetDbl(), 0.0);
 
-    grid->item(0, 1)->setText(QStringLiteral("0"));
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("2*Pi"));
+    grid->item(2, 1)->setText(QStringLiteral("0"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("2*Pi"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(AppSession().DataManager.FindBlock("s")->At(3), 2 * M_PI);
@@ -553,8 +602,8 @@ void DataPropFormTest::fieldsFollowTheSignalAfterEachAction() {
 
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("7"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("7"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     QCOMPARE(value->text(), QStringLiteral("7"));

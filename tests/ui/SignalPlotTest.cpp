@@ -196,13 +196,13 @@ void SignalPlotTest::aDragSelectsSamplesAndExecAppliesToThem() {
              QStringLiteral("Selected 200 .. 500 (301 samples), 0.2 sec .. 0.5 sec (0.301 sec)"));
     QCOMPARE(Child<QLineEdit>(m_pForm, "SignCntEdit")->text(), QStringLiteral("200"));
 
-    // Fill's rows: first, last, target, value.
+    // Fill's rows: target, value, first, last.
     Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("Fill"));
     QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
-    QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("200"));
-    QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("500"));
-    grid->item(2, 1)->setText(QStringLiteral("s"));
-    grid->item(3, 1)->setText(QStringLiteral("5"));
+    QCOMPARE(grid->item(2, 1)->text(), QStringLiteral("200"));
+    QCOMPARE(grid->item(3, 1)->text(), QStringLiteral("500"));
+    grid->item(0, 1)->setText(QStringLiteral("s"));
+    grid->item(1, 1)->setText(QStringLiteral("5"));
     QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
     const Block& b = *AppSession().DataManager.FindBlock("s");
@@ -571,7 +571,27 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
             QVERIFY(!t.box.intersects(caption));
     }
     QVERIFY(inImaginary >= 1);
+    // The index names the part and the bin a sample of the split layout
+    // holds, with the bin's frequency.
+    auto* index = Child<QLineEdit>(m_pForm, "SignCntEdit");
+    auto* value = Child<QLineEdit>(m_pForm, "SignValEdit");
+    const std::pair<const char*, const char*> parts[] = {{"0", "Re of bin 0: 0 Hz"},
+                                                         {"8", "Re of bin 8: 8 Hz"},
+                                                         {"32", "Re of bin 32: 32 Hz"},
+                                                         {"33", "Im of bin 1: 1 Hz"},
+                                                         {"40", "Im of bin 8: 8 Hz"}};
+    for (const auto& [typed, label] : parts) {
+        index->setText(QLatin1String(typed));
+        QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QLatin1String(label));
+    }
+    index->setText(QStringLiteral("8"));
+    QTest::keyClick(index, Qt::Key_Return);
+    QVERIFY(std::fabs(value->text().toDouble()) < 1e-9);
     View()->MagnitudeAction->trigger();
+    // A bin of a magnitude view is no part of one: its frequency alone, and
+    // the value field shows |X_8| as soon as the view changes.
+    QCOMPARE(Child<QLabel>(m_pForm, "PhysLabel")->text(), QStringLiteral("8 Hz"));
+    QVERIFY(std::fabs(value->text().toDouble() - 8) < 1e-9);
     Box()->repaint();
     QCOMPARE(View()->Kind(), TPlotKind::pkMagnitude);
     QCOMPARE(View()->Span(), (PlotSpan{0, 32}));
@@ -601,6 +621,20 @@ void SignalPlotTest::magnitudeViewsOfASpectrum() {
     QCOMPARE(View()->Kind(), TPlotKind::pkMagnitudeDb);
     QVERIFY(!View()->MagnitudeAction->isChecked());
     QCOMPARE(View()->YRuler->Unit(), QStringLiteral("dB"));
+    // The value field in the view's unit; a typed value is still stored into
+    // the sample of that index as it stands.
+    QVERIFY2(value->text().endsWith(QLatin1String(" dB")), qPrintable(value->text()));
+    QVERIFY(std::fabs(value->text().chopped(3).toDouble() - 20 * std::log10(8.0)) < 1e-9);
+    const double imaginary = b.At(40);
+    value->setFocus();
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("6"));
+    QTest::keyClick(value, Qt::Key_Return);
+    QCOMPARE(b.At(8), 6.0);
+    QVERIFY(std::fabs(value->text().chopped(3).toDouble() -
+                      20 * std::log10(std::hypot(6.0, imaginary))) < 1e-9);
+    Child<QAction>(m_pForm, "UndoAction")->trigger();
+    QVERIFY(std::fabs(b.At(8)) < 1e-9);
     // The range from the data: the loudest bin, 20 log10 8, at the top, and
     // the span below it down to the quietest bin (at most 120 dB).
     double top = -1e300;

@@ -217,7 +217,7 @@ void TSignalPlot::Prepare(const Block& b) {
         MagnitudeDbAction->setChecked(false);
     }
     m_Series.Use(b, m_eKind);
-    m_bSplit = b.Domain() == dmComp && m_eKind == TPlotKind::pkSamples && b.GetSize() >= 4;
+    m_bSplit = ShowsSplitLayout(b, m_eKind);
     if (m_Series.Count() != m_iSpanCount) {
         m_iSpanCount = m_Series.Count();
         m_Span = {0, std::max(m_iSpanCount - 1, 0)};
@@ -317,6 +317,14 @@ QString TSignalPlot::Reading(const Block& b, int index) {
              ", |X| = " + value + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
 }
 
+QString TSignalPlot::ValueText(const Block& b, int index) {
+    Prepare(b);
+    if (m_eKind == TPlotKind::pkSamples)
+        return Q(FloatToStr(b.At(index)));
+    const double value = m_Series.Values()[ClampIndex(index, m_Series.Count())];
+    return Q(FloatToStr(value) + (m_eKind == TPlotKind::pkMagnitudeDb ? " dB" : ""));
+}
+
 double TSignalPlot::Duration() const {
     return m_iSpanCount >= 2 ? m_Series.Abscissa(m_iSpanCount - 1) - m_Series.Abscissa(0) : 0;
 }
@@ -346,6 +354,7 @@ void TSignalPlot::ChooseKind() {
               : MagnitudeAction->isChecked() ? TPlotKind::pkMagnitude
                                              : TPlotKind::pkSamples;
     PaintBox->Invalidate();
+    emit KindChanged();
 }
 
 void TSignalPlot::SetRulersShown(bool shown) {

@@ -85,6 +85,11 @@ public:
     // ("Bin 3: 24 Hz, |X| = 5"); empty otherwise.
     QString Reading(const Block& b, int index);
 
+    // What the view shows at value `index` of b, as the value field writes
+    // it: sample index itself, or in a magnitude view |X_k| of bin `index`
+    // (clamped to the bins), followed by " dB" in the dB view.
+    QString ValueText(const Block& b, int index);
+
     PlotSpan Span() const { return m_Span; }
     // The span of b's values in the current view (the whole signal when
     // their number changed).
@@ -111,6 +116,8 @@ signals:
     void SelectionChanged();
     // SignalChanged was called.
     void SamplesChanged();
+    // The user chose another view (samples, magnitude, magnitude in dB).
+    void KindChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

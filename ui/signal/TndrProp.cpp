@@ -7,6 +7,7 @@
 #include "script/Session.h"
 #include "signal/Block.h"
 #include "signal/PlotDraw.h"
+#include "signal/PlotSeries.h"
 #include "ui/common/ErrorDisplay.h"
 #include "ui/common/Forms.h"
 #include "ui/common/RunPanel.h"
@@ -39,6 +40,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -60,6 +62,12 @@ QStringList Lines(const std::string& text) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// Whether a function's parameter names a signal (Formula's expression is the
+// one text parameter that does not).
+bool NamesSignal(const std::string& paramName, const TParameter& param) {
+    return param.Type() == ptStr && paramName != "expression";
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
@@ -297,7 +305,7 @@ void TDataPropForm::RefreshSample(const Block& b) {
         SignCntEdit->setText(QString::number(i));
     SignCntEditChange();
     if (i >= 0 && b.GetSize() > 0) {
-        SignValEdit->setText(Q(FloatToStr(b.At(i))));
+        SignValEdit->setText(SignalPlot->ValueText(b, i));
         SignValEdit->setModified(false);
         if (m_bReadingShown) {
             const QString reading = SignalPlot->Reading(b, i);
@@ -445,9 +453,15 @@ void TDataPropForm::FuncComboBoxChange() {
     TFuncBase* f = SelectedFunction();
     if (f == nullptr)
         return;
-    ParamStringGrid->setRowCount(f->GetParamCount());
+    // The rows in the order a script gives the parameters.
+    std::vector<std::pair<std::string, const TParameter*>> ordered;
+    for (const auto& [paramName, param] : f->Params())
+        ordered.emplace_back(paramName, param.get());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.second->Index() < b.second->Index(); });
+    ParamStringGrid->setRowCount(static_cast<int>(ordered.size()));
     int row = 0;
-    for (const auto& [paramName, param] : f->Params()) {
+    for (const auto& [paramName, param] : ordered) {
         SetCell(ParamStringGrid, row, 0,
                 Q(paramName + " (" + std::to_string(param->Index()) + ")"));
         // A target that names no signal would only fail: the signal shown
@@ -456,6 +470,7 @@ void TDataPropForm::FuncComboBoxChange() {
                               AppSession().DataManager.FindSignal(param->GetStr()) == nullptr &&
                               CurrentBlock() != nullptr;
         SetCell(ParamStringGrid, row, 1, Q(noTarget ? SelectedName() : param->AsText()));
+        ParamStringGrid->item(row, 1)->setData(kSignalNameRole, NamesSignal(paramName, *param));
         ++row;
     }
     StatusBar1->showMessage(Q(f->GetDescription()));
@@ -493,7 +508,7 @@ void TDataPropForm::DoButtonClick() {
     // but for a source, which it only reads.
     std::vector<std::string> written;
     for (const auto& [paramName, param] : f->Params())
-        if (param->Type() == ptStr && paramName != "source" && paramName != "expression")
+        if (NamesSignal(paramName, *param) && paramName != "source")
             written.push_back(param->GetStr());
     BeginStep("Exec " + f->GetName(), written);
     RunInBackground([f] { return f->Execute(); },
@@ -523,6 +538,12 @@ void TDataPropForm::SignCntEditChange() {
     } else if (i < 0 || i >= b->GetSize()) {
         PhysLabel->setText(QStringLiteral("No sample %1: 0 to %2").arg(i).arg(b->GetSize() - 1));
         palette.setColor(QPalette::Text, kRefusedText);
+    } else if (ShowsSplitLayout(*b, SignalPlot->Kind())) {
+        // A sample of a split spectrum is one part of one bin.
+        const TSplitSample part = SplitSample(i, b->GetSize());
+        PhysLabel->setText(Q(std::string(part.imaginary ? "Im" : "Re") + " of bin " +
+                             std::to_string(part.bin) + ": " +
+                             TimeText(*b, b->Interval() * part.bin)));
     } else {
         PhysLabel->setText(Q(TimeText(*b, b->Interval() * i)));
     }
@@ -540,7 +561,7 @@ void TDataPropForm::SignCntEditExit() {
         return;
     if (QString::number(i) != SignCntEdit->text().trimmed())
         SignCntEdit->setText(QString::number(i));
-    SignValEdit->setText(Q(FloatToStr(b->At(i))));
+    SignValEdit->setText(SignalPlot->ValueText(*b, i));
     SignValEdit->setModified(false);
     UpdateMarker(*b);
 }
@@ -572,8 +593,8 @@ void TDataPropForm::SignValEditExit() {
     m_History.KeepSample(AppSession().DataManager, SelectedName(), i);
     b->At(i) = value;
     CommitStep();
-    SignValEdit->setText(Q(FloatToStr(value)));
     InvalidatePlot();
+    SignValEdit->setText(SignalPlot->ValueText(*b, i));
     SignValEdit->setModified(false);
 }
 

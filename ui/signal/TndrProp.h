@@ -88,6 +88,10 @@ public:
     // The waveform and spectrogram views and their switch.
     TSignalViews* Views() const { return SignalViews; }
 
+    // The data role of a parameter grid's value cell that names a signal
+    // (true there): its editor offers the signals to pick from.
+    static constexpr int kSignalNameRole = Qt::UserRole + 1;
+
     // Rebuilds the lists, the grids and the plot from the registry.
     void FormActivate();
 

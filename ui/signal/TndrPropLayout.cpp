@@ -68,6 +68,47 @@ public:
     }
 };
 
+// The parameter grid's cells: one that names a signal is edited in an
+// editable combo box that offers the signals of the window's list; a name
+// typed into it is taken as it stands. The cell gets the text when the
+// editor closes (Enter, a click elsewhere), as every cell does.
+class TParamCellDelegate : public TWholeTextDelegate {
+public:
+    TParamCellDelegate(const QComboBox* signalNames, QObject* parent)
+        : TWholeTextDelegate(parent), m_pSignalNames(signalNames) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        if (!index.data(TDataPropForm::kSignalNameRole).toBool())
+            return TWholeTextDelegate::createEditor(parent, option, index);
+        auto* picker = new QComboBox(parent);
+        picker->setObjectName(QStringLiteral("SignalPicker"));
+        picker->setEditable(true);
+        picker->setInsertPolicy(QComboBox::NoInsert);
+        for (int i = 0; i < m_pSignalNames->count(); ++i)
+            picker->addItem(m_pSignalNames->itemText(i));
+        return picker;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* picker = qobject_cast<QComboBox*>(editor))
+            picker->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            TWholeTextDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* picker = qobject_cast<QComboBox*>(editor))
+            model->setData(index, picker->currentText(), Qt::EditRole);
+        else
+            TWholeTextDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    const QComboBox* m_pSignalNames;
+};
+
 QTableWidget* NewGrid(int rows, QWidget* parent) {
     auto* grid = new QTableWidget(rows, 2, parent);
     grid->setItemDelegate(new TWholeTextDelegate(grid));
@@ -148,6 +189,7 @@ void TDataPropForm::CreateComponents() {
     side->addLayout(funcRow);
 
     ParamStringGrid = NewGrid(0, panel);
+    ParamStringGrid->setItemDelegate(new TParamCellDelegate(DataComboBox, ParamStringGrid));
     ParamStringGrid->setColumnWidth(0, 100);
     side->addWidget(ParamStringGrid, 1);
 
@@ -295,6 +337,13 @@ void TDataPropForm::ConnectComponents() {
     connect(RedoAction, &QAction::triggered, this, handle(&TDataPropForm::RedoClick));
     connect(SignalPlot, &TSignalPlot::SelectionChanged, this,
             handle(&TDataPropForm::SelectionChange));
+    // Another view: the index's meaning and the value shown change with it.
+    connect(SignalPlot, &TSignalPlot::KindChanged, this, [this] {
+        RunHandler(this, [this] {
+            if (const Block* b = AppRunner().SessionFree() ? CurrentBlock() : nullptr)
+                RefreshSample(*b);
+        });
+    });
     connect(SignalPlot->PlaySelectionAction, &QAction::triggered, this,
             handle(&TDataPropForm::WavePlayButtonClick));
     connect(&AppRunner(), &TBackgroundRun::Started, this, [this] { SetRunning(true); });

@@ -107,7 +107,7 @@ void TDataPropForm::SignalPaintBoxMouseDown(Qt::MouseButton button, Qt::Keyboard
         if (!reading.isEmpty())
             StatusBar1->showMessage(reading);
         m_bReadingShown = !reading.isEmpty();
-        SignValEdit->setText(Q(FloatToStr(b->At(i))));
+        SignValEdit->setText(SignalPlot->ValueText(*b, i));
         SignValEdit->setModified(false);
         UpdateMarker(*b);
         m_dCursorValue = ValueAt(y, SignalPaintBox->height(),
