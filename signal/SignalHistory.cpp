@@ -32,6 +32,21 @@ void CopyAttributes(const Block& from, Block& to) {
     to.SetUnit(from.Unit());
 }
 
+// The block's samples and attributes moved into a signal kept aside, the
+// block left with n zero samples; as it was when memory runs out.
+std::unique_ptr<TBlock> SetAside(Block& b, int n) {
+    auto kept = EmptySignal();
+    Block& former = kept->GetBlock();
+    former.Swap(b);
+    try {
+        b.SetSize(n);
+    } catch (...) {
+        b.Swap(former);
+        throw;
+    }
+    return kept;
+}
+
 } // namespace
 
 // One thing a step changed, as it is on the other side of the step from
@@ -150,16 +165,8 @@ bool TSignalHistory::Clear(TDataManager& registry, const std::string& name) {
     Block* b = registry.FindBlock(name);
     if (b == nullptr)
         return false;
-    auto kept = EmptySignal();
-    Block& former = kept->GetBlock();
-    former.Swap(*b);
-    try {
-        b->SetSize(former.GetSize());
-    } catch (...) {
-        b->Swap(former);
-        throw;
-    }
-    CopyAttributes(former, *b);
+    auto kept = SetAside(*b, b->GetSize());
+    CopyAttributes(kept->GetBlock(), *b);
     Add({TChange::TKind::ckSignal, name, {}, std::move(kept)});
     return true;
 }
@@ -175,15 +182,8 @@ bool TSignalHistory::Resize(TDataManager& registry, const std::string& name, int
     Block* b = registry.FindBlock(name);
     if (b == nullptr)
         return false;
-    auto kept = EmptySignal();
-    Block& former = kept->GetBlock();
-    former.Swap(*b);
-    try {
-        b->SetSize(n);
-    } catch (...) {
-        b->Swap(former);
-        throw;
-    }
+    auto kept = SetAside(*b, n);
+    const Block& former = kept->GetBlock();
     const int k = std::min(n, former.GetSize());
     std::copy(former.Data(), former.Data() + k, b->Data());
     b->SetUnit(former.Unit());
