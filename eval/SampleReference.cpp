@@ -7,17 +7,6 @@
 
 #include <cmath>
 
-namespace {
-
-// Sample `index` of `signal`, after the existence and range checks.
-double& SampleOf(const TDataManager& registry, const std::string& signal, int64_t index) {
-    Block& block = ReferencedBlock(registry, signal);
-    CheckSampleIndex(block, signal, index);
-    return block.At(static_cast<int>(index));
-}
-
-} // namespace
-
 SampleReferenceText SplitSampleReference(const std::string& text) {
     size_t colon = text.find(':');
     size_t close = text.find(']', colon + 1);
@@ -36,8 +25,8 @@ int64_t SampleIndex(double value) {
     return static_cast<int64_t>(truncated);
 }
 
-Block& ReferencedBlock(const TDataManager& registry, const std::string& signal) {
-    Block* block = registry.FindBlock(signal);
+const Block& ReferencedBlock(const TDataManager& registry, const std::string& signal) {
+    const Block* block = registry.FindBlock(signal);
     if (block == nullptr)
         throw MessageError(Format("The signal '%s' does not exist", signal.c_str()));
     return *block;
@@ -50,6 +39,8 @@ void CheckSampleIndex(const Block& block, const std::string& signal, int64_t ind
 }
 
 void SetSample(TRunState& state, const std::string& text, double value) {
-    SampleReference ref = ParseSampleReference(state, text);
-    SampleOf(state.DataManager, ref.signal, ref.index) = value;
+    const SampleReference ref = ParseSampleReference(state, text);
+    CheckSampleIndex(ReferencedBlock(state.DataManager, ref.signal), ref.signal, ref.index);
+    const auto index = static_cast<int>(ref.index);
+    state.DataManager.WriteBlock(ref.signal, index, index)->At(index) = value;
 }

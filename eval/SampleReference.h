@@ -31,12 +31,13 @@ SampleReference ParseSampleReference(TRunState& state, const std::string& text);
 int64_t SampleIndex(double value);
 // The block of the referenced signal; throws "The signal '<name>' does not
 // exist" when the registry has none of that name.
-Block& ReferencedBlock(const TDataManager& registry, const std::string& signal);
+const Block& ReferencedBlock(const TDataManager& registry, const std::string& signal);
 // Throws when `index` is outside the block of `signal`.
 void CheckSampleIndex(const Block& block, const std::string& signal, int64_t index);
 
-// Writes one sample of a signal of the state's registry; throws when the
-// signal does not exist or the index is outside the signal.
+// Writes one sample of a signal of the state's registry, through
+// TDataManager::WriteBlock; throws when the signal does not exist or the
+// index is outside the signal.
 void SetSample(TRunState& state, const std::string& text, double value);
 
 // A sample reference in an expression's tree: the sample of `signal` at the

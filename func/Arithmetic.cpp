@@ -54,10 +54,9 @@ TFuncAddV::TFuncAddV() : TFuncBase("AddVal", "Adds value to target signal sample
 }
 
 bool TFuncAddV::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    target->AddValue(GetParam("value")->GetDbl());
+    WriteSignal("target").AddValue(GetParam("value")->GetDbl());
     return true;
 }
 
@@ -67,9 +66,8 @@ TFuncMulV::TFuncMulV() : TFuncBase("MultiplyVal", "Multiplies target signal samp
 }
 
 bool TFuncMulV::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    target->MultiplyValue(GetParam("value")->GetDbl());
+    WriteSignal("target").MultiplyValue(GetParam("value")->GetDbl());
     return true;
 }

@@ -51,7 +51,7 @@ TFuncBandStop::TFuncBandStop()
 }
 
 bool TFuncButterworth::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     const int order = GetParam("order")->GetInt();
@@ -97,9 +97,11 @@ bool TFuncButterworth::Execute() {
                          " samples, not " + std::to_string(n);
             return false;
         }
-        FilterZeroPhase(sections, target->Data(), target->Data(), n, &Control());
+        double* samples = WriteSignal("target").Data();
+        FilterZeroPhase(sections, samples, samples, n, &Control());
         return true;
     }
-    FilterCausal(sections, target->Data(), target->Data(), n, &Control());
+    double* samples = WriteSignal("target").Data();
+    FilterCausal(sections, samples, samples, n, &Control());
     return true;
 }

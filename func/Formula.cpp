@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "eval/BlockEvaluator.h"
+#include "eval/RunState.h"
 #include "platform/Errors.h"
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
@@ -24,7 +25,7 @@ TFuncFormula::TFuncFormula()
 }
 
 bool TFuncFormula::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     int first = 0;
@@ -63,11 +64,14 @@ bool TFuncFormula::Execute() {
             double* all = m_pResults.get();
             std::copy(from, from + first, all);
             std::copy(from + first + count, from + size, all + first + count);
-            m_pResults.reset(target->ExchangeSamples(m_pResults.release()));
-            m_iResultCapacity = static_cast<std::size_t>(size);
+            // The former array is kept for the next call, unless the
+            // registry's watcher (the undo history) takes it.
+            m_pResults.reset(State().DataManager.ExchangeSamples(GetParam("target")->GetStr(),
+                                                                 m_pResults.release()));
+            m_iResultCapacity = m_pResults ? static_cast<std::size_t>(size) : 0;
             return true;
         }
-        double* to = target->Data() + first;
+        double* to = WriteSignal("target", first, first + count - 1).Data() + first;
         ParallelFor(count, int64_t{1} << 18, nullptr, [results, to](int64_t begin, int64_t end) {
             std::copy(results + begin, results + end, to + begin);
         });

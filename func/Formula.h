@@ -12,8 +12,8 @@
 // malformed expression still fails. When the range is at least half of the
 // target and no view shares the target's samples, the finished array, with
 // the samples outside the range copied in, takes the target's place and the
-// target's old array is kept; otherwise the range is copied into the
-// target.
+// target's old array is kept (or goes to the undo history, which keeps the
+// former block then); otherwise the range is copied into the target.
 //
 // The array is kept for the next call, so that repeated calls on long
 // signals write memory they already have instead of fresh pages; it counts

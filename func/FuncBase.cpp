@@ -62,14 +62,20 @@ void TFuncBase::AddParam(const std::string& name, double value, int index) {
     m_Params[name] = std::make_unique<TParameter>(value, index);
 }
 
-Block* TFuncBase::ResolveSignal(const std::string& param) {
+const Block* TFuncBase::ResolveSignal(const std::string& param) {
     const TParameter* p = GetParam(param);
     TONDRA_ASSERT(p != nullptr);
     const std::string& name = p->GetStr();
-    Block* block = State().DataManager.FindBlock(name);
+    const Block* block = State().DataManager.FindBlock(name);
     if (block == nullptr)
         m_sMessage = "Signal not found: " + name;
     return block;
+}
+
+Block& TFuncBase::WriteSignal(const std::string& param, int first, int last) {
+    Block* block = State().DataManager.WriteBlock(GetParam(param)->GetStr(), first, last);
+    TONDRA_ASSERT(block != nullptr);
+    return *block;
 }
 
 bool TFuncBase::CheckPowerOfTwo(int n) {
@@ -99,12 +105,12 @@ void TFuncBase::GetRange(int& first, int& last, int size) {
 
 void TFuncBase::InstallOutput(const std::string& param, std::unique_ptr<TBlock> computed) {
     Block& fresh = computed->GetBlock();
-    if (Block* block = ResolveSignal(param)) {
+    if (const Block* block = ResolveSignal(param)) {
         if (block->GetSize() == fresh.GetSize()) {
             fresh.Domain() = block->Domain();
             fresh.DoCheckRange() = block->DoCheckRange();
         }
-        block->Swap(fresh);
+        State().DataManager.ReplaceBlock(GetParam(param)->GetStr(), fresh);
         return;
     }
     m_sMessage.clear();
@@ -118,14 +124,13 @@ void TFuncBase::InstallOutput(const std::string& param, std::unique_ptr<TBlock> 
 }
 
 bool TFuncBase::TransformTarget(Block& (Block::*operation)()) {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    (target->*operation)();
+    (WriteSignal("target").*operation)();
     return true;
 }
 
-bool TFuncTwoBlocks::GetTwoBlocks(Block*& target, const Block*& source,
+bool TFuncTwoBlocks::GetTwoBlocks(const Block*& target, const Block*& source,
                                   std::unique_ptr<Block>& temp) {
     target = ResolveSignal("target");
     source = ResolveSignal("source");
@@ -147,12 +152,12 @@ bool TFuncTwoBlocks::GetTwoBlocks(Block*& target, const Block*& source,
 }
 
 bool TFuncTwoBlocks::CombineBlocks(Block& (Block::*operation)(const Block&)) {
-    Block* target = nullptr;
+    const Block* target = nullptr;
     const Block* source = nullptr;
     std::unique_ptr<Block> temp;
     if (!GetTwoBlocks(target, source, temp))
         return false;
-    (target->*operation)(*source);
+    (WriteSignal("target").*operation)(*source);
     return true;
 }
 

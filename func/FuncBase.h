@@ -67,8 +67,14 @@ protected:
     void AddParam(const std::string& name, double value, int index);
 
     // The block of the signal named by the ptStr parameter `param`, or null
-    // with "Signal not found: <name>" as message.
-    Block* ResolveSignal(const std::string& param);
+    // with "Signal not found: <name>" as message; for reading.
+    const Block* ResolveSignal(const std::string& param);
+    // The block of the signal named by `param`, resolved before, for a change
+    // in place of samples first .. last (a negative last: to the end) and of
+    // its attributes: the registry's watcher is told first (the undo history
+    // keeps that range), so the range is declared here, on the run's thread,
+    // before any write, also one that runs on the pool.
+    Block& WriteSignal(const std::string& param, int first = 0, int last = -1);
     // True when n is a power of two (1 included); otherwise the message
     // "Signal size is not 2^M <n>".
     bool CheckPowerOfTwo(int n);
@@ -79,7 +85,8 @@ protected:
     // Makes the signal named by `param` hold `computed` (its samples, start,
     // interval and unit): a registered signal of the same size keeps its
     // domain and range check, one of another size takes the computed block
-    // whole; a missing one is registered (under a fresh name made from
+    // whole (the former block is released: TDataManager::ReplaceBlock); a
+    // missing one is registered (under a fresh name made from
     // `param` when the text is empty, which is stored back). Takes no memory
     // from the budget, so an output computed aside is installed whole once
     // every output of a call exists.
@@ -108,7 +115,7 @@ protected:
     // to `temp`, a block of the target's size holding the first samples of
     // the source and zeros after them; when either size is then 0 the call
     // fails with "Signal is empty.".
-    bool GetTwoBlocks(Block*& target, const Block*& source, std::unique_ptr<Block>& temp);
+    bool GetTwoBlocks(const Block*& target, const Block*& source, std::unique_ptr<Block>& temp);
     // The body of the two-signal arithmetic: GetTwoBlocks, then the block
     // operation on the target with the (fitted) source.
     bool CombineBlocks(Block& (Block::*operation)(const Block&));

@@ -16,7 +16,7 @@ TFuncFill::TFuncFill()
 }
 
 bool TFuncFill::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     int first = 0;
@@ -24,7 +24,7 @@ bool TFuncFill::Execute() {
     GetRange(first, last, target->GetSize());
     const double value = GetParam("value")->GetDbl();
     if (target->GetSize() > 0 && first <= ResolvedLast(*target, last))
-        target->Fill(value, first, last);
+        WriteSignal("target", first, ResolvedLast(*target, last)).Fill(value, first, last);
     return true;
 }
 
@@ -72,7 +72,7 @@ TFuncCopy::TFuncCopy() : TFuncTwoBlocks("Copy", "Copies a part of source into ta
 }
 
 bool TFuncCopy::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     const Block* source = ResolveSignal("source");
@@ -97,8 +97,9 @@ bool TFuncCopy::Execute() {
     // The source range may lie beyond the target's own indices (a part of a
     // long signal into a short one), so the samples are moved directly; the
     // move also handles a copy within one signal.
-    std::memmove(target->Data() + dest, source->Data() + first,
-                 sizeof(double) * static_cast<std::size_t>(resolved - first + 1));
+    const auto count = static_cast<int>(resolved - first + 1);
+    double* to = WriteSignal("target", dest, dest + count - 1).Data() + dest;
+    std::memmove(to, source->Data() + first, sizeof(double) * static_cast<std::size_t>(count));
     return true;
 }
 
@@ -112,13 +113,13 @@ TFuncHist::TFuncHist() : TFuncTwoBlocks("Histogram", "Builds histogram of source
 }
 
 bool TFuncHist::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    const Block* bins = ResolveSignal("target");
+    if (bins == nullptr)
         return false;
     const Block* source = ResolveSignal("source");
     if (source == nullptr)
         return false;
-    const int n = target->GetSize();
+    const int n = bins->GetSize();
     if (n == 0) {
         m_sMessage = "Histogram target size is zero.";
         return false;
@@ -142,6 +143,7 @@ bool TFuncHist::Execute() {
     }
     // lo differs from hi here, so a one-sample target gets a bin of non-zero
     // width from lo to hi.
+    Block* target = &WriteSignal("target");
     const double oldStart = target->Start();
     const double oldInterval = target->Interval();
     target->Start() = lo;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "eval/RunState.h"
 #include "platform/Numbers.h"
 #include "signal/Block.h"
 #include "signal/Resample.h"
@@ -22,7 +23,7 @@ TFuncResample::TFuncResample()
 }
 
 bool TFuncResample::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     const double rate = GetParam("rate")->GetDbl();
@@ -72,11 +73,8 @@ bool TFuncResample::Execute() {
         }
     }
     // The new samples with the target's attributes, but for the interval.
-    target->Swap(*result);
-    target->Start() = result->Start();
-    target->Domain() = result->Domain();
-    target->SetUnit(result->Unit());
-    target->DoCheckRange() = result->DoCheckRange();
-    target->Interval() = 1.0 / rate;
+    result->TakeAttributes(*target);
+    result->Interval() = 1.0 / rate;
+    State().DataManager.ReplaceBlock(GetParam("target")->GetStr(), *result);
     return true;
 }

@@ -25,11 +25,11 @@ TFuncFFT::TFuncFFT() : TFuncBase("FFT", "Computes Fast Fourie Transform on targe
 }
 
 bool TFuncFFT::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr || !CheckPowerOfTwo(target->GetSize()) ||
         !CheckForwardSize(target->GetSize(), m_sMessage))
         return false;
-    target->FFT(&Control());
+    WriteSignal("target").FFT(&Control());
     return true;
 }
 
@@ -38,10 +38,10 @@ TFuncTFF::TFuncTFF() : TFuncBase("TFF", "Computes Inverse Fourie Transform on ta
 }
 
 bool TFuncTFF::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr || !CheckPowerOfTwo(target->GetSize()))
         return false;
-    target->InverseFFT(&Control());
+    WriteSignal("target").InverseFFT(&Control());
     return true;
 }
 
@@ -51,14 +51,14 @@ TFuncHamming::TFuncHamming()
 }
 
 bool TFuncHamming::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     if (target->Domain() != dmComp) {
         m_sMessage = "Not in complex domain";
         return false;
     }
-    target->HammingWindow();
+    WriteSignal("target").HammingWindow();
     return true;
 }
 
@@ -79,14 +79,14 @@ TFuncSpDesn::TFuncSpDesn()
 }
 
 bool TFuncSpDesn::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     const bool db = GetParam("db")->GetInt() != 0;
     const bool hamming = GetParam("hamming")->GetInt() != 0;
     if (!CheckPowerOfTwo(target->GetSize()) || !CheckForwardSize(target->GetSize(), m_sMessage))
         return false;
-    target->SpectralDensity(hamming, db, &Control());
+    WriteSignal("target").SpectralDensity(hamming, db, &Control());
     return true;
 }
 
@@ -121,7 +121,7 @@ TFuncDeModPhase::TFuncDeModPhase()
 }
 
 bool TFuncDeModPhase::Execute() {
-    Block* target = ResolveSignal("target");
+    const Block* target = ResolveSignal("target");
     if (target == nullptr)
         return false;
     const Block* module = ResolveSignal("module");
@@ -137,7 +137,8 @@ bool TFuncDeModPhase::Execute() {
         return false;
     }
     // The sizes rule out that the target is one of the inputs.
-    double* bins = target->Data();
+    Block& spectrum = WriteSignal("target");
+    double* bins = spectrum.Data();
     const double* magnitude = module->Data();
     const double* degrees = phase->Data();
     for (int k = 0; k < h; ++k) {
@@ -145,9 +146,9 @@ bool TFuncDeModPhase::Execute() {
         bins[k] = magnitude[k] * std::cos(angle);
         bins[h + k] = -magnitude[k] * std::sin(angle);
     }
-    target->Domain() = dmComp;
-    target->Start() = module->Start();
-    target->Interval() = module->Interval();
+    spectrum.Domain() = dmComp;
+    spectrum.Start() = module->Start();
+    spectrum.Interval() = module->Interval();
     return true;
 }
 
@@ -157,12 +158,11 @@ TFuncConv::TFuncConv() : TFuncTwoBlocks("Convolution", "Computes convolution") {
 }
 
 bool TFuncConv::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
     const Block* source = ResolveSignal("source");
     if (source == nullptr)
         return false;
-    target->Convolve(*source, &Control());
+    WriteSignal("target").Convolve(*source, &Control());
     return true;
 }

@@ -15,10 +15,9 @@ TFuncLinc::TFuncLinc() : TFuncBase("Link", "") {
 }
 
 bool TFuncLinc::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    target->LinkZeros(&Control());
+    WriteSignal("target").LinkZeros(&Control());
     return true;
 }
 
@@ -44,10 +43,9 @@ TFuncHerm::TFuncHerm() : TFuncBase("Hermith", "Fills zero values using Hermith p
 }
 
 bool TFuncHerm::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    target->HermiteZeros(GetParam("closed")->GetInt() != 0, &Control());
+    WriteSignal("target").HermiteZeros(GetParam("closed")->GetInt() != 0, &Control());
     return true;
 }
 
@@ -66,10 +64,9 @@ TFuncLimit::TFuncLimit() : TFuncBase("Limit", "Limits signal") {
 }
 
 bool TFuncLimit::Execute() {
-    Block* target = ResolveSignal("target");
-    if (target == nullptr)
+    if (ResolveSignal("target") == nullptr)
         return false;
-    target->Limit(GetParam("min")->GetDbl(), GetParam("max")->GetDbl());
+    WriteSignal("target").Limit(GetParam("min")->GetDbl(), GetParam("max")->GetDbl());
     return true;
 }
 

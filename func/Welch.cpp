@@ -45,6 +45,6 @@ bool TFuncWelch::Execute() {
                  &Control());
     InstallOutput("target", std::move(psd));
     // Densities are a plain signal, whatever the target held before.
-    ResolveSignal("target")->Domain() = dmTime;
+    WriteSignal("target").Domain() = dmTime;
     return true;
 }

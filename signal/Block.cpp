@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/Assert.h"
 #include "platform/ThreadPool.h"
@@ -14,6 +15,8 @@ Block::Block() = default;
 Block::Block(int n) {
     SetSize(n);
 }
+
+Block::Block(double* samples, int n) noexcept : m_iSize(n), m_pData(samples) {}
 
 Block::Block(const Block& b) {
     if (b.m_iSize > 0) {
@@ -40,6 +43,14 @@ void Block::Swap(Block& other) noexcept {
 double* Block::ExchangeSamples(double* samples) noexcept {
     std::swap(m_pData, samples);
     return samples;
+}
+
+void Block::TakeAttributes(const Block& from) {
+    m_dStart = from.m_dStart;
+    m_dInterval = from.m_dInterval;
+    m_eDomain = from.m_eDomain;
+    m_bDoCheckRange = from.m_bDoCheckRange;
+    std::copy(std::begin(from.m_szUnit), std::end(from.m_szUnit), std::begin(m_szUnit));
 }
 
 void Block::Release() {

@@ -51,6 +51,9 @@ public:
     Block();
     // n >= 0 zeroed samples, default attributes.
     explicit Block(int n);
+    // Takes `samples`, an array of n samples (signal/Samples.h), as its own;
+    // default attributes.
+    Block(double* samples, int n) noexcept;
     // Copies the samples only; the attributes get their defaults.
     Block(const Block& b);
     Block& operator=(const Block&) = delete;
@@ -61,6 +64,9 @@ public:
     // Takes `samples`, an array of GetSize() samples (signal/Samples.h), as
     // its own and gives back the array it held, which the caller then owns.
     double* ExchangeSamples(double* samples) noexcept;
+
+    // Takes the start, interval, unit, domain and range check of `from`.
+    void TakeAttributes(const Block& from);
 
     int GetSize() const { return m_iSize; }
     // Releases the samples, allocates n >= 0 zeroed ones and resets every

@@ -5,46 +5,21 @@
 #include "signal/DataManager.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <new>
 #include <set>
 #include <utility>
 
 namespace {
 
-std::unique_ptr<TBlock> EmptySignal() {
-    return std::make_unique<TBlock>(0, 1.0, "sec");
-}
-
 // The signal of `name` taken out of the registry, with its samples and
 // attributes.
 std::unique_ptr<TBlock> TakeOut(TDataManager& registry, const std::string& name) {
-    auto out = EmptySignal();
+    auto out = std::make_unique<TBlock>(0, 1.0, "sec");
     out->GetBlock().Swap(registry.FindSignal(name)->GetBlock());
     registry.RemoveSignal(name);
     return out;
-}
-
-void CopyAttributes(const Block& from, Block& to) {
-    to.Start() = from.Start();
-    to.Interval() = from.Interval();
-    to.Domain() = from.Domain();
-    to.DoCheckRange() = from.DoCheckRange();
-    to.SetUnit(from.Unit());
-}
-
-// The block's samples and attributes moved into a signal kept aside, the
-// block left with n zero samples; as it was when memory runs out.
-std::unique_ptr<TBlock> SetAside(Block& b, int n) {
-    auto kept = EmptySignal();
-    Block& former = kept->GetBlock();
-    former.Swap(b);
-    try {
-        b.SetSize(n);
-    } catch (...) {
-        b.Swap(former);
-        throw;
-    }
-    return kept;
 }
 
 } // namespace
@@ -52,14 +27,15 @@ std::unique_ptr<TBlock> SetAside(Block& b, int n) {
 // One thing a step changed, as it is on the other side of the step from
 // the registry: before the step while it is done, after it once undone.
 struct TSignalHistory::TChange {
-    enum class TKind { ckSignal, ckSample, ckAttributes, ckRename };
+    enum class TKind { ckSignal, ckRange, ckSample, ckAttributes, ckRename };
     TChange(TKind k, std::string n, std::string t = {}, std::unique_ptr<TBlock> s = nullptr)
         : kind(k), name(std::move(n)), to(std::move(t)), signal(std::move(s)) {}
     TKind kind;
     std::string name;               // ckRename: the name on the other side
     std::string to;                 // ckRename: the name in the registry
     std::unique_ptr<TBlock> signal; // ckSignal: null for an absent signal
-    int index = 0;                  // ckSample
+    BudgetVector<double> values;    // ckRange: the samples from index on
+    int index = 0;                  // ckSample, ckRange
     double value = 0;               // ckSample
     double start = 0;               // ckAttributes
     double interval = 1;
@@ -67,15 +43,28 @@ struct TSignalHistory::TChange {
     std::string unit;
 };
 
+// What a step kept of one signal (under its name of the moment): all of it
+// (taken whole, or created by the step), or its attributes and the ranges
+// kept, first to last index, apart and not adjacent.
+struct TSignalHistory::TCover {
+    bool whole = false;
+    bool attributes = false;
+    std::map<int, int> ranges;
+};
+
 struct TSignalHistory::TStep {
     std::string what;
     std::set<std::string> names; // the registry's names at Begin
+    std::map<std::string, TCover> cover;
     std::vector<TChange> changes;
     bool failed = false;
 };
 
 TSignalHistory::TSignalHistory(std::size_t budget) : m_Budget(budget) {}
-TSignalHistory::~TSignalHistory() = default;
+
+TSignalHistory::~TSignalHistory() {
+    StopWatching();
+}
 
 std::size_t TSignalHistory::Limit() const {
     return m_Budget != 0 ? m_Budget : SampleBudget() / 4;
@@ -85,20 +74,31 @@ std::size_t TSignalHistory::Bytes() const {
     std::size_t bytes = 0;
     for (const auto* stack : {&m_Undo, &m_Redo})
         for (const auto& step : *stack)
-            for (const TChange& change : step->changes)
+            for (const TChange& change : step->changes) {
                 if (change.signal)
                     bytes += static_cast<std::size_t>(change.signal->GetBlock().GetSize()) *
                              sizeof(double);
+                bytes += change.values.capacity() * sizeof(double);
+            }
     return bytes;
 }
 
-void TSignalHistory::Begin(const TDataManager& registry, std::string what) {
+void TSignalHistory::Begin(TDataManager& registry, std::string what) {
+    StopWatching();
     m_iDropped = 0;
     m_bLost = false;
     m_pStep = std::make_unique<TStep>();
     m_pStep->what = std::move(what);
     for (const auto& [name, signal] : registry.Signals())
         m_pStep->names.insert(name);
+    m_pRegistry = &registry;
+    registry.SetWatcher(this);
+}
+
+void TSignalHistory::StopWatching() {
+    if (m_pRegistry != nullptr && m_pRegistry->Watcher() == this)
+        m_pRegistry->SetWatcher(nullptr);
+    m_pRegistry = nullptr;
 }
 
 void TSignalHistory::Add(TChange change) {
@@ -106,35 +106,51 @@ void TSignalHistory::Add(TChange change) {
         m_pStep->changes.push_back(std::move(change));
 }
 
+TSignalHistory::TCover& TSignalHistory::CoverOf(const std::string& name) {
+    const auto [it, added] = m_pStep->cover.try_emplace(name);
+    if (added)
+        it->second.whole = m_pStep->names.count(name) == 0;
+    return it->second;
+}
+
+template <class Make> bool TSignalHistory::WithRoom(Make make) {
+    // The copy may need room that older steps hold: they go first.
+    for (;;) {
+        try {
+            make();
+            return true;
+        } catch (const std::bad_alloc&) {
+            if (!m_Redo.empty()) {
+                m_Redo.clear();
+            } else if (!m_Undo.empty()) {
+                m_Undo.erase(m_Undo.begin());
+                ++m_iDropped;
+            } else {
+                m_pStep->failed = true;
+                return false;
+            }
+        }
+    }
+}
+
 void TSignalHistory::Keep(const TDataManager& registry, const std::string& name) {
     if (!m_pStep || m_pStep->failed)
         return;
-    for (const TChange& change : m_pStep->changes)
-        if (change.kind == TChange::TKind::ckSignal && change.name == name)
-            return;
+    TCover& cover = CoverOf(name);
+    if (cover.whole)
+        return;
+    cover.whole = true;
     TChange change{TChange::TKind::ckSignal, name, {}, nullptr};
     if (const Block* b = registry.FindBlock(name)) {
-        // The copy may need room that older steps hold: they go first.
-        for (;;) {
-            try {
-                change.signal = std::make_unique<TBlock>(0, 1.0, "sec");
-                Block copy(*b);
-                change.signal->GetBlock().Swap(copy);
-                CopyAttributes(*b, change.signal->GetBlock());
-                break;
-            } catch (const std::bad_alloc&) {
-                change.signal.reset();
-                if (!m_Redo.empty()) {
-                    m_Redo.clear();
-                } else if (!m_Undo.empty()) {
-                    m_Undo.erase(m_Undo.begin());
-                    ++m_iDropped;
-                } else {
-                    m_pStep->failed = true;
-                    return;
-                }
-            }
-        }
+        const bool kept = WithRoom([&] {
+            auto copy = std::make_unique<TBlock>(0, 1.0, "sec");
+            Block samples(*b);
+            copy->GetBlock().Swap(samples);
+            copy->GetBlock().TakeAttributes(*b);
+            change.signal = std::move(copy);
+        });
+        if (!kept)
+            return;
     }
     Add(std::move(change));
 }
@@ -161,34 +177,109 @@ void TSignalHistory::KeepAttributes(const TDataManager& registry, const std::str
     Add(std::move(change));
 }
 
+void TSignalHistory::KeepRange(const std::string& name, const Block& block, int first, int last) {
+    const double* from = block.Data() + first;
+    const double* to = block.Data() + last + 1;
+    // A range that goes on from the last one kept (a loop writing sample by
+    // sample) extends it.
+    if (!m_pStep->changes.empty()) {
+        TChange& previous = m_pStep->changes.back();
+        if (previous.kind == TChange::TKind::ckRange && previous.name == name &&
+            previous.index + static_cast<long long>(previous.values.size()) == first) {
+            WithRoom([&] { previous.values.insert(previous.values.end(), from, to); });
+            return;
+        }
+    }
+    TChange change{TChange::TKind::ckRange, name, {}, nullptr};
+    change.index = first;
+    if (WithRoom([&] { change.values.assign(from, to); }))
+        Add(std::move(change));
+}
+
+void TSignalHistory::Writing(const std::string& name, const Block& block, int first, int last) {
+    if (!m_pStep || m_pStep->failed)
+        return;
+    TCover& cover = CoverOf(name);
+    if (cover.whole)
+        return;
+    if (!cover.attributes) {
+        cover.attributes = true;
+        KeepAttributes(*m_pRegistry, name);
+    }
+    // The parts of first .. last not kept yet.
+    std::map<int, int>& ranges = cover.ranges;
+    int from = first;
+    auto it = ranges.upper_bound(first);
+    if (it != ranges.begin() && std::prev(it)->second >= first)
+        from = std::prev(it)->second + 1;
+    while (from <= last && !m_pStep->failed) {
+        const bool beyond = it == ranges.end() || it->first > last;
+        const int gapEnd = beyond ? last : it->first - 1;
+        if (gapEnd >= from)
+            KeepRange(name, block, from, gapEnd);
+        if (beyond)
+            break;
+        from = it->second + 1;
+        ++it;
+    }
+    // first .. last joins the kept ranges, merged with those it meets.
+    int a = first;
+    int b = last;
+    it = ranges.upper_bound(a);
+    if (it != ranges.begin() && std::prev(it)->second >= a - 1) {
+        --it;
+        a = it->first;
+        b = std::max(b, it->second);
+        it = ranges.erase(it);
+    }
+    while (it != ranges.end() && it->first <= b + 1) {
+        b = std::max(b, it->second);
+        it = ranges.erase(it);
+    }
+    ranges[a] = b;
+}
+
+void TSignalHistory::Released(const std::string& name, std::unique_ptr<TBlock> former) {
+    if (!m_pStep || m_pStep->failed)
+        return;
+    TCover& cover = CoverOf(name);
+    if (cover.whole)
+        return;
+    cover.whole = true;
+    Add({TChange::TKind::ckSignal, name, {}, std::move(former)});
+}
+
+void TSignalHistory::Renamed(const std::string& from, const std::string& to) {
+    if (!m_pStep || m_pStep->failed)
+        return;
+    TCover moved = CoverOf(from);
+    m_pStep->cover[to] = std::move(moved);
+    // A signal made under the former name goes when the rename is undone.
+    m_pStep->cover[from] = TCover{true, false, {}};
+    Add({TChange::TKind::ckRename, from, to, nullptr});
+}
+
 bool TSignalHistory::Clear(TDataManager& registry, const std::string& name) {
-    Block* b = registry.FindBlock(name);
+    const Block* b = registry.FindBlock(name);
     if (b == nullptr)
         return false;
-    auto kept = SetAside(*b, b->GetSize());
-    CopyAttributes(kept->GetBlock(), *b);
-    Add({TChange::TKind::ckSignal, name, {}, std::move(kept)});
+    Block zeros(b->GetSize());
+    zeros.TakeAttributes(*b);
+    registry.ReplaceBlock(name, zeros);
     return true;
 }
 
 bool TSignalHistory::Delete(TDataManager& registry, const std::string& name) {
     if (registry.FindSignal(name) == nullptr)
         return false;
-    Add({TChange::TKind::ckSignal, name, {}, TakeOut(registry, name)});
+    registry.RemoveSignal(name);
     return true;
 }
 
 bool TSignalHistory::Resize(TDataManager& registry, const std::string& name, int n) {
-    Block* b = registry.FindBlock(name);
-    if (b == nullptr)
+    if (registry.FindSignal(name) == nullptr)
         return false;
-    auto kept = SetAside(*b, n);
-    const Block& former = kept->GetBlock();
-    const int k = std::min(n, former.GetSize());
-    std::copy(former.Data(), former.Data() + k, b->Data());
-    b->SetUnit(former.Unit());
-    b->Interval() = former.Interval();
-    Add({TChange::TKind::ckSignal, name, {}, std::move(kept)});
+    registry.ResizeSignal(name, n);
     return true;
 }
 
@@ -197,11 +288,11 @@ bool TSignalHistory::Rename(TDataManager& registry, const std::string& from,
     if (registry.FindSignal(from) == nullptr)
         return false;
     registry.RenameSignal(from, to);
-    Add({TChange::TKind::ckRename, from, to, nullptr});
     return true;
 }
 
 void TSignalHistory::Commit(TDataManager& registry) {
+    StopWatching();
     std::unique_ptr<TStep> step = std::move(m_pStep);
     if (!step)
         return;
@@ -232,6 +323,7 @@ void TSignalHistory::Commit(TDataManager& registry) {
 }
 
 void TSignalHistory::Abandon() {
+    StopWatching();
     m_pStep.reset();
 }
 
@@ -260,6 +352,13 @@ void TSignalHistory::Exchange(TDataManager& registry, TStep& step, bool backward
             }
             break;
         }
+        case TChange::TKind::ckRange:
+            if (Block* b = registry.FindBlock(change.name);
+                b != nullptr &&
+                change.index + static_cast<long long>(change.values.size()) <= b->GetSize())
+                std::swap_ranges(change.values.begin(), change.values.end(),
+                                 b->Data() + change.index);
+            break;
         case TChange::TKind::ckSample:
             if (Block* b = registry.FindBlock(change.name);
                 b != nullptr && change.index < b->GetSize())

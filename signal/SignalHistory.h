@@ -5,50 +5,63 @@
 // before, so that Undo puts it back and Redo brings the change again, any
 // number of steps in turn.
 //
-// What a step keeps: a signal it may change, copied before the change
-// (Keep), or taken out of the registry without a copy where the history
-// makes the change itself (Clear, Delete, Resize); a sample (KeepSample);
-// the attributes (KeepAttributes); a rename. Undo and Redo exchange what
-// is kept with what the registry holds, moving blocks, never copying them.
-// Signals a step's change created are kept as absent, so that Undo removes
-// them.
+// While a step records, the history watches the registry (signal/
+// SignalWatcher.h) and keeps what the step changes as it changes, copying
+// no more than the change itself writes: a block the registry lets go of
+// (replaced by a function's output computed aside, resized, cleared,
+// removed) is taken whole without a copy; a range written in place keeps
+// the former values of that range only (the first write of each sample per
+// step), with the signal's attributes; a signal the step creates is kept as
+// absent, and a signal already taken whole or created needs nothing more.
+// Keep copies a signal whole before a change that the registry does not
+// see; KeepSample and KeepAttributes keep one sample and the attributes.
+// Undo and Redo exchange what is kept with what the registry holds, moving
+// blocks and swapping ranges, never copying a block.
 //
-// The kept samples count against the memory budget like any others; the
-// history holds at most a share of it (a quarter, unless given), dropping
-// its oldest steps to keep within it. A step whose copies find no memory
-// empties the history (an older step could no longer be undone right).
+// The kept samples count against the memory budget like any others, a
+// block taken whole with its bytes (it would otherwise have been freed);
+// the history holds at most a share of the budget (a quarter, unless
+// given), dropping its oldest steps to keep within it. A step whose copies
+// find no memory empties the history (an older step could no longer be
+// undone right).
 //
 // A history works on one registry: only the thread running that session's
-// work may call it, with no run on.
+// work may call it. Between Begin and Commit (or Abandon) the registry
+// calls it on the thread that changes the signals, which declares a range
+// before it writes the range on several threads: the history is not
+// thread-safe, and no other thread may call it then.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "signal/SignalWatcher.h"
+
+class Block;
 class TBlock;
 class TDataManager;
 
-class TSignalHistory {
+class TSignalHistory : private TSignalWatcher {
 public:
     // `budget`: the bytes the kept samples may take; 0 for a quarter of the
     // sample budget as it stands at each step.
     explicit TSignalHistory(std::size_t budget = 0);
-    ~TSignalHistory();
+    ~TSignalHistory() override;
     TSignalHistory(const TSignalHistory&) = delete;
     TSignalHistory& operator=(const TSignalHistory&) = delete;
 
-    // Starts recording a step called `what` ("Exec Fill") on `registry`.
-    void Begin(const TDataManager& registry, std::string what);
+    // Starts recording a step called `what` ("Exec Fill") on `registry`,
+    // watching it until Commit or Abandon.
+    void Begin(TDataManager& registry, std::string what);
     // Before the change: a copy of signal `name` (its absence when it has
     // none); one sample of it; its start, interval, unit and domain.
     void Keep(const TDataManager& registry, const std::string& name);
     void KeepSample(const TDataManager& registry, const std::string& name, int index);
     void KeepAttributes(const TDataManager& registry, const std::string& name);
-    // Changes the history makes itself, keeping the former signal without a
-    // copy: every sample 0; the signal removed; n samples (the first
-    // min(n, size) kept, the rest 0, start 0, time domain); a new name
-    // (`to` must be free). False, changing nothing, when there is no signal
-    // `name` (or `from`).
+    // Changes made through the registry, so that a step keeps the former
+    // signal without a copy: every sample 0; the signal removed; n samples
+    // (TDataManager::ResizeSignal); a new name (`to` must be free). False,
+    // changing nothing, when there is no signal `name` (or `from`).
     bool Clear(TDataManager& registry, const std::string& name);
     bool Delete(TDataManager& registry, const std::string& name);
     bool Resize(TDataManager& registry, const std::string& name, int n);
@@ -83,9 +96,23 @@ public:
 
 private:
     struct TChange;
+    struct TCover;
     struct TStep;
     std::size_t Limit() const;
     void Add(TChange change);
+    // What the step kept of signal `name` so far.
+    TCover& CoverOf(const std::string& name);
+    // Runs `make`, which allocates what a change keeps; when memory runs out
+    // the redo steps go, then the oldest steps, and `make` is tried again;
+    // false, the step failed, when none is left.
+    template <class Make> bool WithRoom(Make make);
+    // Keeps the former values of samples first .. last of `name`.
+    void KeepRange(const std::string& name, const Block& block, int first, int last);
+    void Writing(const std::string& name, const Block& block, int first, int last) override;
+    void Released(const std::string& name, std::unique_ptr<TBlock> former) override;
+    void Renamed(const std::string& from, const std::string& to) override;
+    // Stops watching the registry of the step.
+    void StopWatching();
     // Exchanges a step's changes with the registry, last change first
     // (undo) or first change first (redo).
     static void Exchange(TDataManager& registry, TStep& step, bool backwards);
@@ -98,6 +125,7 @@ private:
     std::vector<std::unique_ptr<TStep>> m_Undo; // oldest first
     std::vector<std::unique_ptr<TStep>> m_Redo; // next to redo last
     std::unique_ptr<TStep> m_pStep;             // being recorded
+    TDataManager* m_pRegistry = nullptr;        // watched while recording
     int m_iDropped = 0;
     bool m_bLost = false;
 };

@@ -280,7 +280,7 @@ void TSourceForm::RunSource(std::string text, RunFinished finished) {
     session.StrictNames = OptionsForm->StrictNames();
     session.StrictParameters = session.StrictNames;
     // The run is one step of the signals' undo history.
-    DataPropForm->BeginScriptStep(run->script);
+    DataPropForm->BeginScriptStep();
     // What the statements print reaches the pane on each progress tick.
     auto showPrinted = connect(&AppRunner(), &TBackgroundRun::Progress, this, [this, run] {
         const std::string printed = run->live.Take();

@@ -504,13 +504,8 @@ void TDataPropForm::DoButtonClick() {
     }
     for (auto& [param, value] : values)
         *param = value;
-    // The signals the function may write: those its text parameters name,
-    // but for a source, which it only reads.
-    std::vector<std::string> written;
-    for (const auto& [paramName, param] : f->Params())
-        if (NamesSignal(paramName, *param) && paramName != "source")
-            written.push_back(param->GetStr());
-    BeginStep("Exec " + f->GetName(), written);
+    // The step keeps what the function changes as it changes it.
+    BeginStep("Exec " + f->GetName());
     RunInBackground([f] { return f->Execute(); },
                     [this] {
                         CommitStep();

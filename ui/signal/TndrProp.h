@@ -98,7 +98,7 @@ public:
     // The undo history of the signals (TndrPropHistory.cpp), which a script
     // run of the main window joins as one step: begun before the run (the
     // session free), ended after it.
-    void BeginScriptStep(const std::string& script);
+    void BeginScriptStep();
     void EndScriptStep();
 
 private slots:

@@ -5,7 +5,6 @@
 // redo): there the spectrogram's worker stops reading the samples.
 #include "ui/signal/TndrProp.h"
 
-#include "script/ScriptSignals.h"
 #include "script/Session.h"
 #include "ui/common/Forms.h"
 #include "ui/signal/QtText.h"
@@ -73,8 +72,8 @@ void TDataPropForm::RedoClick() {
     StatusBar1->showMessage(Q("Redid " + redone));
 }
 
-void TDataPropForm::BeginScriptStep(const std::string& script) {
-    BeginStep("Run", ScriptSignals(script, AppSession()));
+void TDataPropForm::BeginScriptStep() {
+    BeginStep("Run");
 }
 
 void TDataPropForm::EndScriptStep() {
