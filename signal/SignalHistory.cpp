@@ -133,28 +133,6 @@ template <class Make> bool TSignalHistory::WithRoom(Make make) {
     }
 }
 
-void TSignalHistory::Keep(const TDataManager& registry, const std::string& name) {
-    if (!m_pStep || m_pStep->failed)
-        return;
-    TCover& cover = CoverOf(name);
-    if (cover.whole)
-        return;
-    cover.whole = true;
-    TChange change{TChange::TKind::ckSignal, name, {}, nullptr};
-    if (const Block* b = registry.FindBlock(name)) {
-        const bool kept = WithRoom([&] {
-            auto copy = std::make_unique<TBlock>(0, 1.0, "sec");
-            Block samples(*b);
-            copy->GetBlock().Swap(samples);
-            copy->GetBlock().TakeAttributes(*b);
-            change.signal = std::move(copy);
-        });
-        if (!kept)
-            return;
-    }
-    Add(std::move(change));
-}
-
 void TSignalHistory::KeepSample(const TDataManager& registry, const std::string& name, int index) {
     const Block* b = registry.FindBlock(name);
     if (b == nullptr || index < 0 || index >= b->GetSize())
@@ -383,10 +361,12 @@ void TSignalHistory::Exchange(TDataManager& registry, TStep& step, bool backward
 }
 
 std::string TSignalHistory::Undo(TDataManager& registry) {
+    Abandon();
     return Move(registry, m_Undo, m_Redo, true);
 }
 
 std::string TSignalHistory::Redo(TDataManager& registry) {
+    Abandon();
     return Move(registry, m_Redo, m_Undo, false);
 }
 

@@ -13,16 +13,16 @@
 // the former values of that range only (the first write of each sample per
 // step), with the signal's attributes; a signal the step creates is kept as
 // absent, and a signal already taken whole or created needs nothing more.
-// Keep copies a signal whole before a change that the registry does not
-// see; KeepSample and KeepAttributes keep one sample and the attributes.
+// KeepSample and KeepAttributes keep one sample and the attributes before
+// a change that the registry does not see.
 // Undo and Redo exchange what is kept with what the registry holds, moving
 // blocks and swapping ranges, never copying a block.
 //
 // The kept samples count against the memory budget like any others, a
 // block taken whole with its bytes (it would otherwise have been freed);
 // the history holds at most a share of the budget (a quarter, unless
-// given), dropping its oldest steps to keep within it. A step whose copies
-// find no memory empties the history (an older step could no longer be
+// given), dropping its oldest steps to keep within it. A step whose kept
+// ranges find no memory empties the history (an older step could no longer be
 // undone right).
 //
 // A history works on one registry: only the thread running that session's
@@ -53,9 +53,8 @@ public:
     // Starts recording a step called `what` ("Exec Fill") on `registry`,
     // watching it until Commit or Abandon.
     void Begin(TDataManager& registry, std::string what);
-    // Before the change: a copy of signal `name` (its absence when it has
-    // none); one sample of it; its start, interval, unit and domain.
-    void Keep(const TDataManager& registry, const std::string& name);
+    // Before a change the registry does not see: one sample of signal
+    // `name`; its start, interval, unit and domain.
     void KeepSample(const TDataManager& registry, const std::string& name, int index);
     void KeepAttributes(const TDataManager& registry, const std::string& name);
     // Changes made through the registry, so that a step keeps the former
@@ -81,7 +80,7 @@ public:
     std::string RedoName() const;
     // Puts the last step's signals back as they were before it, or brings
     // the last undone step again; returns the step's name (empty when there
-    // was none).
+    // was none). A step still recording (its run was stopped) is dropped.
     std::string Undo(TDataManager& registry);
     std::string Redo(TDataManager& registry);
 

@@ -47,7 +47,7 @@ TEST(SignalHistory, TwentyStepsUndoneAndRedoneGiveTheExactSamplesBack) {
     auto bName = [&] { return std::string(registry.FindSignal("b") != nullptr ? "b" : "d"); };
     const Change steps[] = {
         [&](int k) {
-            history.Keep(registry, "a");
+            registry.WriteBlock("a");
             for (int i = 0; i < registry.FindBlock("a")->GetSize(); ++i)
                 registry.FindBlock("a")->At(i) = std::sin(k + i);
         },
@@ -98,7 +98,7 @@ TEST(SignalHistory, TwentyStepsUndoneAndRedoneGiveTheExactSamplesBack) {
     EXPECT_FALSE(history.CanRedo());
     // A failed change leaves the history as it was.
     history.Begin(registry, "failed");
-    history.Keep(registry, "a");
+    registry.WriteBlock("a");
     history.Abandon();
     EXPECT_EQ(history.UndoName(), "new");
 }
@@ -135,7 +135,7 @@ TEST(SignalHistory, TheOldestStepsGoToKeepWithinTheBudget) {
     TSignalHistory history(2 * 100 * sizeof(double));
     for (int k = 0; k < 5; ++k) {
         history.Begin(registry, "step " + std::to_string(k));
-        history.Keep(registry, "a");
+        registry.WriteBlock("a");
         registry.FindBlock("a")->At(0) = k;
         history.Commit(registry);
         EXPECT_EQ(history.DroppedSteps(), k >= 2 ? 1 : 0) << k;
@@ -151,7 +151,7 @@ TEST(SignalHistory, TheOldestStepsGoToKeepWithinTheBudget) {
     // A step larger than the whole share is not kept, and says so.
     AddSignal(registry, "big", Samples_t(1000, 1));
     history.Begin(registry, "big");
-    history.Keep(registry, "big");
+    registry.WriteBlock("big");
     history.Commit(registry);
     EXPECT_TRUE(history.StepLost());
     EXPECT_FALSE(history.CanUndo());
@@ -165,21 +165,21 @@ TEST(SignalHistory, ACopyWithoutMemoryEmptiesTheHistory) {
     AddSignal(registry, "a", Samples_t(1 << 16, 1));
     TSignalHistory history(std::size_t(1) << 40);
     history.Begin(registry, "first");
-    history.Keep(registry, "a");
+    registry.WriteBlock("a");
     history.Commit(registry);
     ASSERT_TRUE(history.CanUndo());
     const std::size_t budget = SampleBudget();
     // Room for the signal and not much more.
     SetSampleBudget(BudgetBytesInUse() + 1000);
     history.Begin(registry, "second");
-    history.Keep(registry, "a");
+    registry.WriteBlock("a");
     history.Commit(registry);
     EXPECT_EQ(history.DroppedSteps(), 1);
     EXPECT_TRUE(history.CanUndo());
     // No room for a copy even without the older step.
     SetSampleBudget(BudgetBytesInUse() - (std::size_t(1) << 16) * sizeof(double) + 1000);
     history.Begin(registry, "third");
-    history.Keep(registry, "a");
+    registry.WriteBlock("a");
     history.Commit(registry);
     SetSampleBudget(budget);
     EXPECT_TRUE(history.StepLost());

@@ -943,9 +943,15 @@ void DataPropFormTest::waveFilesRoundTrip() {
 
     AddSignal("data_1", std::vector<double>(10, 1.0));
     Show();
+    const double* former = AppSession().DataManager.FindBlock("data_1")->Data();
     m_pDialogs->openAnswers.enqueue(file);
     QTest::mouseClick(Child<QPushButton>(m_pForm, "ImpButton"), Qt::LeftButton);
     AppRunner().WaitForEnd();
+    // Undo gives the very block back that the file took the place of.
+    Child<QAction>(m_pForm, "UndoAction")->trigger();
+    QCOMPARE(AppSession().DataManager.FindBlock("data_1")->Data(), former);
+    QCOMPARE(AppSession().DataManager.FindBlock("data_1")->GetSize(), 10);
+    Child<QAction>(m_pForm, "RedoAction")->trigger();
     const Block* imported = AppSession().DataManager.FindBlock("data_1");
     QCOMPARE(imported->GetSize(), 800);
     QCOMPARE(imported->Interval(), 1.0 / 8000);

@@ -217,10 +217,11 @@ private:
     // Sets the interval from the Interval cell's text: an expression
     // greater than 0, refused in place otherwise.
     void ApplyInterval(Block& b, const std::string& text);
-    // A step of the undo history: begun with the signals it may change
-    // kept, then committed once the change is done (the status bar says
-    // what was given up for it), or abandoned when it did not happen.
-    void BeginStep(const std::string& what, const std::vector<std::string>& keep = {});
+    // A step of the undo history: begun before the change (from then on it
+    // keeps what the change writes), then committed once the change is done
+    // (the status bar says what was given up for it), or abandoned when it
+    // did not happen.
+    void BeginStep(const std::string& what);
     void CommitStep();
     // The undo and redo items' captions, and what the status bar says of
     // the last step.

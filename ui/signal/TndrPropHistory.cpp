@@ -14,11 +14,9 @@
 #include <QAction>
 #include <QStatusBar>
 
-void TDataPropForm::BeginStep(const std::string& what, const std::vector<std::string>& keep) {
+void TDataPropForm::BeginStep(const std::string& what) {
     SignalViews->Spectrogram->SamplesChanging();
     m_History.Begin(AppSession().DataManager, what);
-    for (const std::string& name : keep)
-        m_History.Keep(AppSession().DataManager, name);
 }
 
 void TDataPropForm::CommitStep() {

@@ -65,16 +65,24 @@ void TDataPropForm::ImpButtonClick() {
     const QString fileName = Dialogs().OpenFileName(this, OpenDialog1);
     if (fileName.isEmpty())
         return;
-    Block* b = CurrentBlock();
-    if (b == nullptr)
+    if (CurrentBlock() == nullptr)
         return;
-    TRunControl* control = &AppSession().Control;
-    BeginStep("Import " + S(QFileInfo(fileName).fileName()), {SelectedName()});
-    RunInBackground([file = S(fileName), b, control] { return ImportWaveFile(file, *b, control); },
-                    [this] {
-                        CommitStep();
-                        FormActivate();
-                    });
+    TSession& session = AppSession();
+    BeginStep("Import " + S(QFileInfo(fileName).fileName()));
+    // The file is read aside and then takes the signal's place: the step
+    // keeps the former block, without a copy.
+    RunInBackground(
+        [file = S(fileName), name = SelectedName(), &session] {
+            Block read;
+            if (!ImportWaveFile(file, read, &session.Control))
+                return false;
+            session.DataManager.ReplaceBlock(name, read);
+            return true;
+        },
+        [this] {
+            CommitStep();
+            FormActivate();
+        });
 }
 
 void TDataPropForm::WaveLoadButtonClick() {
