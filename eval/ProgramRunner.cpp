@@ -190,7 +190,7 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
     const auto& program = m_Program.Instructions();
     for (std::size_t pc = from; pc < to; ++pc) {
         const Instruction& in = program[pc];
-        if (in.chain >= 0 && !single && cx.count >= kRoundedLanesFrom &&
+        if (!single && in.chain >= 0 && cx.count >= kRoundedLanesFrom &&
             m_Program.Chain(in.chain).end < to) {
             const std::size_t next = Chain(cx, pc, base, out);
             if (next != pc) {
@@ -502,8 +502,10 @@ void TProgramRunner::Function(const Context& cx, const Instruction& in, bool sin
     Give(a);
 }
 
-double* TProgramRunner::InDoubles(const Instruction& in, const Slot& a, const Slot& b, int m,
-                                  double* result) {
+// Out of line: a statement's one lane never comes here, and its Binary
+// stays small.
+[[gnu::noinline]] double* TProgramRunner::InDoubles(const Instruction& in, Slot a, Slot b, int m,
+                                                    double* result) {
     // Doubles in, double out: the same bits in double arithmetic, unless a
     // value is not finite.
     const TRoundedOp op = in.op == Op::Add   ? TRoundedOp::Add

@@ -79,8 +79,8 @@ private:
     // + - * of two values of doubles, the result rounded, in double
     // arithmetic (eval/RoundedLanes.h): its lanes (`result` when given), or
     // null when a value is not finite.
-    double* InDoubles(const TProgramInstruction& in, const Slot& a, const Slot& b, int m,
-                      double* result);
+    // The slots come by value, in registers.
+    double* InDoubles(const TProgramInstruction& in, Slot a, Slot b, int m, double* result);
     // Runs the chain that starts at `pc` in one pass, into `out` when the
     // result follows. The next instruction to run, or `pc` itself when the
     // chain meets a value that is not finite (its instructions run one by
