@@ -30,6 +30,142 @@ bool IsLeaf(Op op) {
            op == Op::Ref;
 }
 
+// Finds the chains (TProgramChain) of a program's expression from the
+// values its instructions push, in order: a uniform leaf (a literal or a
+// variable), a chain so far, or any other value, each with its first
+// instruction.
+class TChainFinder {
+public:
+    TChainFinder(BudgetVector<Instruction>& program, BudgetVector<TProgramChain>& chains,
+                 std::size_t& maxSteps)
+        : m_Program(program), m_Chains(chains), m_MaxSteps(maxSteps) {}
+
+    void Step(std::size_t i) {
+        const Instruction& in = m_Program[i];
+        switch (in.op) {
+        case Op::Const:
+        case Op::Var:
+            m_Stack.push_back({Kind::Uniform, i, {}, {}});
+            break;
+        case Op::X:
+        case Op::N:
+        case Op::Y: {
+            Value leaf{Kind::Chain, i, {}, {}};
+            leaf.chain.leaf = i;
+            leaf.chain.end = i + 1;
+            m_Stack.push_back(std::move(leaf));
+            break;
+        }
+        case Op::Ref:
+        case Op::Fail:
+            m_Stack.push_back({Kind::Other, i, {}, {}});
+            break;
+        case Op::Guard:
+        case Op::StoreIndex:
+            break;
+        case Op::Plus:
+        case Op::Minus:
+        case Op::Function:
+        case Op::Rnd:
+            Unary(in, i);
+            break;
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+            Binary(in, i);
+            break;
+        case Op::Div:
+        case Op::Pow: {
+            Value right = Pop();
+            Value left = Pop();
+            Finish(left);
+            Finish(right);
+            m_Stack.push_back({Kind::Other, std::min(left.start, right.start), {}, {}});
+            break;
+        }
+        case Op::Result: {
+            Value value = Pop();
+            Finish(value);
+            break;
+        }
+        }
+    }
+
+private:
+    enum class Kind { Uniform, Chain, Other };
+    struct Value {
+        Kind kind;
+        std::size_t start;
+        TProgramChain chain;
+        // The chain's variables: (instruction, step).
+        BudgetVector<std::pair<std::size_t, std::size_t>> variables;
+    };
+
+    Value Pop() {
+        Value value = std::move(m_Stack.back());
+        m_Stack.pop_back();
+        return value;
+    }
+
+    void Unary(const Instruction& in, std::size_t i) {
+        Value& top = m_Stack.back();
+        const bool abs = in.op == Op::Function && in.function == TFunction::Abs;
+        if (top.kind != Kind::Chain || !(in.op == Op::Plus || in.op == Op::Minus || abs)) {
+            Finish(top);
+            top.kind = Kind::Other;
+            return;
+        }
+        // +v only checks its leaf, which the chain does too.
+        if (in.op == Op::Minus)
+            top.chain.steps.push_back({TChainOp::Negate});
+        else if (abs)
+            top.chain.steps.push_back({TChainOp::Abs});
+        top.chain.end = i + 1;
+    }
+
+    void Binary(const Instruction& in, std::size_t i) {
+        Value right = Pop();
+        Value left = Pop();
+        const bool chainLeft = left.kind == Kind::Chain && right.kind == Kind::Uniform;
+        const bool chainRight = left.kind == Kind::Uniform && right.kind == Kind::Chain;
+        if (!in.rounded || (!chainLeft && !chainRight)) {
+            Finish(left);
+            Finish(right);
+            m_Stack.push_back({Kind::Other, left.start, {}, {}});
+            return;
+        }
+        Value value = std::move(chainLeft ? left : right);
+        const std::size_t operand = (chainLeft ? right : left).start;
+        TChainStep step{in.op == Op::Add ? TChainOp::Add : TChainOp::Mul, m_Program[operand].value};
+        if (in.op == Op::Sub)
+            step.op = chainLeft ? TChainOp::Sub : TChainOp::SubFrom;
+        if (m_Program[operand].op == Op::Var)
+            value.variables.emplace_back(operand, value.chain.steps.size());
+        value.chain.steps.push_back(step);
+        value.chain.end = i + 1;
+        value.start = left.start;
+        m_Stack.push_back(std::move(value));
+    }
+
+    // A chain that goes no further: kept when it has a step.
+    void Finish(Value& value) {
+        if (value.kind != Kind::Chain || value.chain.steps.empty())
+            return;
+        // The variables are read in the order of their instructions.
+        std::sort(value.variables.begin(), value.variables.end());
+        for (const auto& [at, step] : value.variables)
+            value.chain.variables.emplace_back(step, m_Program[at].node);
+        m_MaxSteps = std::max(m_MaxSteps, value.chain.steps.size());
+        m_Program[value.start].chain = static_cast<int>(m_Chains.size());
+        m_Chains.push_back(std::move(value.chain));
+    }
+
+    BudgetVector<Instruction>& m_Program;
+    BudgetVector<TProgramChain>& m_Chains;
+    std::size_t& m_MaxSteps;
+    BudgetVector<Value> m_Stack;
+};
+
 } // namespace
 
 TExpressionProgram::TExpressionProgram(TRunState& state, const std::string& text,
@@ -53,6 +189,8 @@ TExpressionProgram::TExpressionProgram(TRunState& state, const std::string& text
     Compile(m_pRoot.get());
     MarkRounded(0);
     Emit({Op::Result}, 1, 0);
+    if (m_eNames == TSampleNames::Lanes)
+        FindChains();
 }
 
 TExpressionProgram::~TExpressionProgram() = default;
@@ -230,4 +368,10 @@ void TExpressionProgram::CompileUnary(const TNode& node) {
     else
         MarkRounded(0); // a function's argument
     Emit(in, 1, 1);
+}
+
+void TExpressionProgram::FindChains() {
+    TChainFinder finder(m_Program, m_Chains, m_iMaxChainSteps);
+    for (std::size_t i = m_iExpressionStart; i < m_Program.size(); ++i)
+        finder.Step(i);
 }

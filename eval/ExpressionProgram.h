@@ -16,10 +16,13 @@
 //
 // Built and used by the thread that runs its state's work; runs only read it.
 #include "eval/NodeReader.h"
+#include "eval/RoundedLanes.h"
 #include "platform/MemoryBudget.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TRunState;
@@ -64,6 +67,19 @@ struct TProgramInstruction {
     // a number; the result is checked as an operation's result is.
     bool checks = false;
     bool skipsDraws = false; // Guard: an rnd node lies in the dividend
+    int chain = -1;          // the chain that starts here (TProgramChain)
+};
+
+// Instructions [begin, end) that compute one value of doubles from the
+// leaf x, n or y by rounded + - * with a uniform operand (a literal or a
+// variable), negations and abs: blocks run them as one pass
+// (eval/RoundedLanes.h). The steps' operands are the literals; a
+// variable's is read when the chain runs, in the order of `variables`.
+struct TProgramChain {
+    std::size_t end = 0;
+    std::size_t leaf = 0;
+    BudgetVector<TChainStep> steps;
+    BudgetVector<std::pair<std::size_t, const TNode*>> variables; // step, variable
 };
 
 // What "x", "n" and "y" name.
@@ -99,6 +115,11 @@ public:
     int MaxDepth() const { return m_iMaxDepth; }   // values alive at once
     int MaxGuards() const { return m_iMaxGuards; } // divisions inside one another
     int Draws() const { return m_iDraws; }         // rnd nodes, draws per sample
+    // The chains of a program over lanes (TProgramInstruction::chain).
+    const TProgramChain& Chain(int chain) const {
+        return m_Chains[static_cast<std::size_t>(chain)];
+    }
+    std::size_t MaxChainSteps() const { return m_iMaxChainSteps; }
 
 private:
     struct Reference {
@@ -118,6 +139,8 @@ private:
     // The value `fromTop` places below the top of the compiled stack is
     // rounded by its user.
     void MarkRounded(std::size_t fromTop);
+    // Finds the chains of the expression's instructions.
+    void FindChains();
 
     TRunState& m_State;
     TSampleNames m_eNames;
@@ -134,4 +157,6 @@ private:
     int m_iMaxDepth = 0;
     int m_iMaxGuards = 0;
     int m_iDraws = 0;
+    BudgetVector<TProgramChain> m_Chains;
+    std::size_t m_iMaxChainSteps = 0;
 };

@@ -17,6 +17,12 @@
 // remember which sample each stands for) and the division merges the result
 // back.
 //
+// A chain of the program (rounded + - * with a uniform operand from a leaf,
+// eval/ExpressionProgram.h) runs over a block in one pass
+// (eval/RoundedLanes.h); the chain, or the + - * of doubles, that gives the
+// final value stores it into the results at once. A chain that meets a
+// value that is not finite runs its instructions one by one instead.
+//
 // Failures: the kernels note a failure without branching and then repeat
 // their lanes with the strict rules, which throw. rnd outputs for a block
 // are drawn ahead, in the order of the statements of its samples.
@@ -157,6 +163,7 @@ void TProgramRunner::Allocate(int maxLanes) {
     }
     m_Draws.resize(lanes * draws);
     m_Indexes.assign(references, BudgetVector<int64_t>(lanes));
+    m_ChainSteps.resize(m_Program.MaxChainSteps());
 }
 
 void TProgramRunner::InsertMissingNames() {
@@ -183,6 +190,14 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
     const auto& program = m_Program.Instructions();
     for (std::size_t pc = from; pc < to; ++pc) {
         const Instruction& in = program[pc];
+        if (!single && in.chain >= 0 && cx.count >= kRoundedLanesFrom &&
+            m_Program.Chain(in.chain).end < to) {
+            const std::size_t next = Chain(cx, pc, base, out);
+            if (next != pc) {
+                pc = next - 1;
+                continue;
+            }
+        }
         switch (in.op) {
         case Op::Guard:
             nested.push_back(cx);
@@ -225,7 +240,9 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
         case Op::Sub:
         case Op::Mul:
         case Op::Pow:
-            Binary(cx, in);
+            // The final operation stores into the results when it can.
+            if (Binary(cx, in, !single && program[pc + 1].op == Op::Result ? out : nullptr))
+                ++pc;
             break;
         case Op::Plus:
         case Op::Minus:
@@ -236,6 +253,41 @@ bool TProgramRunner::Run(int64_t base, int count, double* out, bool single, std:
         }
     }
     return true;
+}
+
+std::size_t TProgramRunner::Chain(const Context& cx, std::size_t pc, int64_t base, double* out) {
+    const auto& program = m_Program.Instructions();
+    const TProgramChain& chain = m_Program.Chain(program[pc].chain);
+    const TChainStep* steps = chain.steps.data();
+    const std::size_t missing = m_Missing.size();
+    if (!chain.variables.empty()) {
+        std::copy(chain.steps.begin(), chain.steps.end(), m_ChainSteps.begin());
+        for (const auto& [step, variable] : chain.variables) {
+            Instruction read{Op::Var};
+            read.node = variable;
+            m_ChainSteps[step].c = ReadVariable(read, false);
+        }
+        steps = m_ChainSteps.data();
+    }
+    Leaf(cx, program[chain.leaf], base);
+    const Slot leaf = m_Stack.back();
+    m_Stack.pop_back();
+    // The final value goes to the results at once.
+    const bool last = program[chain.end].op == Op::Result;
+    auto* lanes = last ? out : static_cast<double*>(Take());
+    const bool finite = RoundedChain(steps, static_cast<int>(chain.steps.size()), cx.count,
+                                     static_cast<const double*>(leaf.lanes), lanes);
+    Give(leaf);
+    if (!finite) {
+        if (!last)
+            m_Free.push_back(lanes);
+        m_Missing.resize(missing);
+        return pc;
+    }
+    if (last)
+        return chain.end + 1;
+    m_Stack.push_back({lanes, false, true});
+    return chain.end;
 }
 
 void TProgramRunner::StoreIndex(const Context& cx, const Instruction& in) {
@@ -450,7 +502,37 @@ void TProgramRunner::Function(const Context& cx, const Instruction& in, bool sin
     Give(a);
 }
 
-void TProgramRunner::Binary(const Context& cx, const Instruction& in) {
+// Out of line: a statement's one lane never comes here, and its Binary
+// stays small.
+[[gnu::noinline]] double* TProgramRunner::InDoubles(const Instruction& in, Slot a, Slot b, int m,
+                                                    double* result) {
+    // Doubles in, double out: the same bits in double arithmetic, unless a
+    // value is not finite.
+    const TRoundedOp op = in.op == Op::Add   ? TRoundedOp::Add
+                          : in.op == Op::Sub ? TRoundedOp::Sub
+                                             : TRoundedOp::Mul;
+    auto* out = result != nullptr ? result : static_cast<double*>(Take());
+    const auto* l = static_cast<const double*>(a.lanes);
+    const auto* r = static_cast<const double*>(b.lanes);
+    bool done = false;
+    if (a.uniform != b.uniform) {
+        // One operand the same for every lane: a chain of one step.
+        TChainStep step{op == TRoundedOp::Mul ? TChainOp::Mul : TChainOp::Add};
+        if (op == TRoundedOp::Sub)
+            step.op = a.uniform ? TChainOp::SubFrom : TChainOp::Sub;
+        step.c = a.uniform ? l[0] : r[0];
+        done = RoundedChain(&step, 1, m, a.uniform ? r : l, out);
+    } else {
+        done = RoundedLanes(op, m, l, a.uniform ? 0 : 1, r, b.uniform ? 0 : 1, out);
+    }
+    if (done)
+        return out;
+    if (result == nullptr)
+        m_Free.push_back(out);
+    return nullptr;
+}
+
+bool TProgramRunner::Binary(const Context& cx, const Instruction& in, double* result) {
     // The operand evaluated second is on top: the right one, or the left
     // one of a power.
     Slot a = m_Stack.back();
@@ -464,20 +546,14 @@ void TProgramRunner::Binary(const Context& cx, const Instruction& in) {
     const std::size_t ls = a.uniform ? 0 : 1;
     const std::size_t rs = b.uniform ? 0 : 1;
     if (in.rounded && a.isDouble && b.isDouble && in.op != Op::Pow && m >= kRoundedLanesFrom) {
-        // Doubles in, double out: the same bits in double arithmetic, unless
-        // a value is not finite.
-        const TRoundedOp op = in.op == Op::Add   ? TRoundedOp::Add
-                              : in.op == Op::Sub ? TRoundedOp::Sub
-                                                 : TRoundedOp::Mul;
-        auto* out = static_cast<double*>(Take());
-        if (RoundedLanes(op, m, static_cast<const double*>(a.lanes), ls,
-                         static_cast<const double*>(b.lanes), rs, out)) {
-            m_Stack.push_back({out, uniform, true});
+        if (double* lanes = InDoubles(in, a, b, m, result)) {
             Give(a);
             Give(b);
-            return;
+            if (result != nullptr)
+                return true;
+            m_Stack.push_back({lanes, uniform, true});
+            return false;
         }
-        m_Free.push_back(out);
     }
     Visit(a, [&](auto l) {
         Visit(b, [&](auto r) {
@@ -527,6 +603,7 @@ void TProgramRunner::Binary(const Context& cx, const Instruction& in) {
     });
     Give(a);
     Give(b);
+    return false;
 }
 
 void TProgramRunner::FunctionLanes(const Instruction& in, const Slot& argument, int m,

@@ -73,7 +73,19 @@ private:
     void Function(const Context& cx, const TProgramInstruction& in, bool single);
     // A function of eval/ExpressionFunctions.h over m lanes of its argument.
     void FunctionLanes(const TProgramInstruction& in, const Slot& argument, int m, bool uniform);
-    void Binary(const Context& cx, const TProgramInstruction& in);
+    // With `result` (the final operation of a block) the lanes may go there
+    // at once: true when they did.
+    bool Binary(const Context& cx, const TProgramInstruction& in, double* result);
+    // + - * of two values of doubles, the result rounded, in double
+    // arithmetic (eval/RoundedLanes.h): its lanes (`result` when given), or
+    // null when a value is not finite.
+    // The slots come by value, in registers.
+    double* InDoubles(const TProgramInstruction& in, Slot a, Slot b, int m, double* result);
+    // Runs the chain that starts at `pc` in one pass, into `out` when the
+    // result follows. The next instruction to run, or `pc` itself when the
+    // chain meets a value that is not finite (its instructions run one by
+    // one then, and find the failure).
+    std::size_t Chain(const Context& cx, std::size_t pc, int64_t base, double* out);
     void Guard(Context& cx, int level);
     void Divide(const Context& outer, const TProgramInstruction& in, int level);
     void StoreIndex(const Context& cx, const TProgramInstruction& in);
@@ -102,5 +114,6 @@ private:
     BudgetVector<Context> m_Nested; // the contexts around the current one
     BudgetVector<uint32_t> m_Draws;
     BudgetVector<BudgetVector<int64_t>> m_Indexes; // per sample reference, per lane
+    BudgetVector<TChainStep> m_ChainSteps;         // a chain's steps, its variables read
     std::vector<const TNode*> m_Missing;
 };

@@ -11,11 +11,26 @@
 // tiny results. Measured on !Formula's y*2+1 this is several times faster
 // than the extended operations (bench/formula_bench.cpp).
 //
+// A chain of such operations on one value, each with an operand that is the
+// same for every lane (y*2+1, abs(y)+1e-12), runs in one pass: in registers
+// for AVX-512, where a product by a power of two needs no check but its
+// range; a lane near a tie anywhere in the chain is computed again in
+// extended precision from its start.
+//
 // Every build gives the same bits: the plain one, and those for AVX2 with
 // FMA and for AVX-512, chosen at run time by what the processor has.
 #include <cstddef>
 
 enum class TRoundedOp : unsigned char { Add, Sub, Mul };
+
+// One step of a chain: the value v becomes v + c, v - c, c - v, v * c
+// (each by the evaluation rules: in extended precision, rounded to
+// double), -v or |v|.
+enum class TChainOp : unsigned char { Add, Sub, SubFrom, Mul, Negate, Abs };
+struct TChainStep {
+    TChainOp op = TChainOp::Add;
+    double c = 0.0;
+};
 
 // out[j] = double(long double(l[j * ls]) op long double(r[j * rs])) for
 // j < m. False, with `out` unspecified, when an operand or a result is not
@@ -23,8 +38,15 @@ enum class TRoundedOp : unsigned char { Add, Sub, Mul };
 bool RoundedLanes(TRoundedOp op, int m, const double* l, std::size_t ls, const double* r,
                   std::size_t rs, double* out);
 
+// out[j] = the `count` steps (count >= 1) applied in turn to in[j], for
+// j < m; `out` does not overlap `in`. False, with `out` unspecified, when a
+// value on the way is not finite.
+bool RoundedChain(const TChainStep* steps, int count, int m, const double* in, double* out);
+
 // The builds this processor runs (1 to 3) and each of them, the last being
-// RoundedLanes': for tests that compare them.
+// RoundedLanes' and RoundedChain's: for tests that compare them.
 int RoundedLanesBuilds();
 bool RoundedLanesOfBuild(int build, TRoundedOp op, int m, const double* l, std::size_t ls,
                          const double* r, std::size_t rs, double* out);
+bool RoundedChainOfBuild(int build, const TChainStep* steps, int count, int m, const double* in,
+                         double* out);

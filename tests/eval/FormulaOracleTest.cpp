@@ -98,4 +98,23 @@ TEST(FormulaOracle, StatementsAndBlocksGiveTheBitsOfTheTree) {
     }
 }
 
+// Chains of operations with a uniform operand, which blocks run in one
+// pass: each ending as the result or as an operand, with variables (q is
+// unknown) and literals on either side, past a value that is not finite,
+// longer than one pass holds.
+TEST(FormulaOracle, ChainsGiveTheBitsOfTheTree) {
+    SetDecimalSeparator('.');
+    std::string longChain = "y";
+    for (int k = 0; k < 20; ++k)
+        longChain += k % 2 == 0 ? "*1.5" : "+0.1";
+    for (const std::string expression :
+         {"y*2+1", "2*y-1", "1-y*0.5", "-y*3+a", "abs(y)*q+b", "20*log10(abs(y)+1e-12)",
+          "y*1e300*1e300", "(y*2+1)/(y*0.5-3)", "x*2+1+sin(n*0.5-a)", "1+y*2", "+y", "-(y-b)*z",
+          longChain.c_str()})
+        for (bool strict : {false, true}) {
+            EXPECT_EQ(CompareWithStatements(expression, strict), "") << expression;
+            EXPECT_EQ(ComparePoolWithOneThread(expression + "+[l:n]*0", strict), "") << expression;
+        }
+}
+
 } // namespace
