@@ -138,12 +138,24 @@ void TBlockEvaluator::EvaluateOnPool(const TBoundSamples& samples, int first, in
     m_MissingOfBlock.resize(m_Runners.size());
     for (auto& missing : m_MissingOfBlock)
         missing.clear();
-    // Pieces of some 64k samples: a few milliseconds for most expressions.
-    const int64_t grain = std::max<int64_t>(1, (int64_t{1} << 16) / lanes);
+    // Pieces of some 64k samples, a few milliseconds for most expressions,
+    // and at least four per thread.
+    const auto rows = static_cast<int64_t>(m_Runners.size());
+    const int64_t grain = std::clamp<int64_t>(blocks / (4 * rows), 1,
+                                              std::max<int64_t>(1, (int64_t{1} << 16) / lanes));
+    const int64_t pieces = (blocks + grain - 1) / grain;
+    // The pieces as rows, one per thread, handed out column by column: the
+    // threads start far apart and stay so, each writing (and faulting in)
+    // pages of the results of its own instead of waiting for a neighbour's
+    // first touch of a huge page they share.
+    const int64_t columns = (pieces + rows - 1) / rows;
     std::atomic<int64_t> failed{blocks};
-    ParallelForSlots(blocks, grain, static_cast<int>(m_Runners.size()), control,
-                     [&](int64_t begin, int64_t end, int slot) {
-                         RunBlocksOnce(slot, first, count, out, begin, end, failed);
+    ParallelForSlots(rows * columns, 1, static_cast<int>(rows), control,
+                     [&](int64_t k, int64_t, int slot) {
+                         const int64_t piece = k % rows * columns + k / rows;
+                         if (piece < pieces)
+                             RunBlocksOnce(slot, first, count, out, piece * grain,
+                                           std::min(blocks, (piece + 1) * grain), failed);
                      });
     // The names that the statements before the first failing one read.
     const int64_t failedBlock = failed.load();

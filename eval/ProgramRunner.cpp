@@ -392,6 +392,10 @@ void TProgramRunner::Leaf(const Context& cx, const Instruction& in, int64_t base
     auto* out = static_cast<double*>(Take());
     switch (in.op) {
     case Op::X:
+        if (cx.map == nullptr) {
+            AbscissaLanes(m_Samples.start, m_Samples.interval, base, cx.count, out);
+            break;
+        }
         for (int j = 0; j < cx.count; ++j)
             out[j] = m_Samples.start + static_cast<double>(k[j]) * m_Samples.interval;
         break;

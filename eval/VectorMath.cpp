@@ -31,10 +31,12 @@
 #if defined(__x86_64__)
 namespace vectormath::avx {
 bool Run(TFunction function, const double* in, double* out, int count);
-}
+void Abscissa(double start, double interval, int64_t first, int count, double* out);
+} // namespace vectormath::avx
 namespace vectormath::avx512 {
 bool Run(TFunction function, const double* in, double* out, int count);
-}
+void Abscissa(double start, double interval, int64_t first, int count, double* out);
+} // namespace vectormath::avx512
 #endif
 
 #define TONDRA_VECTOR_ONE_DEFINED(function, name, accuracy, rules)                                 \
@@ -75,4 +77,24 @@ bool VectorMathOfBuild(int build, TFunction function, const double* in, double* 
 
 bool VectorMath(TFunction function, const double* in, double* out, int count) {
     return VectorMathOfBuild(VectorMathBuilds() - 1, function, in, out, count);
+}
+
+void AbscissaOfBuild(int build, double start, double interval, int64_t first, int count,
+                     double* out) {
+#if defined(__x86_64__)
+    if (build == 2) {
+        vectormath::avx512::Abscissa(start, interval, first, count, out);
+        return;
+    }
+    if (build == 1) {
+        vectormath::avx::Abscissa(start, interval, first, count, out);
+        return;
+    }
+#endif
+    static_cast<void>(build);
+    vectormath::plain::Abscissa(start, interval, first, count, out);
+}
+
+void AbscissaLanes(double start, double interval, int64_t first, int count, double* out) {
+    AbscissaOfBuild(VectorMathBuilds() - 1, start, interval, first, count, out);
 }

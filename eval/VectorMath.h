@@ -94,7 +94,13 @@ double VectorMathOne(TFunction function, double argument);
 // finite (the caller's checks then find nothing).
 bool VectorMath(TFunction function, const double* in, double* out, int count);
 
+// out[j] = start + double(first + j) * interval for j < count, the abscissa
+// x of lanes, with the bits of that double arithmetic, in the widest build.
+void AbscissaLanes(double start, double interval, int64_t first, int count, double* out);
+
 // The builds this processor runs (1 to 3) and each of them: for tests that
 // compare them.
 int VectorMathBuilds();
 bool VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count);
+void AbscissaOfBuild(int build, double start, double interval, int64_t first, int count,
+                     double* out);

@@ -16,6 +16,17 @@ void TFuncFormula::TFreeSamples::operator()(double* p) const {
     FreeSamples(p);
 }
 
+namespace {
+
+// to[0 .. count) = from[0 .. count) by the pool's threads.
+void CopyOnPool(const double* from, int64_t count, double* to) {
+    ParallelFor(count, int64_t{1} << 18, nullptr, [from, to](int64_t begin, int64_t end) {
+        std::copy(from + begin, from + end, to + begin);
+    });
+}
+
+} // namespace
+
 TFuncFormula::TFuncFormula()
     : TFuncBase("Formula", "Sets target samples first..last to the value of an expression") {
     AddParam("target", "data_1", 0);
@@ -62,8 +73,8 @@ bool TFuncFormula::Execute() {
         if (exchange) {
             const double* from = target->Data();
             double* all = m_pResults.get();
-            std::copy(from, from + first, all);
-            std::copy(from + first + count, from + size, all + first + count);
+            CopyOnPool(from, first, all);
+            CopyOnPool(from + first + count, size - first - count, all + first + count);
             // The former array is kept for the next call, unless the
             // registry's watcher (the undo history) takes it.
             m_pResults.reset(State().DataManager.ExchangeSamples(GetParam("target")->GetStr(),
@@ -71,10 +82,7 @@ bool TFuncFormula::Execute() {
             m_iResultCapacity = m_pResults ? static_cast<std::size_t>(size) : 0;
             return true;
         }
-        double* to = WriteSignal("target", first, first + count - 1).Data() + first;
-        ParallelFor(count, int64_t{1} << 18, nullptr, [results, to](int64_t begin, int64_t end) {
-            std::copy(results + begin, results + end, to + begin);
-        });
+        CopyOnPool(results, count, WriteSignal("target", first, first + count - 1).Data() + first);
     } catch (const MessageError& e) {
         m_sMessage = e.what();
         return false;

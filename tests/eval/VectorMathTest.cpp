@@ -1,7 +1,8 @@
 // The functions of expressions against long double, and against
 // themselves: each within 1 ulp of the exact value over its ranges and
 // edges, and the same bits for a statement's one value, for the lanes of
-// !Formula and for every build of the vector math this processor runs.
+// !Formula and for every build of the vector math this processor runs;
+// the abscissa of lanes in every build.
 #include "eval/VectorMath.h"
 #include "eval/ExpressionFunctions.h"
 
@@ -217,6 +218,32 @@ TEST(VectorMath, LanesStatementsAndBuildsGiveTheSameBits) {
                     << FunctionInfo(c.function).name << "(" << arguments[j] << "), build " << build;
         }
     }
+}
+
+// The abscissa of lanes in every build: the bits of start + k * interval
+// in double arithmetic, for counts that leave a tail in every width and
+// first samples up to the largest a signal has.
+TEST(VectorMath, AbscissaOfEveryBuildHasTheBitsOfItsFormula) {
+    struct Case {
+        double start;
+        double interval;
+        int64_t first;
+    };
+    const Case cases[] = {{0.0, 1.0 / 44100, 0},  {-3.5, 1.0 / 3, 7},
+                          {1e6, -0.1, 123456789}, {0.1, 1e-300, 2147483000},
+                          {-0.0, 0.0, 5},         {2.5, 1.7976931348623157e308, 0}};
+    for (const Case& c : cases)
+        for (const int count : {515, 13, 1})
+            for (int build = 0; build < VectorMathBuilds(); ++build) {
+                std::vector<double> out(static_cast<std::size_t>(count));
+                AbscissaOfBuild(build, c.start, c.interval, c.first, count, out.data());
+                for (int j = 0; j < count; ++j) {
+                    const double expected = c.start + static_cast<double>(c.first + j) * c.interval;
+                    ASSERT_TRUE(Same(out[static_cast<std::size_t>(j)], expected))
+                        << "start " << c.start << ", interval " << c.interval << ", sample "
+                        << c.first + j << ", build " << build;
+                }
+            }
 }
 
 } // namespace
