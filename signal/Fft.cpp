@@ -1,7 +1,9 @@
 // The forward and inverse transforms of Block and their table cache.
 //
-// Both directions run one complex transform of half the length: radix-2
-// decimation in time with special twiddles at 0, pi/4, pi/2 and 3 pi/4. The
+// Both directions run one complex transform of half the length: decimation
+// in time, two stages at a time as radix-4 steps while the twiddles come
+// from the shared table, radix-2 (with special twiddles at 0, pi/4, pi/2
+// and 3 pi/4) for a last odd stage and beyond the table. The
 // forward one packs the samples in pairs as complex points and separates
 // the bins afterwards (the real post-processing); the inverse one combines
 // the bins into the points of that packed form first (the pre-processing,
@@ -106,7 +108,9 @@ private:
 // The butterflies' twiddles up to half-span kTableSpan, the same for every
 // size: made once, on first use, and never changed (any thread may read).
 struct TInnerTable {
-    TInnerTable() : cos(2 * static_cast<std::size_t>(fftkernels::kTableSpan)), sin(cos.size()) {
+    TInnerTable()
+        : cos(2 * static_cast<std::size_t>(fftkernels::kTableSpan)), sin(cos.size()),
+          cos3(static_cast<std::size_t>(fftkernels::kTableSpan)), sin3(cos3.size()) {
         // The largest stage's columns j, at angles 2 pi j / (2 kTableSpan);
         // the smaller stages' are every other one of the next larger.
         const int top = fftkernels::kTableSpan;
@@ -116,9 +120,12 @@ struct TInnerTable {
                 cos[static_cast<std::size_t>(b + j)] = cos[static_cast<std::size_t>(2 * b + 2 * j)];
                 sin[static_cast<std::size_t>(b + j)] = sin[static_cast<std::size_t>(2 * b + 2 * j)];
             }
+        // The radix-4 steps' cubes, at angles 2 pi 3j / 4b.
+        for (int b = 1; 2 * b <= top; b *= 2)
+            ComputeTwiddles(4 * b, 0, 3, b, sin3.data() + b, cos3.data() + b);
     }
 
-    std::vector<double> cos, sin;
+    std::vector<double> cos, sin, cos3, sin3;
 };
 
 const TInnerTable& InnerTable() {
@@ -165,6 +172,8 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
     const TInnerTable& inner = InnerTable();
     t->stages.cos = inner.cos.data();
     t->stages.sin = inner.sin.data();
+    t->stages.cos3 = inner.cos3.data();
+    t->stages.sin3 = inner.sin3.data();
 
     // Stage b = 2^e beyond the table: column j = hi 2^kFineShift + lo.
     std::vector<TRotations> parts;

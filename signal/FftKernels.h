@@ -1,5 +1,5 @@
 #pragma once
-// The inner loops of the radix-2 transform and of the convolution, in a plain and (where the
+// The inner loops of the radix-2 and -4 transform and of the convolution, in a plain and (where the
 // processor has them) an AVX2 and an AVX-512 build of the same source. All perform exactly
 // the same floating-point operations on every value, so they give the same
 // bits; they differ only in the order of independent butterflies.
@@ -23,9 +23,16 @@ constexpr int kFineShift = 8;
 // b = 2^e, make each as the product of coarse[e][j >> kFineShift] and
 // fine[e][j mod 2^kFineShift], so that no table of the transform's size is
 // needed.
+//
+// Stages s and s + 1 with half-spans b and 2b <= kTableSpan go as one
+// radix-4 step with the twiddles w^j, w^2j, w^3j of w = (cos, -sin) of
+// pi / 2b, for column j < b: w^j and w^2j are the table's at 2b + j and
+// b + j, w^3j is cos3[b + j], sin3[b + j] (each rounded once).
 struct StageTwiddles {
     const double* cos = nullptr;
     const double* sin = nullptr;
+    const double* cos3 = nullptr;
+    const double* sin3 = nullptr;
     const double* coarseCos[31] = {};
     const double* coarseSin[31] = {};
     const double* fineCos[31] = {};

@@ -283,6 +283,8 @@ public:
         m_Parts.reserve(64);
         stages.cos = Part(2 * fftkernels::kTableSpan);
         stages.sin = Part(2 * fftkernels::kTableSpan);
+        stages.cos3 = Part(fftkernels::kTableSpan);
+        stages.sin3 = Part(fftkernels::kTableSpan);
         for (int e = fftkernels::kInnerStages; e < M; ++e) {
             stages.fineCos[e] = Part(1 << fftkernels::kFineShift);
             stages.fineSin[e] = Part(1 << fftkernels::kFineShift);
