@@ -427,7 +427,7 @@ Block& Block::FFT(TRunControl* control) {
     const double nyquist = ((dr[0] * c - di[0] * c) * h) * 2;
     // The block is being written: no stop from here on.
     if (H >= 2)
-        InPieces(H, kPointsPiece, [&](int begin, int end) {
+        InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
             fftkernels::Best().postProcess(H, dr, di, c, h, tables->post, x, begin, end);
         });
     x[H] = nyquist;

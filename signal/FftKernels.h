@@ -88,8 +88,9 @@ struct Kernels {
     void (*runStages)(int M, double* re, double* im, const StageTwiddles& tw, TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
-    // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
-    // that pieces can run on several threads.
+    // Bins k and H - k are made together: only the k from kBegin below kEnd
+    // with k <= H / 2 (ends multiples of 8, or H / 2 + 1), each with H - k,
+    // so that pieces can run on several threads.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
                         PostTwiddles w, double* out, int kBegin, int kEnd);
     // The inverse transform's samples from its H-point transform:

@@ -344,16 +344,18 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
             V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
-            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out1.data(), 0, n);
-            // In pieces, backwards.
-            for (int end = n; end > 0; end -= std::min(end, 24))
-                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(),
-                                 std::max(0, end - 24), end);
+            // Bins k and n - k together, for k <= n / 2; in pieces, backwards.
+            const int pairs = n / 2 + 1;
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out1.data(), 0, pairs);
+            for (int begin = (pairs - 1) / 24 * 24; begin >= 0; begin -= 24)
+                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(), begin,
+                                 std::min(begin + 24, pairs));
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
-            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out1.data(), 0, n);
-            for (int end = n; end > 0; end -= std::min(end, 24))
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out1.data(), 0,
+                              pairs);
+            for (int begin = (pairs - 1) / 24 * 24; begin >= 0; begin -= 24)
                 best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out2.data(),
-                                 std::max(0, end - 24), end);
+                                 begin, std::min(begin + 24, pairs));
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
             plain.loadInverse(M, x.data(), re1.data(), im1.data(), tw.direct, 0, tiles);
             best.loadInverse(M, x.data(), re2.data(), im2.data(), tw.direct, 0, tiles);
