@@ -7,12 +7,13 @@
 // forward one packs the samples in pairs as complex points and separates
 // the bins afterwards (the real post-processing); the inverse one combines
 // the bins into the points of that packed form first (the pre-processing,
-// fused with the bit-reversed load), so both share one set of tables. Every twiddle is cos and sin
-// of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
+// then the bit-reversed load in place), so both share one set of tables. Every twiddle is cos and
+// sin of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
-// reversal is fused with the loading of the work arrays (and, inverse, with
-// the conjugation), and so are the first three stages, the scaling is applied where the scaled
-// values are first read, and the post-processing writes straight into the block. Each value gets
+// reversal is fused with the loading of the work arrays (the inverse's
+// conjugation with its pre-processing), and so are the first three stages,
+// the forward scaling is folded into the post-processing's one factor, and
+// the post-processing writes straight into the block. Each value gets
 // the same operations whatever the thread count and the kernel build, so the bits are the same
 // everywhere.
 #include "signal/Fft.h"
@@ -453,9 +454,15 @@ Block& Block::InverseFFT(TRunControl* control) {
         const TWorkArray work(*tables);
         double* dr = work.data;
         double* di = work.data + H;
-        InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1), [&](int begin, int end) {
-            fftkernels::Best().loadInverse(M - 1, y, dr, di, tables->post, begin, end);
+        // The points in natural order, bins k and H - k together, then
+        // bit-reversed in place: fewer operations and fewer streams than
+        // making each point where the load puts it.
+        const fftkernels::Kernels& k = fftkernels::Best();
+        InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
+            k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
         });
+        InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
+                 [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
         RunStages(M - 1, dr, di, *tables, control);
         // Point n holds samples 2n and 2n + 1, conjugated; its scale is
         // 1 / sqrt(N) of the spectrum's halved bins.

@@ -74,12 +74,6 @@ struct Kernels {
     // - 1 (of LoadPieces(M)) are made, so that pieces can run on several
     // threads.
     void (*loadForward)(int M, const double* x, double* re, double* im, int begin, int end);
-    // The inverse transform's input in bit-reversed order: the 2^M = H
-    // points, conjugated, whose transform interleaves the samples, made
-    // from the split spectrum y of 2H samples (see the source); tiles as
-    // loadForward's (the first LoadStages(M) stages made too).
-    void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
-                        int end);
     // Stages LoadStages(M) + 1 .. M of an in-place decimation-in-time
     // transform of n = 2^M points whose input is in bit-reversed order with
     // the stages before made, as the loads leave it. Polls
@@ -113,6 +107,20 @@ struct Kernels {
                         int lastBlock);
     void (*outerColumns)(int M, int s, double* re, double* im, const StageTwiddles& tw, int jBegin,
                          int jEnd);
+
+    // The inverse transform's input: the 2^M = H points, conjugated, whose
+    // transform interleaves the samples, made from the split spectrum y of
+    // 2H samples (see the source), in natural order; points k and H - k
+    // together, for the k from begin below end with k <= H / 2 (ends
+    // multiples of 8, or H / 2 + 1), so that pieces can run on several
+    // threads. loadInPlace then puts them in bit-reversed order.
+    void (*preInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
+                       int end);
+    // Then the 2^M points of re, im in bit-reversed order, in place, with the
+    // first LoadStages(M) stages made: tiles as loadForward's, each tile mid
+    // of begin .. end - 1 with mid <= rev(mid) together with the tile
+    // rev(mid) (rev reversing M - 2 LoadTileBits(M) bits).
+    void (*loadInPlace)(int M, double* re, double* im, int begin, int end);
 };
 
 // The poll of runStages, built once for every build: `done` of `total`
