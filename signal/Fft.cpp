@@ -450,20 +450,28 @@ Block& Block::InverseFFT(TRunControl* control) {
         y[0] *= 0.5;
     } else {
         const std::shared_ptr<const TFftTables> tables = Cache().Get(N);
-        // The block is only written after the last poll.
         const TWorkArray work(*tables);
         double* dr = work.data;
         double* di = work.data + H;
         // The points in natural order, bins k and H - k together, then
-        // bit-reversed in place: fewer operations and fewer streams than
-        // making each point where the load puts it.
+        // bit-reversed: fewer operations and fewer streams than making each
+        // point where the load puts it.
         const fftkernels::Kernels& k = fftkernels::Best();
-        InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
-            k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
-        });
-        InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
-                 [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
-        RunStages(M - 1, dr, di, *tables, control);
+        if (M - 1 <= fftkernels::kInnerStages) {
+            // Stages within one block, which never poll: the points are
+            // made in the block itself and loaded from there.
+            k.preInverse(M - 1, y, y, y + H, tables->post, 0, H / 2 + 1);
+            k.loadSplit(M - 1, y, y + H, dr, di, 0, fftkernels::LoadPieces(M - 1));
+            RunStages(M - 1, dr, di, *tables, nullptr);
+        } else {
+            // The block is only written after the last poll.
+            InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
+                k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
+            });
+            InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
+                     [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
+            RunStages(M - 1, dr, di, *tables, control);
+        }
         // Point n holds samples 2n and 2n + 1, conjugated; its scale is
         // 1 / sqrt(N) of the spectrum's halved bins.
         const double c = 0.5 / std::sqrt(static_cast<double>(N));

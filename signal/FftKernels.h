@@ -113,7 +113,8 @@ struct Kernels {
     // 2H samples (see the source), in natural order; points k and H - k
     // together, for the k from begin below end with k <= H / 2 (ends
     // multiples of 8, or H / 2 + 1), so that pieces can run on several
-    // threads. loadInPlace then puts them in bit-reversed order.
+    // threads. re and im may be y and y + H themselves (in place).
+    // loadInPlace or loadSplit then puts them in bit-reversed order.
     void (*preInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
                        int end);
     // Then the 2^M points of re, im in bit-reversed order, in place, with the
@@ -121,6 +122,10 @@ struct Kernels {
     // of begin .. end - 1 with mid <= rev(mid) together with the tile
     // rev(mid) (rev reversing M - 2 LoadTileBits(M) bits).
     void (*loadInPlace)(int M, double* re, double* im, int begin, int end);
+    // loadForward's work from 2^M points in the split layout, point i at
+    // (xr[i], xi[i]), apart from re and im.
+    void (*loadSplit)(int M, const double* xr, const double* xi, double* re, double* im, int begin,
+                      int end);
 };
 
 // The poll of runStages, built once for every build: `done` of `total`

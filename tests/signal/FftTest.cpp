@@ -335,6 +335,13 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
                                 std::min(begin + 24, pairs));
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+            V re3(re1.size()), im3(re1.size()), re4(re1.size()), im4(re1.size());
+            plain.loadSplit(M, re1.data(), im1.data(), re3.data(), im3.data(), 0, tiles);
+            for (int end = tiles; end > 0; end -= std::min(end, 3))
+                best.loadSplit(M, re1.data(), im1.data(), re4.data(), im4.data(),
+                               std::max(0, end - 3), end);
+            EXPECT_TRUE(SameBits(re3, re4)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im3, im4)) << k << " " << M;
             plain.loadInPlace(M, re1.data(), im1.data(), 0, tiles);
             for (int end = tiles; end > 0; end -= std::min(end, 3))
                 best.loadInPlace(M, re2.data(), im2.data(), std::max(0, end - 3), end);
