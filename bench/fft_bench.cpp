@@ -5,7 +5,9 @@
 //
 // After the timings: the error table against the exact transform (FFTW in
 // long double) from 2^10 to 2^24, beside numpy's own error, and the peak
-// extra memory of one forward transform of 2^22 samples.
+// extra memory of one forward transform of 2^22 samples. They take half a
+// minute, so a --benchmark_filter runs them only when it matches their names,
+// ErrorTable and PeakMemory, as it would a benchmark's.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -360,10 +363,29 @@ void PeakMemory() {
                 extra / 1e6, extra / (8.0 * n));
 }
 
+// Whether the --benchmark_filter of the command line (none: everything)
+// selects `name`; a leading '-' negates it, as for the benchmarks.
+bool Selected(int argc, char** argv, const std::string& name) {
+    const std::string flag = "--benchmark_filter=";
+    std::string filter;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], flag.c_str(), flag.size()) == 0)
+            filter = argv[i] + flag.size();
+    if (filter.empty() || filter == "all")
+        return true;
+    const bool negated = filter[0] == '-';
+    if (negated)
+        filter.erase(0, 1);
+    return std::regex_search(name, std::regex(filter)) != negated;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using benchreport::PrintRatio;
+    // Read before the benchmark library takes its flags out of argv.
+    const bool errorTable = Selected(argc, argv, "ErrorTable");
+    const bool peakMemory = Selected(argc, argv, "PeakMemory");
 #ifdef TONDRA_HAVE_FFTW
     // FFTW's measured plans of the large sizes take minutes: kept between
     // runs in the build folder.
@@ -427,7 +449,9 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("\n");
-    ErrorTable();
-    PeakMemory();
+    if (errorTable)
+        ErrorTable();
+    if (peakMemory)
+        PeakMemory();
     return 0;
 }

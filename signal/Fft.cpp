@@ -1,16 +1,19 @@
 // The forward and inverse transforms of Block and their table cache.
 //
-// Both directions run one complex transform of half the length: radix-2
-// decimation in time with special twiddles at 0, pi/4, pi/2 and 3 pi/4. The
+// Both directions run one complex transform of half the length: decimation
+// in time, two stages at a time as radix-4 steps while the twiddles come
+// from the shared table, radix-2 (with special twiddles at 0, pi/4, pi/2
+// and 3 pi/4) for a last odd stage and beyond the table. The
 // forward one packs the samples in pairs as complex points and separates
 // the bins afterwards (the real post-processing); the inverse one combines
 // the bins into the points of that packed form first (the pre-processing,
-// fused with the bit-reversed load), so both share one set of tables. Every twiddle is cos and sin
-// of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
+// then the bit-reversed load in place), so both share one set of tables. Every twiddle is cos and
+// sin of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
-// reversal is fused with the loading of the work arrays (and, inverse, with
-// the conjugation), and so are the first three stages, the scaling is applied where the scaled
-// values are first read, and the post-processing writes straight into the block. Each value gets
+// reversal is fused with the loading of the work arrays (the inverse's
+// conjugation with its pre-processing), and so are the first three stages,
+// the forward scaling is folded into the post-processing's one factor, and
+// the post-processing writes straight into the block. Each value gets
 // the same operations whatever the thread count and the kernel build, so the bits are the same
 // everywhere.
 #include "signal/Fft.h"
@@ -106,7 +109,9 @@ private:
 // The butterflies' twiddles up to half-span kTableSpan, the same for every
 // size: made once, on first use, and never changed (any thread may read).
 struct TInnerTable {
-    TInnerTable() : cos(2 * static_cast<std::size_t>(fftkernels::kTableSpan)), sin(cos.size()) {
+    TInnerTable()
+        : cos(2 * static_cast<std::size_t>(fftkernels::kTableSpan)), sin(cos.size()),
+          cos3(static_cast<std::size_t>(fftkernels::kTableSpan)), sin3(cos3.size()) {
         // The largest stage's columns j, at angles 2 pi j / (2 kTableSpan);
         // the smaller stages' are every other one of the next larger.
         const int top = fftkernels::kTableSpan;
@@ -116,9 +121,12 @@ struct TInnerTable {
                 cos[static_cast<std::size_t>(b + j)] = cos[static_cast<std::size_t>(2 * b + 2 * j)];
                 sin[static_cast<std::size_t>(b + j)] = sin[static_cast<std::size_t>(2 * b + 2 * j)];
             }
+        // The radix-4 steps' cubes, at angles 2 pi 3j / 4b.
+        for (int b = 1; 2 * b <= top; b *= 2)
+            ComputeTwiddles(4 * b, 0, 3, b, sin3.data() + b, cos3.data() + b);
     }
 
-    std::vector<double> cos, sin;
+    std::vector<double> cos, sin, cos3, sin3;
 };
 
 const TInnerTable& InnerTable() {
@@ -165,6 +173,8 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
     const TInnerTable& inner = InnerTable();
     t->stages.cos = inner.cos.data();
     t->stages.sin = inner.sin.data();
+    t->stages.cos3 = inner.cos3.data();
+    t->stages.sin3 = inner.sin3.data();
 
     // Stage b = 2^e beyond the table: column j = hi 2^kFineShift + lo.
     std::vector<TRotations> parts;
@@ -418,7 +428,7 @@ Block& Block::FFT(TRunControl* control) {
     const double nyquist = ((dr[0] * c - di[0] * c) * h) * 2;
     // The block is being written: no stop from here on.
     if (H >= 2)
-        InPieces(H, kPointsPiece, [&](int begin, int end) {
+        InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
             fftkernels::Best().postProcess(H, dr, di, c, h, tables->post, x, begin, end);
         });
     x[H] = nyquist;
@@ -440,14 +450,28 @@ Block& Block::InverseFFT(TRunControl* control) {
         y[0] *= 0.5;
     } else {
         const std::shared_ptr<const TFftTables> tables = Cache().Get(N);
-        // The block is only written after the last poll.
         const TWorkArray work(*tables);
         double* dr = work.data;
         double* di = work.data + H;
-        InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1), [&](int begin, int end) {
-            fftkernels::Best().loadInverse(M - 1, y, dr, di, tables->post, begin, end);
-        });
-        RunStages(M - 1, dr, di, *tables, control);
+        // The points in natural order, bins k and H - k together, then
+        // bit-reversed: fewer operations and fewer streams than making each
+        // point where the load puts it.
+        const fftkernels::Kernels& k = fftkernels::Best();
+        if (M - 1 <= fftkernels::kInnerStages) {
+            // Stages within one block, which never poll: the points are
+            // made in the block itself and loaded from there.
+            k.preInverse(M - 1, y, y, y + H, tables->post, 0, H / 2 + 1);
+            k.loadSplit(M - 1, y, y + H, dr, di, 0, fftkernels::LoadPieces(M - 1));
+            RunStages(M - 1, dr, di, *tables, nullptr);
+        } else {
+            // The block is only written after the last poll.
+            InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
+                k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
+            });
+            InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
+                     [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
+            RunStages(M - 1, dr, di, *tables, control);
+        }
         // Point n holds samples 2n and 2n + 1, conjugated; its scale is
         // 1 / sqrt(N) of the spectrum's halved bins.
         const double c = 0.5 / std::sqrt(static_cast<double>(N));

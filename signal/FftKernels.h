@@ -1,5 +1,5 @@
 #pragma once
-// The inner loops of the radix-2 transform and of the convolution, in a plain and (where the
+// The inner loops of the radix-2 and -4 transform and of the convolution, in a plain and (where the
 // processor has them) an AVX2 and an AVX-512 build of the same source. All perform exactly
 // the same floating-point operations on every value, so they give the same
 // bits; they differ only in the order of independent butterflies.
@@ -23,9 +23,16 @@ constexpr int kFineShift = 8;
 // b = 2^e, make each as the product of coarse[e][j >> kFineShift] and
 // fine[e][j mod 2^kFineShift], so that no table of the transform's size is
 // needed.
+//
+// Stages s and s + 1 with half-spans b and 2b <= kTableSpan go as one
+// radix-4 step with the twiddles w^j, w^2j, w^3j of w = (cos, -sin) of
+// pi / 2b, for column j < b: w^j and w^2j are the table's at 2b + j and
+// b + j, w^3j is cos3[b + j], sin3[b + j] (each rounded once).
 struct StageTwiddles {
     const double* cos = nullptr;
     const double* sin = nullptr;
+    const double* cos3 = nullptr;
+    const double* sin3 = nullptr;
     const double* coarseCos[31] = {};
     const double* coarseSin[31] = {};
     const double* fineCos[31] = {};
@@ -67,12 +74,6 @@ struct Kernels {
     // - 1 (of LoadPieces(M)) are made, so that pieces can run on several
     // threads.
     void (*loadForward)(int M, const double* x, double* re, double* im, int begin, int end);
-    // The inverse transform's input in bit-reversed order: the 2^M = H
-    // points, conjugated, whose transform interleaves the samples, made
-    // from the split spectrum y of 2H samples (see the source); tiles as
-    // loadForward's (the first LoadStages(M) stages made too).
-    void (*loadInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
-                        int end);
     // Stages LoadStages(M) + 1 .. M of an in-place decimation-in-time
     // transform of n = 2^M points whose input is in bit-reversed order with
     // the stages before made, as the loads leave it. Polls
@@ -81,8 +82,9 @@ struct Kernels {
     void (*runStages)(int M, double* re, double* im, const StageTwiddles& tw, TRunControl* control);
     // The forward transform's real post-processing of bins 1 .. H - 1 of an
     // H-point transform (H >= 2) still to be scaled by c; see the source.
-    // Only bins kBegin .. kEnd - 1 (ends multiples of 8, or H) are made, so
-    // that pieces can run on several threads.
+    // Bins k and H - k are made together: only the k from kBegin below kEnd
+    // with k <= H / 2 (ends multiples of 8, or H / 2 + 1), each with H - k,
+    // so that pieces can run on several threads.
     void (*postProcess)(int H, const double* dr, const double* di, double c, double h,
                         PostTwiddles w, double* out, int kBegin, int kEnd);
     // The inverse transform's samples from its H-point transform:
@@ -105,6 +107,25 @@ struct Kernels {
                         int lastBlock);
     void (*outerColumns)(int M, int s, double* re, double* im, const StageTwiddles& tw, int jBegin,
                          int jEnd);
+
+    // The inverse transform's input: the 2^M = H points, conjugated, whose
+    // transform interleaves the samples, made from the split spectrum y of
+    // 2H samples (see the source), in natural order; points k and H - k
+    // together, for the k from begin below end with k <= H / 2 (ends
+    // multiples of 8, or H / 2 + 1), so that pieces can run on several
+    // threads. re and im may be y and y + H themselves (in place).
+    // loadInPlace or loadSplit then puts them in bit-reversed order.
+    void (*preInverse)(int M, const double* y, double* re, double* im, PostTwiddles w, int begin,
+                       int end);
+    // Then the 2^M points of re, im in bit-reversed order, in place, with the
+    // first LoadStages(M) stages made: tiles as loadForward's, each tile mid
+    // of begin .. end - 1 with mid <= rev(mid) together with the tile
+    // rev(mid) (rev reversing M - 2 LoadTileBits(M) bits).
+    void (*loadInPlace)(int M, double* re, double* im, int begin, int end);
+    // loadForward's work from 2^M points in the split layout, point i at
+    // (xr[i], xi[i]), apart from re and im.
+    void (*loadSplit)(int M, const double* xr, const double* xi, double* re, double* im, int begin,
+                      int end);
 };
 
 // The poll of runStages, built once for every build: `done` of `total`

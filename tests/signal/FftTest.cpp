@@ -283,6 +283,8 @@ public:
         m_Parts.reserve(64);
         stages.cos = Part(2 * fftkernels::kTableSpan);
         stages.sin = Part(2 * fftkernels::kTableSpan);
+        stages.cos3 = Part(fftkernels::kTableSpan);
+        stages.sin3 = Part(fftkernels::kTableSpan);
         for (int e = fftkernels::kInnerStages; e < M; ++e) {
             stages.fineCos[e] = Part(1 << fftkernels::kFineShift);
             stages.fineSin[e] = Part(1 << fftkernels::kFineShift);
@@ -325,10 +327,24 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             const fftkernels::PostTwiddles w = tw.post;
             V re1(static_cast<std::size_t>(n)), im1(re1.size()), re2(re1.size()), im2(re1.size());
             const int tiles = fftkernels::LoadPieces(M);
-            plain.loadInverse(M, x.data(), re1.data(), im1.data(), w, 0, tiles);
-            // In pieces, backwards.
+            // Points k and n - k together, for k <= n / 2; in pieces, backwards.
+            const int pairs = n / 2 + 1;
+            plain.preInverse(M, x.data(), re1.data(), im1.data(), w, 0, pairs);
+            for (int begin = (pairs - 1) / 24 * 24; begin >= 0; begin -= 24)
+                best.preInverse(M, x.data(), re2.data(), im2.data(), w, begin,
+                                std::min(begin + 24, pairs));
+            EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
+            V re3(re1.size()), im3(re1.size()), re4(re1.size()), im4(re1.size());
+            plain.loadSplit(M, re1.data(), im1.data(), re3.data(), im3.data(), 0, tiles);
             for (int end = tiles; end > 0; end -= std::min(end, 3))
-                best.loadInverse(M, x.data(), re2.data(), im2.data(), w, std::max(0, end - 3), end);
+                best.loadSplit(M, re1.data(), im1.data(), re4.data(), im4.data(),
+                               std::max(0, end - 3), end);
+            EXPECT_TRUE(SameBits(re3, re4)) << k << " " << M;
+            EXPECT_TRUE(SameBits(im3, im4)) << k << " " << M;
+            plain.loadInPlace(M, re1.data(), im1.data(), 0, tiles);
+            for (int end = tiles; end > 0; end -= std::min(end, 3))
+                best.loadInPlace(M, re2.data(), im2.data(), std::max(0, end - 3), end);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
             plain.loadForward(M, x.data(), re1.data(), im1.data(), 0, tiles);
@@ -342,19 +358,20 @@ TEST(Fft, EveryKernelBuildAgreesWithThePlainOne) {
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
             V out1(static_cast<std::size_t>(2 * n)), out2(out1.size());
-            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out1.data(), 0, n);
-            // In pieces, backwards.
-            for (int end = n; end > 0; end -= std::min(end, 24))
-                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(),
-                                 std::max(0, end - 24), end);
+            // Bins k and n - k together, for k <= n / 2; in pieces, backwards.
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out1.data(), 0, pairs);
+            for (int begin = (pairs - 1) / 24 * 24; begin >= 0; begin -= 24)
+                best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, w, out2.data(), begin,
+                                 std::min(begin + 24, pairs));
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
-            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out1.data(), 0, n);
-            for (int end = n; end > 0; end -= std::min(end, 24))
+            plain.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out1.data(), 0,
+                              pairs);
+            for (int begin = (pairs - 1) / 24 * 24; begin >= 0; begin -= 24)
                 best.postProcess(n, re1.data(), im1.data(), 0.25, 0.7, tw.direct, out2.data(),
-                                 std::max(0, end - 24), end);
+                                 begin, std::min(begin + 24, pairs));
             EXPECT_TRUE(SameBits(out1, out2)) << k << " " << M;
-            plain.loadInverse(M, x.data(), re1.data(), im1.data(), tw.direct, 0, tiles);
-            best.loadInverse(M, x.data(), re2.data(), im2.data(), tw.direct, 0, tiles);
+            plain.preInverse(M, x.data(), re1.data(), im1.data(), tw.direct, 0, pairs);
+            best.preInverse(M, x.data(), re2.data(), im2.data(), tw.direct, 0, pairs);
             EXPECT_TRUE(SameBits(re1, re2)) << k << " " << M;
             EXPECT_TRUE(SameBits(im1, im2)) << k << " " << M;
 
