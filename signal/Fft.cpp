@@ -16,6 +16,10 @@
 // the post-processing writes straight into the block. Each value gets
 // the same operations whatever the thread count and the kernel build, so the bits are the same
 // everywhere.
+//
+// The inverse of the sizes beyond the caches goes by rows and columns instead (FftFourStep.h):
+// two passes over memory, each split over the pool, where the stages over all points and the
+// bit-reversed load make about seven.
 #include "signal/Fft.h"
 
 #include <algorithm>
@@ -33,6 +37,7 @@
 #include "platform/Text.h"
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
+#include "signal/FftFourStep.h"
 #include "signal/FftKernels.h"
 #include "signal/Samples.h"
 
@@ -154,6 +159,9 @@ struct TFftTables {
     fftkernels::PostTwiddles post{};
     // Every rotation of the set, in one piece.
     std::vector<double> rotations;
+    // The inverse transform of the sizes beyond the caches goes by the four-step transform (null
+    // below them).
+    std::unique_ptr<const TFourStepPlan> fourStep;
     // The work array kept for the next transform, or null while one runs.
     mutable std::atomic<double*> spareWork{nullptr};
 };
@@ -211,6 +219,11 @@ std::shared_ptr<const TFftTables> BuildTables(int N) {
         *part.cos = next;
         *part.sin = next + part.count;
         next += 2 * static_cast<std::size_t>(part.count);
+    }
+    t->fourStep = MakeFourStepPlan(N);
+    if (t->fourStep) {
+        total += t->fourStep->rotations.size();
+        t->workCount = t->fourStep->workCount;
     }
     t->bytes = (t->workCount + total) * sizeof(double);
     return t;
@@ -451,33 +464,38 @@ Block& Block::InverseFFT(TRunControl* control) {
     } else {
         const std::shared_ptr<const TFftTables> tables = Cache().Get(N);
         const TWorkArray work(*tables);
-        double* dr = work.data;
-        double* di = work.data + H;
-        // The points in natural order, bins k and H - k together, then
-        // bit-reversed: fewer operations and fewer streams than making each
-        // point where the load puts it.
-        const fftkernels::Kernels& k = fftkernels::Best();
-        if (M - 1 <= fftkernels::kInnerStages) {
-            // Stages within one block, which never poll: the points are
-            // made in the block itself and loaded from there.
-            k.preInverse(M - 1, y, y, y + H, tables->post, 0, H / 2 + 1);
-            k.loadSplit(M - 1, y, y + H, dr, di, 0, fftkernels::LoadPieces(M - 1));
-            RunStages(M - 1, dr, di, *tables, nullptr);
+        if (tables->fourStep) {
+            FourStepInverse(*tables->fourStep, fftkernels::BuildCount() - 1, tables->stages,
+                            tables->post, y, work.data, control);
         } else {
-            // The block is only written after the last poll.
-            InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
-                k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
+            double* dr = work.data;
+            double* di = work.data + H;
+            // The points in natural order, bins k and H - k together, then
+            // bit-reversed: fewer operations and fewer streams than making each
+            // point where the load puts it.
+            const fftkernels::Kernels& k = fftkernels::Best();
+            if (M - 1 <= fftkernels::kInnerStages) {
+                // Stages within one block, which never poll: the points are
+                // made in the block itself and loaded from there.
+                k.preInverse(M - 1, y, y, y + H, tables->post, 0, H / 2 + 1);
+                k.loadSplit(M - 1, y, y + H, dr, di, 0, fftkernels::LoadPieces(M - 1));
+                RunStages(M - 1, dr, di, *tables, nullptr);
+            } else {
+                // The block is only written after the last poll.
+                InPieces(H / 2 + 1, kPointsPiece, [&](int begin, int end) {
+                    k.preInverse(M - 1, y, dr, di, tables->post, begin, end);
+                });
+                InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
+                         [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
+                RunStages(M - 1, dr, di, *tables, control);
+            }
+            // Point n holds samples 2n and 2n + 1, conjugated; its scale is
+            // 1 / sqrt(N) of the spectrum's halved bins.
+            const double c = 0.5 / std::sqrt(static_cast<double>(N));
+            InPieces(H, kPointsPiece, [&](int begin, int end) {
+                fftkernels::Best().storeInverse(dr, di, c, y, begin, end);
             });
-            InPieces(fftkernels::LoadPieces(M - 1), LoadGrain(M - 1),
-                     [&](int begin, int end) { k.loadInPlace(M - 1, dr, di, begin, end); });
-            RunStages(M - 1, dr, di, *tables, control);
         }
-        // Point n holds samples 2n and 2n + 1, conjugated; its scale is
-        // 1 / sqrt(N) of the spectrum's halved bins.
-        const double c = 0.5 / std::sqrt(static_cast<double>(N));
-        InPieces(H, kPointsPiece, [&](int begin, int end) {
-            fftkernels::Best().storeInverse(dr, di, c, y, begin, end);
-        });
     }
 
     m_dInterval = 1 / (N * m_dInterval);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <latch>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/ThreadPool.h"
 #include "signal/Block.h"
 #include "signal/Fft.h"
+#include "signal/FftFourStep.h"
 #include "signal/FftKernels.h"
 #include "signal/Samples.h"
 #include "tests/support/FftOracle.h"
@@ -482,6 +484,47 @@ TEST(Fft, LargeTransformsGiveTheSameBitsOnAnyNumberOfThreads) {
                 inverse = Samples(b);
             EXPECT_TRUE(SameBits(inverse, Samples(b))) << M << " " << threads;
         }
+    }
+    SetThreadCount(0);
+}
+
+} // namespace
+
+namespace {
+
+// The inverse transform of the sizes beyond the caches goes by the matrix of rows and columns:
+// within the bound of the exact transform (there and back too), with the same bits on any number
+// of threads and in every kernel build.
+TEST(Fft, LargeInverseTransformsByTheMatrixKeepTheBoundAndTheBits) {
+    const int N = 1 << 22;
+    const std::unique_ptr<const TFourStepPlan> plan = MakeFourStepPlan(N);
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(MakeFourStepPlan(N / 2), nullptr);
+    const V x = RandomSamples(N, 40);
+    Block b;
+    Assign(b, x);
+    b.InverseFFT();
+    const V inverse = Samples(b);
+    EXPECT_LT(oracle::RelativeError(oracle::Inverse(x), inverse.data()), Bound(N));
+    Assign(b, x);
+    b.FFT();
+    b.InverseFFT();
+    EXPECT_LT(oracle::RelativeError({x.begin(), x.end()}, b.Data()), Bound(N));
+    for (int threads : {2, 7}) {
+        SetThreadCount(threads);
+        Assign(b, x);
+        b.InverseFFT();
+        EXPECT_TRUE(SameBits(inverse, Samples(b))) << threads;
+    }
+    SetThreadCount(3);
+    const RandomTwiddles tw(21);
+    V plain;
+    for (int k = 0; k < fftkernels::BuildCount(); ++k) {
+        V y = x, work(plan->workCount);
+        FourStepInverse(*plan, k, tw.stages, tw.post, y.data(), work.data(), nullptr);
+        if (k == 0)
+            plain = y;
+        EXPECT_TRUE(SameBits(plain, y)) << k;
     }
     SetThreadCount(0);
 }

@@ -71,6 +71,12 @@ TEST(Stop, LeavesTheBlockAsItWas) {
              b.Domain() = dmComp;
          },
          [](Block& b, TRunControl& c) { b.InverseFFT(&c); }},
+        {"InverseFFT by rows and columns", 1 << 22,
+         [](Block& b) {
+             FillRandom(b, 5);
+             b.Domain() = dmComp;
+         },
+         [](Block& b, TRunControl& c) { b.InverseFFT(&c); }},
         {"SpectralDensity", 1 << 18, [](Block& b) { FillRandom(b, 6); },
          [](Block& b, TRunControl& c) { b.SpectralDensity(true, true, &c); }},
         {"Histogram", 3 << 20, [](Block& b) { FillRandom(b, 8); },
