@@ -117,7 +117,7 @@ const TFunctionInfo& FunctionInfo(TFunction function) {
 
 const TFunctionInfo* FindExpressionFunction(std::string_view name) {
     for (const TFunctionInfo& info : kFunctions)
-        if (!name.empty() && name[0] == info.name[0] && name == info.name)
+        if (name == info.name)
             return &info;
     return nullptr;
 }

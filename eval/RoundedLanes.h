@@ -43,8 +43,9 @@ bool RoundedLanes(TRoundedOp op, int m, const double* l, std::size_t ls, const d
 // value on the way is not finite.
 bool RoundedChain(const TChainStep* steps, int count, int m, const double* in, double* out);
 
-// The builds this processor runs (1 to 3) and each of them, the last being
-// RoundedLanes' and RoundedChain's: for tests that compare them.
+// The builds this processor runs and each of them, `build` from 0 (the
+// plain one) to RoundedLanesBuilds() - 1, the last being RoundedLanes' and
+// RoundedChain's: for tests that compare them.
 int RoundedLanesBuilds();
 bool RoundedLanesOfBuild(int build, TRoundedOp op, int m, const double* l, std::size_t ls,
                          const double* r, std::size_t rs, double* out);

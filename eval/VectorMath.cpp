@@ -47,10 +47,6 @@ void Abscissa(double start, double interval, int64_t first, int count, double* o
 TONDRA_VECTOR_MATH(TONDRA_VECTOR_ONE_DEFINED)
 #undef TONDRA_VECTOR_ONE_DEFINED
 
-double VectorMathOne(TFunction function, double argument) {
-    return vectormath::plain::RunOne(function, argument);
-}
-
 int VectorMathBuilds() {
 #if defined(__x86_64__)
     static const int builds = [] {

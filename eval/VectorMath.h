@@ -81,15 +81,13 @@ inline bool AnyNotFinite(uint64_t bits) {
     X(Log10, log10, u10, AsComputed)
 
 // The value of `function` (one of the list) for one argument, its rules
-// applied, in the plain build: the template for each function of the list
-// (a statement's call), the other for any.
+// applied, in the plain build (a statement's call).
 template <TFunction function> double VectorMathOne(double argument);
 #define TONDRA_VECTOR_ONE_DECLARED(function, name, accuracy, rules)                                \
     template <> double VectorMathOne<TFunction::function>(double argument);
 TONDRA_VECTOR_MATH(TONDRA_VECTOR_ONE_DECLARED)
 #undef TONDRA_VECTOR_ONE_DECLARED
-double VectorMathOne(TFunction function, double argument);
-// out[j] = VectorMathOne(function, in[j]) for j < count, by the widest
+// out[j] = VectorMathOne<function>(in[j]) for j < count, by the widest
 // build the processor runs. True when every argument and every result is
 // finite (the caller's checks then find nothing).
 bool VectorMath(TFunction function, const double* in, double* out, int count);
@@ -98,8 +96,8 @@ bool VectorMath(TFunction function, const double* in, double* out, int count);
 // x of lanes, with the bits of that double arithmetic, in the widest build.
 void AbscissaLanes(double start, double interval, int64_t first, int count, double* out);
 
-// The builds this processor runs (1 to 3) and each of them: for tests that
-// compare them.
+// The builds this processor runs and each of them, `build` from 0 (the
+// plain one) to VectorMathBuilds() - 1: for tests that compare them.
 int VectorMathBuilds();
 bool VectorMathOfBuild(int build, TFunction function, const double* in, double* out, int count);
 void AbscissaOfBuild(int build, double start, double interval, int64_t first, int count,

@@ -1,9 +1,10 @@
 #pragma once
 // The process-wide math-error rules of square roots of negatives and power
 // domain errors: results are replaced without a message, for the evaluator
-// and the signal functions alike (those of the expression functions' are in
-// eval/ExpressionFunctions.cpp). Only an integral power whose result leaves the double range is an
-// error: the platform's floating-point overflow (PlatformError).
+// and the signal functions alike (the expression functions' own are the
+// rules in eval/VectorMath.h). Only an integral power whose result leaves
+// the double range is an error: the platform's floating-point overflow
+// (PlatformError).
 
 // sqrt(|x|) for negative x.
 double SafeSqrt(double x);

@@ -7,7 +7,8 @@
 // forward one packs the samples in pairs as complex points and separates
 // the bins afterwards (the real post-processing); the inverse one combines
 // the bins into the points of that packed form first (the pre-processing,
-// then the bit-reversed load in place), so both share one set of tables. Every twiddle is cos and
+// then the bit-reversed load: from the block for the sizes within one
+// block, in place beyond), so both share one set of tables. Every twiddle is cos and
 // sin of its angle rounded once (see ComputeTwiddles), so the error stays near the rounding of the
 // butterflies themselves, a few units of 1e-16 times log2 n. The bit
 // reversal is fused with the loading of the work arrays (the inverse's

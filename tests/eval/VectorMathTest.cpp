@@ -214,7 +214,7 @@ TEST(VectorMath, LanesStatementsAndBuildsGiveTheSameBits) {
             std::vector<double> out(arguments.size());
             VectorMathOfBuild(build, c.function, arguments.data(), out.data(), count);
             for (std::size_t j = 0; j < arguments.size(); ++j)
-                ASSERT_TRUE(Same(out[j], VectorMathOne(c.function, arguments[j])))
+                ASSERT_TRUE(Same(out[j], FunctionInfo(c.function).rule(arguments[j])))
                     << FunctionInfo(c.function).name << "(" << arguments[j] << "), build " << build;
         }
     }
