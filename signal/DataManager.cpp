@@ -54,10 +54,11 @@ void TDataManager::ReplaceBlock(const std::string& name, Block& fresh) {
 
 double* TDataManager::ExchangeSamples(const std::string& name, double* samples) {
     Block* b = FindBlock(name);
-    double* former = b->ExchangeSamples(samples);
     if (m_pWatcher == nullptr)
-        return former;
+        return b->ExchangeSamples(samples);
+    // Made first, so that running out of memory here loses no samples.
     auto kept = std::make_unique<TBlock>(0, 1.0, "sec");
+    double* former = b->ExchangeSamples(samples);
     Block aside(former, b->GetSize());
     aside.TakeAttributes(*b);
     kept->GetBlock().Swap(aside);

@@ -80,7 +80,8 @@ public:
     std::string RedoName() const;
     // Puts the last step's signals back as they were before it, or brings
     // the last undone step again; returns the step's name (empty when there
-    // was none). A step still recording (its run was stopped) is dropped.
+    // was none). A step still recording (a run that never ended it) is
+    // dropped.
     std::string Undo(TDataManager& registry);
     std::string Redo(TDataManager& registry);
 

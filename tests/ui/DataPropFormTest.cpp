@@ -110,6 +110,7 @@ private slots:
     void theIndexFieldKeepsItsWidth();
     void functionsSortedAndAMissingTargetOffersTheSignalShown();
     void twentyStepsUndoneAndRedoneGiveTheSamplesBack();
+    void aStoppedExecCanBeUndone();
     void mousePressSelectsSampleAndValue_data();
     void mousePressSelectsSampleAndValue();
     void setValueAndClearSignal();
@@ -782,6 +783,36 @@ void DataPropFormTest::twentyStepsUndoneAndRedoneGiveTheSamplesBack() {
         QVERIFY2(state() == states[static_cast<size_t>(k) + 1], qPrintable(QString::number(k)));
     }
     QVERIFY(!Child<QAction>(m_pForm, "RedoAction")->isEnabled());
+}
+
+// A function stopped half way has written part of its target: its step is
+// kept, so that Ctrl+Z gives the samples from before the run back.
+void DataPropFormTest::aStoppedExecCanBeUndone() {
+    std::vector<double> start(8'000'000);
+    for (std::size_t i = 0; i < start.size(); ++i)
+        start[i] = std::sin(static_cast<double>(i) * 0.001);
+    AddSignal("s", start);
+    AppSession().DataManager.SetCurrent("s");
+    Show();
+    QTableWidget* grid = Child<QTableWidget>(m_pForm, "ParamStringGrid");
+    Child<QComboBox>(m_pForm, "FuncComboBox")->setCurrentText(QStringLiteral("LowPass"));
+    const std::vector<std::pair<QString, QString>> cells{
+        {"target", "s"}, {"cutoff", "1000"}, {"order", "20"}, {"zerophase", "1"}};
+    for (const auto& [name, text] : cells)
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->item(row, 0)->text().startsWith(name + QStringLiteral(" (")))
+                grid->item(row, 1)->setText(text);
+    QTest::mouseClick(Child<QPushButton>(m_pForm, "DoButton"), Qt::LeftButton);
+    QTest::qWait(30);
+    QVERIFY(AppRunner().Busy());
+    AppRunner().RequestStop();
+    AppRunner().WaitForEnd();
+    QCOMPARE(Child<QAction>(m_pForm, "UndoAction")->text(), QStringLiteral("Undo Exec LowPass"));
+    QWidget* focus = Child<TPlotWidget>(m_pForm, "SignalPaintBox");
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Z, Qt::ControlModifier);
+    const Block& s = AppSession().DataManager.FindSignal("s")->GetBlock();
+    QVERIFY(std::equal(start.begin(), start.end(), s.Data()));
 }
 
 void DataPropFormTest::mousePressSelectsSampleAndValue_data() {

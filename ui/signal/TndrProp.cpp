@@ -140,6 +140,10 @@ void TDataPropForm::RunInBackground(std::function<bool()> work, std::function<vo
                                   try {
                                       std::rethrow_exception(error);
                                   } catch (const RunStopped& stopped) {
+                                      // What the run wrote before the stop
+                                      // stays undoable.
+                                      m_History.Commit(AppSession().DataManager);
+                                      ShowUndoNotice();
                                       m_sRunNotice = QString::fromUtf8(stopped.what());
                                       return;
                                   }
