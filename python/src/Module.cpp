@@ -50,6 +50,8 @@ public:
             return;
         }
         m_Info = py::buffer(data).request();
+        if (m_Info.ndim != 1 || m_Info.strides[0] != m_Info.itemsize)
+            throw py::value_error("The content must be one contiguous run of bytes");
         m_Bytes = {static_cast<const unsigned char*>(m_Info.ptr),
                    static_cast<size_t>(m_Info.size * m_Info.itemsize)};
     }

@@ -377,7 +377,10 @@ def _file_name(file):
 
 def _regular_file(file):
     """(descriptor, position) of a binary file object on a regular file,
-    which the core reads in place; None for any other."""
+    which the core reads in place; None for any other (also for a
+    compressed file, whose descriptor is that of the compressed bytes)."""
+    if not isinstance(getattr(file, "raw", file), _io.FileIO):
+        return None
     try:
         descriptor, position = file.fileno(), file.tell()
         regular = _stat.S_ISREG(_os.fstat(descriptor).st_mode)
@@ -402,6 +405,9 @@ def _wave_input(file):
     content = file.read()
     if not isinstance(content, (bytes, bytearray, memoryview)):
         raise TypeError(f"a file object opened in binary mode, not {type(content).__name__}")
+    if isinstance(content, memoryview):
+        # The core reads one contiguous run of bytes.
+        content = content.cast("B") if content.c_contiguous else content.tobytes()
     return _file_name(file), content
 
 

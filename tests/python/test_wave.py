@@ -1,5 +1,6 @@
 """Wave files through the module, against tondra-run on the same files."""
 import errno
+import gzip
 import io
 import os
 import threading
@@ -188,6 +189,20 @@ def test_files_are_taken_as_soundfile_takes_them(tmp_path, monkeypatch):
                    io.BytesIO(path.read_bytes()), open(read_r, "rb")]:
         samples, rate = tondra.read_wave(source)
         assert numpy.array_equal(samples, data) and rate == 8000, source
+    # A compressed file's descriptor is that of its compressed bytes, and a
+    # strided view is no run of bytes: both are read as what they give.
+    with gzip.open(tmp_path / "str.flac.gz", "wb") as packed:
+        packed.write(path.read_bytes())
+
+    class Strided(io.RawIOBase):
+        def read(self, size=-1):
+            doubled = numpy.repeat(numpy.frombuffer(path.read_bytes(), numpy.uint8), 2)
+            return memoryview(doubled)[::2]
+
+    for source in [gzip.open(tmp_path / "str.flac.gz", "rb"), Strided()]:
+        samples, rate = tondra.read_wave(source)
+        assert numpy.array_equal(samples, data) and rate == 8000, source
+    (tmp_path / "str.flac.gz").unlink()
     # A file object is read from its position, and left at its end.
     prefixed = tmp_path / "prefixed.bin"
     prefixed.write_bytes(b"JUNK" + path.read_bytes())
