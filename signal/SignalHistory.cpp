@@ -269,17 +269,17 @@ bool TSignalHistory::Rename(TDataManager& registry, const std::string& from,
     return true;
 }
 
-void TSignalHistory::Commit(TDataManager& registry) {
+bool TSignalHistory::Commit(TDataManager& registry) {
     StopWatching();
     std::unique_ptr<TStep> step = std::move(m_pStep);
     if (!step)
-        return;
+        return false;
     if (step->failed) {
         // Without this step an older one could not be undone right.
         m_Undo.clear();
         m_Redo.clear();
         m_bLost = true;
-        return;
+        return true;
     }
     for (const auto& entry : registry.Signals()) {
         const std::string& name = entry.first;
@@ -290,7 +290,7 @@ void TSignalHistory::Commit(TDataManager& registry) {
             step->changes.emplace_back(TChange::TKind::ckSignal, name);
     }
     if (step->changes.empty())
-        return;
+        return false;
     m_Redo.clear();
     m_Undo.push_back(std::move(step));
     while (Bytes() > Limit() && !m_Undo.empty()) {
@@ -298,6 +298,7 @@ void TSignalHistory::Commit(TDataManager& registry) {
         m_Undo.erase(m_Undo.begin());
         m_iDropped += m_bLost ? 0 : 1;
     }
+    return true;
 }
 
 void TSignalHistory::Abandon() {

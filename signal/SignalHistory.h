@@ -67,8 +67,9 @@ public:
     bool Rename(TDataManager& registry, const std::string& from, const std::string& to);
     // Ends the step after its change: the signals created since Begin are
     // kept as absent, the redo steps go, and the oldest steps are dropped
-    // while the history holds more than its share of the budget.
-    void Commit(TDataManager& registry);
+    // while the history holds more than its share of the budget. False when
+    // the step changed nothing, so that there is no step to undo.
+    bool Commit(TDataManager& registry);
     // The change did not happen (a function that failed leaves the signals
     // as they were): the step is dropped, the history stays.
     void Abandon();

@@ -128,6 +128,20 @@ TEST(SignalHistory, ItsOwnChangesMoveTheSamplesAsideWithoutACopy) {
     EXPECT_FALSE(history.Delete(registry, "nosuch"));
 }
 
+// A step that changed nothing is no step: Undo still names the one before.
+TEST(SignalHistory, AStepThatChangesNothingIsNotKept) {
+    TDataManager registry;
+    AddSignal(registry, "a", Samples_t(10, 0.5));
+    TSignalHistory history(1 << 20);
+    history.Begin(registry, "Clear a");
+    history.Clear(registry, "a");
+    EXPECT_TRUE(history.Commit(registry));
+    history.Begin(registry, "Exec Fill");
+    EXPECT_FALSE(history.Commit(registry));
+    EXPECT_EQ(history.UndoName(), "Clear a");
+    EXPECT_EQ(history.Steps(), 1U);
+}
+
 TEST(SignalHistory, TheOldestStepsGoToKeepWithinTheBudget) {
     TDataManager registry;
     AddSignal(registry, "a", Samples_t(100, 1));

@@ -20,8 +20,12 @@ void TDataPropForm::BeginStep(const std::string& what) {
 }
 
 void TDataPropForm::CommitStep() {
-    m_History.Commit(AppSession().DataManager);
+    const bool kept = m_History.Commit(AppSession().DataManager);
     ShowUndoNotice();
+    if (!kept) {
+        StatusBar1->showMessage(QStringLiteral("Done; nothing changed"));
+        return;
+    }
     if (m_History.StepLost()) {
         StatusBar1->showMessage(
             QStringLiteral("Done; it cannot be undone: its undo step does not fit into the "
